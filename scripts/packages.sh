@@ -1,0 +1,24 @@
+# Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev"
+TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium xauth xvfb"
+
+# ensure_packages PKG...: installs the packages that are missing; apt-get update only when
+# something must be installed.
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build_release: configures and builds Release into build/.
+build_release() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j2
+}
