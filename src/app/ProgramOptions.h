@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "platform/CommandLine.h"
+
+namespace tolvex {
+
+// What the application core needs from the command line, resolved.
+struct ProgramOptions {
+    std::string AppFolder;  // DiskPath (Windows-1250), no trailing separator
+    bool Headless = false;
+};
+
+// Fills AppFolder from --app-folder or else from the executable's folder. Throws
+// std::runtime_error (UTF-8 message for stderr) when the folder cannot be found or cannot be
+// written in Windows-1250 (no file below it could be addressed).
+ProgramOptions ResolveProgramOptions(const CommandLine& commandLine);
+
+}  // namespace tolvex

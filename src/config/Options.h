@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tolvex {
+
+// Options of config.conf: integers in the section [Tolvex] of a profile (INI) file.
+
+inline constexpr std::string_view kOptionSection = "Tolvex";
+
+struct OptionKey {
+    std::string_view Name;
+    std::int32_t Default;
+};
+
+inline constexpr OptionKey kOptionStart{"Start", 0};
+inline constexpr OptionKey kOptionPort{"Port", 80};
+inline constexpr OptionKey kOptionIcons{"Icons", 1};
+inline constexpr OptionKey kOptionMessage{"Message", 1};
+inline constexpr OptionKey kOptionMessageTime{"MessageTime", 2};
+inline constexpr OptionKey kOptionMessageLayered{"MessageLayered", 0};
+inline constexpr OptionKey kOptionNoIP{"NoIP", 0};
+
+// An option value text as a signed 32-bit integer: leading blanks skipped, optional "+" or
+// "-", "$" or "0x"/"0X" for hexadecimal digits; nullopt unless the whole text converts and
+// the value fits 32 bits.
+std::optional<std::int32_t> ParseOptionValue(std::string_view text);
+
+// The value of key in [Tolvex] of the file at configPath (a DiskPath); defaultValue when the
+// file, the section, the key or a valid integer is missing. Names compare without regard to
+// case; the first matching section and key count. Never throws for file trouble.
+std::int32_t ReadOption(std::string_view configPath, std::string_view key,
+                        std::int32_t defaultValue);
+inline std::int32_t ReadOption(std::string_view configPath, const OptionKey& key) {
+    return ReadOption(configPath, key.Name, key.Default);
+}
+
+// Writes key=value (decimal) into [Tolvex]: replaces the key's line in place, or appends it
+// at the end of the section, or appends the section (creating the file). Other lines and
+// sections stay; every line is written with CR LF. The file is replaced through a temporary
+// file, so a crash leaves either the old or the new file. Throws FileError
+// "Unable to write to <configPath>" on failure.
+void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value);
+
+// All seven keys, read from one reading of the file.
+struct OptionValues {
+    std::int32_t Start = kOptionStart.Default;
+    std::int32_t Port = kOptionPort.Default;
+    std::int32_t Icons = kOptionIcons.Default;
+    std::int32_t Message = kOptionMessage.Default;
+    std::int32_t MessageTime = kOptionMessageTime.Default;
+    std::int32_t MessageLayered = kOptionMessageLayered.Default;
+    std::int32_t NoIP = kOptionNoIP.Default;
+};
+OptionValues ReadAllOptions(std::string_view configPath);
+
+}  // namespace tolvex

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+
+namespace tolvex {
+
+// Every function here takes a DiskPath: Windows-1250 text in which both "\" and "/" separate
+// folders (the program forms paths as AppFolder + "\conf\config.conf"). Names are literal:
+// "*" or "?" are ordinary characters, never patterns. A DiskPath holding a NUL byte names
+// nothing (it could only ever address a shorter path).
+
+// The UTF-8 path handed to the system: separators become "/", text becomes UTF-8.
+std::string NativePath(std::string_view diskPath);
+
+// True only for something that is not a folder (after following symbolic links).
+bool IsExistingFile(std::string_view diskPath);
+// True only for a folder (after following symbolic links).
+bool IsExistingFolder(std::string_view diskPath);
+
+struct FileStatus {
+    bool IsFolder = false;
+    std::int64_t Size = 0;          // bytes
+    std::int64_t ModifiedTime = 0;  // unix seconds
+};
+// nullopt when nothing is there (or it cannot be examined). Follows symbolic links.
+std::optional<FileStatus> StatPath(std::string_view diskPath);
+
+// The whole file as bytes. Throws FileError "Cannot open file <diskPath>" when it cannot be
+// opened or read (a folder cannot be read as a file either).
+std::string ReadWholeFile(std::string_view diskPath);
+
+// Opens a file for reading; an invalid UniqueFd when it cannot be opened or is a folder.
+UniqueFd OpenForReading(std::string_view diskPath);
+
+// Appends line + CR LF in one write() on a descriptor of its own opened with O_APPEND
+// (created 0644 when missing), so lines from many threads never interleave. False on any
+// failure; callers of the access log ignore it.
+bool AppendLine(std::string_view diskPath, std::string_view line);
+
+// Replaces the file with content so that a crash never leaves it half-written: a temporary
+// file in the same folder is written, fsync'ed and renamed over the target. With
+// privateFile the result has mode 0600, otherwise 0644. False on any failure (the temporary
+// file is then removed).
+bool ReplaceFile(std::string_view diskPath, std::string_view content, bool privateFile = false);
+
+// Copies a file over target (created or truncated). False on failure.
+bool CopyFile(std::string_view sourceDiskPath, std::string_view targetDiskPath);
+// Removes a file. False when it could not be removed (missing included).
+bool RemoveFile(std::string_view diskPath);
+
+struct FolderEntry {
+    std::string Name;  // Windows-1250
+    bool IsFolder = false;
+    bool Hidden = false;            // the name starts with "."
+    std::int64_t Size = 0;          // bytes; 0 for folders
+    std::int64_t ModifiedTime = 0;  // unix seconds
+};
+
+// The entries of a folder in the order the system returns them, without "." and "..".
+// Symbolic links are followed; a dangling link is left out. Names that cannot be written in
+// Windows-1250 are left out too: no request could address them. A folder that cannot be
+// read gives an empty list. Built for listings of 10,000 entries: one fstatat per entry.
+std::vector<FolderEntry> ListFolder(std::string_view diskPath);
+
+}  // namespace tolvex
