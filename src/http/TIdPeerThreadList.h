@@ -1,0 +1,31 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+namespace tolvex {
+
+class TIdPeerThread;
+
+// Every connection thread that is running, with its own lock. Shared (shared_ptr) between
+// the server and its connection threads, so a thread still running after a stop gave up
+// waiting for it only touches this, never the server.
+class TIdPeerThreadList {
+public:
+    void Add(TIdPeerThread& thread);
+    void Remove(TIdPeerThread& thread);
+    std::size_t Count() const;
+    // Wakes every listed connection from its waits.
+    void DisconnectAll();
+    // True when the list became empty within timeoutMs.
+    bool WaitUntilEmpty(int timeoutMs);
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable emptied_;
+    TIdPeerThread* first_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+}  // namespace tolvex

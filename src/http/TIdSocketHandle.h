@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Socket.h"
+
+namespace tolvex {
+
+// One socket with its addresses: a listening binding of the server or the socket of a
+// connection.
+class TIdSocketHandle {
+public:
+    TIdSocketHandle() = default;
+    TIdSocketHandle(const TIdSocketHandle&) = delete;
+    TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
+    ~TIdSocketHandle() { CloseSocket(); }
+
+    int SocketId = InvalidSocketId;
+    bool SocketOpen = false;
+    std::string IP;        // dotted IPv4; empty: every local address
+    std::string ClientIP;  // the other end
+    int Port = 0;
+    int ClientPort = 0;
+
+    // Creates the socket (closing one still held, IP and Port kept). Throws EIdInvalidSocket.
+    void AllocateSocket();
+    void SetReuseAddress();                       // throws EIdSocketError
+    // Binds to IP:Port and reads the bound address back. Throws EIdCouldNotBindSocket when the
+    // address is in use, EIdSocketError otherwise.
+    void Bind();
+    void Listen(int backlog);                     // throws EIdSocketError
+    // Takes over an accepted socket; reads its local address.
+    void Adopt(int socketId, std::string clientIp, int clientPort);
+    // Shuts down the sending side and closes; resetLocal clears IP and Port too.
+    void CloseSocket(bool resetLocal = false);
+};
+
+// The server's listening bindings; DefaultPort is the port a binding made at activation takes.
+class TIdSocketHandles {
+public:
+    explicit TIdSocketHandles(int defaultPort = 0) : DefaultPort(defaultPort) {}
+    int DefaultPort;
+    TIdSocketHandle& Add();  // a binding on every local address, Port = DefaultPort
+    std::size_t Count() const { return items_.size(); }
+    TIdSocketHandle& operator[](std::size_t i) { return *items_[i]; }
+    const TIdSocketHandle& operator[](std::size_t i) const { return *items_[i]; }
+
+private:
+    std::vector<std::unique_ptr<TIdSocketHandle>> items_;
+};
+
+}  // namespace tolvex

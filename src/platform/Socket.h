@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace tolvex {
+
+// Thin IPv4 TCP socket calls on plain descriptors. Every call that can fail returns 0 on
+// success or the Winsock-numbered error code (platform/SocketError.h); nothing throws here.
+
+constexpr int InvalidSocketId = -1;
+
+// A stream socket, close-on-exec.
+int SocketCreate(int& socketId);
+int SocketSetReuseAddress(int socketId);
+// ip empty: every local address.
+int SocketBind(int socketId, const std::string& ip, int port);
+int SocketListen(int socketId, int backlog);
+int SocketSetNonBlocking(int socketId);
+int SocketLocalAddress(int socketId, std::string& ip, int& port);
+// One accept on a (non-blocking) listening socket; the new socket blocks. 10035 when none waits.
+int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort);
+
+// Waits until the socket is readable (or its peer has gone), at most timeoutMs (-2 or any
+// negative value: no limit). 1 readable, 0 timed out, negative: -(error code).
+int SocketWaitReadable(int socketId, int timeoutMs);
+
+// Bytes received (0: the peer closed its side), or -(error code). With dontWait an empty
+// receive queue gives -10035 at once.
+ssize_t SocketReceive(int socketId, void* buffer, std::size_t size, bool dontWait = false);
+// Bytes sent (never blocks on SIGPIPE), or -(error code). With more, the kernel may hold the
+// bytes back for what follows (the file after a header).
+ssize_t SocketSend(int socketId, const void* data, std::size_t size, bool more = false);
+// Sends count bytes of fileFd from offset (advanced), or -(error code).
+ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size_t count);
+
+void SocketShutdownSend(int socketId);
+// Both directions: wakes a thread blocked on the socket without closing the descriptor.
+void SocketShutdownBoth(int socketId);
+void SocketClose(int socketId);
+
+}  // namespace tolvex
