@@ -30,12 +30,7 @@ protected:
     void AfterWork() override;
 
 private:
-    friend class TIdPeerThread;
-class TIdPeerThreadList;
-
-// The server's per-connection routine. It must not reach the server object: a thread may
-// outlive a stop that gave up waiting for it.
-using TIdConnectionHandler = std::function<void(TIdPeerThread&)>;
+    friend class TIdPeerThreadList;
     std::shared_ptr<TIdPeerThreadList> list_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
     TIdPeerThread* prev_ = nullptr;  // links of TIdPeerThreadList

@@ -1,0 +1,72 @@
+#include "http/TIdThread.h"
+
+#include <csignal>
+#include <exception>
+
+namespace tolvex {
+
+bool TIdThread::Launch(bool detached, std::size_t stackSize) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    if (stackSize > 0) {
+        pthread_attr_setstacksize(&attributes, stackSize);
+    }
+    pthread_attr_setdetachstate(&attributes, detached ? PTHREAD_CREATE_DETACHED : PTHREAD_CREATE_JOINABLE);
+    detached_ = detached;
+    int result = pthread_create(&handle_, &attributes, &TIdThread::Body, this);
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        return false;
+    }
+    joinable_ = !detached;
+    return true;
+}
+
+void TIdThread::HaltAndWait() {
+    Halt();
+    if (joinable_) {
+        pthread_join(handle_, nullptr);
+        joinable_ = false;
+    }
+}
+
+void* TIdThread::Body(void* self) {
+    // A peer that vanished while a file is sent by sendfile() must give EPIPE, not end the
+    // process; send() itself never raises the signal.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    auto* thread = static_cast<TIdThread*>(self);
+    bool deleteSelf = thread->detached_;
+    thread->Run();
+    if (deleteSelf) {
+        delete thread;
+    }
+    return nullptr;
+}
+
+void TIdThread::Run() {
+    try {
+        BeforeWork();
+        while (!IsHalted()) {
+            Work();
+        }
+    } catch (const std::exception& error) {
+        ExitError = error.what();
+        Halt();
+    } catch (...) {
+        ExitError = "Unknown error.";
+        Halt();
+    }
+    try {
+        AfterWork();
+    } catch (...) {
+        // Nothing is shown or logged from a connection thread.
+    }
+}
+
+}  // namespace tolvex

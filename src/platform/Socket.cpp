@@ -1,0 +1,140 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/SocketError.h"
+
+namespace tolvex {
+
+namespace {
+
+int LastCode() { return SocketErrorCode(errno); }
+
+std::string DottedAddress(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+int SocketCreate(int& socketId) {
+    socketId = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return socketId < 0 ? LastCode() : 0;
+}
+
+int SocketSetReuseAddress(int socketId) {
+    int one = 1;
+    return ::setsockopt(socketId, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0 ? LastCode() : 0;
+}
+
+int SocketBind(int socketId, const std::string& ip, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (ip.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1) {
+        return 10049;
+    }
+    return ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ? LastCode() : 0;
+}
+
+int SocketListen(int socketId, int backlog) { return ::listen(socketId, backlog) < 0 ? LastCode() : 0; }
+
+int SocketSetNonBlocking(int socketId) {
+    int flags = ::fcntl(socketId, F_GETFL);
+    if (flags < 0 || ::fcntl(socketId, F_SETFL, flags | O_NONBLOCK) < 0) {
+        return LastCode();
+    }
+    return 0;
+}
+
+int SocketLocalAddress(int socketId, std::string& ip, int& port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+        return LastCode();
+    }
+    ip = DottedAddress(address);
+    port = ntohs(address.sin_port);
+    return 0;
+}
+
+int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    socketId = ::accept4(listenId, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    if (socketId < 0) {
+        return LastCode();
+    }
+    peerIp = DottedAddress(address);
+    peerPort = ntohs(address.sin_port);
+    return 0;
+}
+
+int SocketWaitReadable(int socketId, int timeoutMs) {
+    pollfd entry{socketId, POLLIN, 0};
+    for (;;) {
+        int ready = ::poll(&entry, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        if (ready >= 0) {
+            return ready > 0 ? 1 : 0;
+        }
+        if (errno != EINTR) {
+            return -LastCode();
+        }
+    }
+}
+
+ssize_t SocketReceive(int socketId, void* buffer, std::size_t size, bool dontWait) {
+    for (;;) {
+        ssize_t n = ::recv(socketId, buffer, size, dontWait ? MSG_DONTWAIT : 0);
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            return -LastCode();
+        }
+    }
+}
+
+ssize_t SocketSend(int socketId, const void* data, std::size_t size, bool more) {
+    for (;;) {
+        ssize_t n = ::send(socketId, data, size, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            return -LastCode();
+        }
+    }
+}
+
+ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size_t count) {
+    for (;;) {
+        off_t position = static_cast<off_t>(offset);
+        ssize_t n = ::sendfile(socketId, fileFd, &position, count);
+        if (n >= 0) {
+            offset = position;
+            return n;
+        }
+        if (errno != EINTR) {
+            return -LastCode();
+        }
+    }
+}
+
+void SocketShutdownSend(int socketId) { ::shutdown(socketId, SHUT_WR); }
+
+void SocketShutdownBoth(int socketId) { ::shutdown(socketId, SHUT_RDWR); }
+
+void SocketClose(int socketId) { ::close(socketId); }
+
+}  // namespace tolvex
