@@ -1,10 +1,37 @@
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+
+#include "app/ProgramOptions.h"
+#include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("Tolvex Mirrowind 1.1");
+    std::setlocale(LC_ALL, "");
+
+    const tolvex::CommandLine commandLine = tolvex::ParseCommandLine(argc, argv);
+    switch (commandLine.WhatToDo) {
+    case tolvex::CommandLine::Action::ShowHelp:
+        std::fputs(tolvex::HelpText().c_str(), stdout);
         return 0;
+    case tolvex::CommandLine::Action::ShowVersion:
+        std::puts(tolvex::VersionText().c_str());
+        return 0;
+    case tolvex::CommandLine::Action::Fail:
+        std::fprintf(stderr, "tolvex-mirrowind: %s\n", commandLine.ErrorText.c_str());
+        return 2;
+    case tolvex::CommandLine::Action::Run:
+        break;
     }
+
+    tolvex::ProgramOptions options;
+    try {
+        options = tolvex::ResolveProgramOptions(commandLine);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvex-mirrowind: %s\n", error.what());
+        return 2;
+    }
+
+    // The application core starts here with the resolved options (tray or headless).
+    (void)options;
     return 0;
 }

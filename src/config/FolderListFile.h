@@ -13,7 +13,9 @@ FolderList LoadFolderList(std::string_view path);
 
 // Writes every line followed by CR LF (zero bytes for an empty list), mode 0600 because it
 // holds passwords, through a temporary file renamed over the old one. Throws FileError
-// "Cannot create file <path>" on failure; the old file then stays as it was.
+// "Cannot create file <path>" on failure; the old file then stays as it was. A line holding
+// CR or LF would shift every later record when read back: std::invalid_argument, nothing
+// written.
 void SaveFolderList(std::string_view path, const FolderList& list);
 
 }  // namespace tolvex

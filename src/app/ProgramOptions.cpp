@@ -1,0 +1,29 @@
+#include "app/ProgramOptions.h"
+
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+#include "platform/ProgramPath.h"
+
+namespace tolvex {
+
+ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
+    const std::string native =
+        commandLine.AppFolder.empty() ? ExecutableFolder() : NormalizeFolder(commandLine.AppFolder);
+    if (commandLine.AppFolder.empty() && native.empty()) {
+        throw std::runtime_error("Nie można ustalić folderu programu; podaj go opcją --app-folder.");
+    }
+    // Every file below the folder is addressed by a Windows-1250 path in which "\" separates
+    // folders, so the folder's own name must survive both.
+    const auto diskPath = Utf8ToCp1250(native);
+    if (!diskPath || native.find('\\') != std::string::npos) {
+        throw std::runtime_error("Folderu programu \"" + native +
+                                 "\" nie da się zapisać w kodowaniu Windows-1250 (albo zawiera znak \\).");
+    }
+    ProgramOptions options;
+    options.AppFolder = *diskPath;
+    options.Headless = commandLine.Headless;
+    return options;
+}
+
+}  // namespace tolvex

@@ -1,0 +1,29 @@
+#include "config/FolderListFile.h"
+
+#include <stdexcept>
+
+#include "config/TextLines.h"
+#include "platform/CodePage.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+namespace tolvex {
+
+FolderList LoadFolderList(std::string_view path) {
+    return FolderList(SplitLines(ReadWholeFile(path)));
+}
+
+void SaveFolderList(std::string_view path, const FolderList& list) {
+    // A line holding CR or LF would shift every record after it when read back.
+    for (const auto& line : list.Lines()) {
+        if (line.find_first_of("\r\n") != std::string::npos) {
+            throw std::invalid_argument(*Utf8ToCp1250(
+                "Wpis listy folderów nie może zawierać znaku końca wiersza."));
+        }
+    }
+    if (!ReplaceFile(path, JoinLinesCrLf(list.Lines()), /*privateFile=*/true)) {
+        throw FileError("Cannot create file " + std::string(path));
+    }
+}
+
+}  // namespace tolvex

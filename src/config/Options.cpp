@@ -1,0 +1,236 @@
+#include "config/Options.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "config/TextLines.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+namespace tolvex {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DigitValue(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    }
+    return value < base ? value : -1;
+}
+
+// One line of a profile file, classified.
+struct ProfileLine {
+    enum class Kind { Other, Section, Entry } What = Kind::Other;
+    std::string_view Name;   // section or key, trimmed
+    std::string_view Value;  // entry value, trimmed
+};
+
+ProfileLine Classify(std::string_view line) {
+    ProfileLine result;
+    const std::string_view text = Trim(line);
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        result.What = ProfileLine::Kind::Section;
+        result.Name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return result;
+    }
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos) {
+        result.What = ProfileLine::Kind::Entry;
+        result.Name = Trim(text.substr(0, equals));
+        result.Value = Trim(text.substr(equals + 1));
+    }
+    return result;
+}
+
+// Lines [First, End) of the first section named kOptionSection; First == npos when absent.
+struct SectionSpan {
+    std::size_t Header = std::string::npos;
+    std::size_t End = 0;
+};
+
+SectionSpan FindSection(const std::vector<std::string>& lines) {
+    SectionSpan span;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ProfileLine line = Classify(lines[i]);
+        if (line.What != ProfileLine::Kind::Section) {
+            continue;
+        }
+        if (span.Header != std::string::npos) {
+            span.End = i;
+            return span;
+        }
+        if (SameName(line.Name, kOptionSection)) {
+            span.Header = i;
+        }
+    }
+    span.End = lines.size();
+    return span;
+}
+
+// The value text of key in the section; nullopt when the key is not there.
+std::optional<std::string_view> FindValue(const std::vector<std::string>& lines, const SectionSpan& span,
+                                          std::string_view key) {
+    if (span.Header == std::string::npos) {
+        return std::nullopt;
+    }
+    for (std::size_t i = span.Header + 1; i < span.End; ++i) {
+        const ProfileLine line = Classify(lines[i]);
+        if (line.What == ProfileLine::Kind::Entry && SameName(line.Name, key)) {
+            return line.Value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ReadLines(std::string_view configPath) {
+    try {
+        return SplitLines(ReadWholeFile(configPath));
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+std::int32_t ValueOr(const std::vector<std::string>& lines, const SectionSpan& span, std::string_view key,
+                     std::int32_t defaultValue) {
+    const auto text = FindValue(lines, span, key);
+    if (!text) {
+        return defaultValue;
+    }
+    return ParseOptionValue(*text).value_or(defaultValue);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseOptionValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    // The magnitude may reach 2^31 only for a negative value.
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i], base);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::int32_t ReadOption(std::string_view configPath, std::string_view key, std::int32_t defaultValue) {
+    const auto lines = ReadLines(configPath);
+    return ValueOr(lines, FindSection(lines), key, defaultValue);
+}
+
+OptionValues ReadAllOptions(std::string_view configPath) {
+    const auto lines = ReadLines(configPath);
+    const SectionSpan span = FindSection(lines);
+    const auto read = [&](const OptionKey& key) { return ValueOr(lines, span, key.Name, key.Default); };
+    OptionValues values;
+    values.Start = read(kOptionStart);
+    values.Port = read(kOptionPort);
+    values.Icons = read(kOptionIcons);
+    values.Message = read(kOptionMessage);
+    values.MessageTime = read(kOptionMessageTime);
+    values.MessageLayered = read(kOptionMessageLayered);
+    values.NoIP = read(kOptionNoIP);
+    return values;
+}
+
+void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value) {
+    const auto fail = [&] { return FileError("Unable to write to " + std::string(configPath)); };
+
+    // A file that exists but cannot be read must not be replaced by one holding only this key.
+    std::vector<std::string> lines;
+    if (StatPath(configPath)) {
+        try {
+            lines = SplitLines(ReadWholeFile(configPath));
+        } catch (const FileError&) {
+            throw fail();
+        }
+    }
+
+    const std::string entry = std::string(key) + "=" + std::to_string(value);
+    const SectionSpan span = FindSection(lines);
+    if (span.Header == std::string::npos) {
+        lines.push_back("[" + std::string(kOptionSection) + "]");
+        lines.push_back(entry);
+    } else {
+        std::size_t insertAt = span.Header + 1;
+        bool replaced = false;
+        for (std::size_t i = span.Header + 1; i < span.End; ++i) {
+            const ProfileLine line = Classify(lines[i]);
+            if (line.What == ProfileLine::Kind::Entry && SameName(line.Name, key)) {
+                lines[i] = entry;
+                replaced = true;
+                break;
+            }
+            if (!Trim(lines[i]).empty()) {
+                insertAt = i + 1;  // after the last non-blank line, before blank separators
+            }
+        }
+        if (!replaced) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+        }
+    }
+
+    if (!ReplaceFile(configPath, JoinLinesCrLf(lines))) {
+        throw fail();
+    }
+}
+
+}  // namespace tolvex

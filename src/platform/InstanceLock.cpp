@@ -1,0 +1,45 @@
+#include "platform/InstanceLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tolvex {
+
+std::string InstanceLock::DefaultRuntimeFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        return runtime;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    // The temp folder is shared by all users: each gets a folder of its own, or one user's
+    // instance would stop another's from starting.
+    folder += "/tolvex-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+InstanceLock::InstanceLock(const std::string& runtimeFolder) {
+    const std::string path = runtimeFolder + "/" + kName;
+    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd_.IsValid()) {
+        state_ = State::Unavailable;
+        return;
+    }
+    int result;
+    do {
+        result = ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        state_ = State::Acquired;
+    } else {
+        state_ = errno == EWOULDBLOCK ? State::HeldByOther : State::Unavailable;
+        fd_.Reset();
+    }
+}
+
+}  // namespace tolvex
