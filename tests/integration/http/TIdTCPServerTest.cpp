@@ -1,0 +1,119 @@
+#include "http/TIdTCPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "http/IdExceptions.h"
+#include "integration/http/LoopbackClient.h"
+
+namespace tolvex {
+namespace {
+
+using testing::LoopbackClient;
+
+// Echoes one line, then closes: enough to hold a connection open while a test looks.
+class LineServer : public TIdTCPServer {
+protected:
+    TIdConnectionHandler MakeConnectionHandler() override {
+        return [](TIdPeerThread& thread) {
+            TIdTCPConnection& c = *thread.PeerConnection;
+            try {
+                c.WriteLine(c.ReadLine());
+            } catch (...) {
+                c.Disconnect();
+                throw;
+            }
+            c.Disconnect();
+        };
+    }
+};
+
+bool WaitForNoPeers(const TIdTCPServer& server) {
+    for (int i = 0; i < 500 && server.PeerThreadCount() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return server.PeerThreadCount() == 0;
+}
+
+TEST(TIdTCPServer, FirstBindingTakesDefaultPortAndKeepsItsPort) {
+    LineServer server;
+    server.Bindings.DefaultPort = 0;
+    server.SetActive(true);
+    ASSERT_EQ(server.Bindings.Count(), 1u);
+    int port = server.Bindings[0].Port;
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(server.Bindings[0].IP, "");
+    EXPECT_EQ(LoopbackClient::Exchange(port, "hello\r\n"), "hello\r\n");
+    server.SetActive(false);
+    server.SetDefaultPort(1);
+    server.SetActive(true);
+    EXPECT_EQ(server.Bindings[0].Port, port);
+    EXPECT_EQ(LoopbackClient::Exchange(port, "again\n"), "again\r\n");
+    server.SetActive(true);  // no change
+    EXPECT_TRUE(server.Active());
+}
+
+TEST(TIdTCPServer, BusyPortIsRefusedAndALaterActivationUsesTheSamePort) {
+    LineServer first;
+    first.SetDefaultPort(0);
+    first.SetActive(true);
+    int port = first.Bindings[0].Port;
+
+    LineServer second;
+    second.SetDefaultPort(port);
+    try {
+        second.SetActive(true);
+        FAIL() << "activation on a busy port succeeded";
+    } catch (const EIdCouldNotBindSocket& e) {
+        EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(second.Active());
+    EXPECT_FALSE(second.Bindings[0].SocketOpen);
+    EXPECT_EQ(second.Bindings[0].Port, port);
+
+    first.SetActive(false);
+    second.SetActive(true);
+    EXPECT_TRUE(second.Active());
+    EXPECT_EQ(LoopbackClient::Exchange(port, "x\n"), "x\r\n");
+}
+
+TEST(TIdTCPServer, DeactivationEndsAnIdleConnectionAtOnce) {
+    LineServer server;
+    server.SetDefaultPort(0);
+    server.SetActive(true);
+    LoopbackClient idle(server.Bindings[0].Port);
+    for (int i = 0; i < 500 && server.PeerThreadCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server.PeerThreadCount(), 1u);
+    auto start = std::chrono::steady_clock::now();
+    server.SetActive(false);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(4000));  // the limit is 5 s; an idle client must not use it up
+    EXPECT_EQ(server.PeerThreadCount(), 0u);
+    EXPECT_TRUE(idle.ClosedSilently());
+}
+
+TEST(TIdTCPServer, ClientThatSendsNothingEndsItsThreadQuietly) {
+    LineServer server;
+    server.SetDefaultPort(0);
+    server.SetActive(true);
+    {
+        LoopbackClient client(server.Bindings[0].Port);
+        ASSERT_TRUE(client.Connected());
+    }
+    EXPECT_TRUE(WaitForNoPeers(server));
+    EXPECT_EQ(LoopbackClient::Exchange(server.Bindings[0].Port, "still\n"), "still\r\n");
+}
+
+TEST(TIdTCPServer, DeactivatingAnInactiveServerChangesNothing) {
+    LineServer server;
+    server.SetActive(false);
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(server.Bindings.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace tolvex

@@ -1,0 +1,225 @@
+#include "http/TIdTCPConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "http/IdExceptions.h"
+#include "unit/http/ConnectionPair.h"
+
+namespace tolvex {
+namespace {
+
+using testing::ConnectionPair;
+
+TEST(TIdTCPConnection, LineEndsAreCutAsReceived) {
+    struct Case {
+        const char* sent;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"abc\r\n", "abc"},
+        {"abc\n", "abc"},
+        {"abc\r\r\n", "abc\r"},
+        {"\r\n", ""},
+        {"a b\tc\n", "a b\tc"},
+    };
+    for (const Case& c : cases) {
+        ConnectionPair pair;
+        pair.Send(c.sent);
+        EXPECT_EQ(pair.Connection->ReadLine(), c.line) << c.sent;
+        EXPECT_FALSE(pair.Connection->LastReadTimedOut);
+    }
+}
+
+TEST(TIdTCPConnection, LineSplitOverReceivesComesWholeAndTheRestStaysBuffered) {
+    ConnectionPair pair;
+    std::thread writer([&] {
+        pair.Send("GET /ind");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pair.Send("ex.html HTTP/1.0\r\nHost");
+    });
+    EXPECT_EQ(pair.Connection->ReadLine(), "GET /index.html HTTP/1.0");
+    writer.join();
+    EXPECT_EQ(pair.Connection->InputBuffer.View(), "Host");
+}
+
+TEST(TIdTCPConnection, TwoLinesInOneReceive) {
+    ConnectionPair pair;
+    pair.Send("a\r\nb\r\n");
+    EXPECT_EQ(pair.Connection->ReadLine(), "a");
+    pair.ClosePeer();  // a second receive would now fail
+    EXPECT_EQ(pair.Connection->ReadLine(), "b");
+}
+
+TEST(TIdTCPConnection, OwnTerminatorKeepsCarriageReturns) {
+    ConnectionPair pair;
+    pair.Send("one\r||two||");
+    EXPECT_EQ(pair.Connection->ReadLine("||"), "one\r");
+    EXPECT_EQ(pair.Connection->ReadLine("||"), "two");
+}
+
+TEST(TIdTCPConnection, UnterminatedLineBeforeCloseTimesOutThenRaises) {
+    ConnectionPair pair;
+    pair.Send("GET /");
+    pair.ClosePeer();
+    EXPECT_EQ(pair.Connection->ReadLine(), "");
+    EXPECT_TRUE(pair.Connection->LastReadTimedOut);
+    EXPECT_THROW(pair.Connection->ReadLine(), EIdConnClosedGracefully);
+}
+
+TEST(TIdTCPConnection, CloseWithNothingBufferedRaises) {
+    ConnectionPair pair;
+    pair.ClosePeer();
+    try {
+        pair.Connection->ReadLine();
+        FAIL() << "no exception";
+    } catch (const EIdConnClosedGracefully& e) {
+        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
+    }
+    EXPECT_FALSE(pair.Connection->IsConnected());
+}
+
+TEST(TIdTCPConnection, SilentPeerTimesOutAndKeepsWhatArrived) {
+    ConnectionPair pair;
+    pair.Send("partial");
+    EXPECT_EQ(pair.Connection->ReadLine({}, 20), "");
+    EXPECT_TRUE(pair.Connection->LastReadTimedOut);
+    EXPECT_TRUE(pair.Connection->IsConnected());
+    pair.Send(" line\n");
+    EXPECT_EQ(pair.Connection->ReadLine(), "partial line");
+}
+
+TEST(TIdTCPConnection, OverlongLineIsRefused) {
+    ConnectionPair pair;
+    pair.Send(std::string(100, 'x'));
+    EXPECT_THROW(pair.Connection->ReadLine({}, -2, 64), EIdRequestLimitExceeded);
+    ConnectionPair fits;
+    fits.Send(std::string(62, 'x') + "\r\n");
+    EXPECT_EQ(fits.Connection->ReadLine({}, -2, 64), std::string(62, 'x'));
+}
+
+TEST(TIdTCPConnection, ReadToStreamTakesBufferedBytesFirst) {
+    ConnectionPair pair;
+    pair.Send("line\nabcd");
+    EXPECT_EQ(pair.Connection->ReadLine(), "line");
+    std::string body;
+    pair.Connection->ReadToStream(body, 0, false);
+    EXPECT_EQ(body, "");
+    std::thread writer([&] { pair.Send("efghij"); });
+    pair.Connection->ReadToStream(body, 10, false);
+    writer.join();
+    EXPECT_EQ(body, "abcdefghij");
+}
+
+TEST(TIdTCPConnection, CountedReadCutShortRaises) {
+    ConnectionPair pair;
+    pair.Send("abc");
+    pair.ClosePeer();
+    std::string body;
+    EXPECT_THROW(pair.Connection->ReadToStream(body, 10, false), EIdConnClosedGracefully);
+}
+
+TEST(TIdTCPConnection, ReadUntilCloseAndItsLimit) {
+    ConnectionPair pair;
+    pair.Send("a=1&b=2");
+    pair.ShutdownPeerSending();
+    std::string body;
+    pair.Connection->ReadToStream(body, -1, true);
+    EXPECT_EQ(body, "a=1&b=2");
+
+    ConnectionPair big;
+    big.Send(std::string(1000, 'x'));
+    big.ShutdownPeerSending();
+    std::string tooMuch;
+    EXPECT_THROW(big.Connection->ReadToStream(tooMuch, -1, true, -2, 999), EIdRequestLimitExceeded);
+    ConnectionPair announced;
+    EXPECT_THROW(announced.Connection->ReadToStream(tooMuch, 1000, false, -2, 999), EIdRequestLimitExceeded);
+}
+
+TEST(TIdTCPConnection, EmptyTextSendsNothingEmptyLineSendsCrLf) {
+    ConnectionPair pair;
+    pair.Connection->WriteText("");
+    pair.Connection->WriteLine("");
+    pair.Connection->WriteLine("x");
+    pair.Connection->Disconnect();
+    EXPECT_EQ(pair.ReceiveAll(), "\r\nx\r\n");
+}
+
+TEST(TIdTCPConnection, BufferedWritesLeaveInOneSendAtTheEnd) {
+    ConnectionPair pair;
+    pair.Connection->BeginBufferedWrite(-1);
+    pair.Connection->WriteLine("HTTP/1.1 200 OK");
+    pair.Connection->WriteText("abc");
+    EXPECT_EQ(pair.ReceiveAvailable(), "");
+    pair.Connection->EndBufferedWrite();
+    EXPECT_EQ(pair.ReceiveAvailable(), "HTTP/1.1 200 OK\r\nabc");
+    pair.Connection->WriteText("d");  // straight through again
+    EXPECT_EQ(pair.ReceiveAvailable(), "d");
+}
+
+TEST(TIdTCPConnection, ThresholdFlushesEarly) {
+    ConnectionPair pair;
+    pair.Connection->BeginBufferedWrite(4);
+    pair.Connection->WriteText("ab");
+    EXPECT_EQ(pair.ReceiveAvailable(), "");
+    pair.Connection->WriteText("cdef");
+    EXPECT_EQ(pair.ReceiveAvailable(), "abcd");
+    pair.Connection->EndBufferedWrite();
+    EXPECT_EQ(pair.ReceiveAvailable(), "ef");
+}
+
+TEST(TIdTCPConnection, WritingAfterThePeerClosedRaisesBeforeAnyByte) {
+    ConnectionPair pair;
+    pair.ClosePeer();
+    EXPECT_THROW(pair.Connection->ReadLine(), EIdConnClosedGracefully);
+    EXPECT_THROW(pair.Connection->WriteText("late"), EIdConnClosedGracefully);
+}
+
+TEST(TIdTCPConnection, StreamIsWrittenFromItsStart) {
+    ConnectionPair pair;
+    pair.Connection->SendBufferSize = 3;
+    std::istringstream stream("0123456789");
+    stream.seekg(5);
+    pair.Connection->WriteFromStream(stream, true);
+    pair.Connection->Disconnect();
+    EXPECT_EQ(pair.ReceiveAll(), "0123456789");
+}
+
+TEST(TIdTCPConnection, OtherThreadWakesABlockedRead) {
+    ConnectionPair pair;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pair.Connection->DisconnectFromOtherThread();
+    });
+    EXPECT_THROW(pair.Connection->ReadLine(), EIdConnClosedGracefully);
+    stopper.join();
+}
+
+TEST(TIdBuffer, DropFrontBeyondTheSizeRaises) {
+    TIdBuffer buffer;
+    buffer.Append("abc", 3);
+    try {
+        buffer.DropFront(4);
+        FAIL() << "no exception";
+    } catch (const EIdNotEnoughDataInBuffer& e) {
+        EXPECT_STREQ(e.what(), "Not enough data in buffer.");
+    }
+    buffer.DropFront(1);
+    EXPECT_EQ(buffer.View(), "bc");
+    buffer.DropFront(2);
+    EXPECT_TRUE(buffer.Empty());
+}
+
+TEST(SocketError, MessageCarriesCodeAndDescription) {
+    EXPECT_EQ(EIdSocketError(10048).Message, "Socket Error # 10048\r\nAddress already in use.");
+    EXPECT_EQ(EIdSocketError(10035).Message, "Socket Error # 10035\r\nOperation would block. ");
+    EXPECT_EQ(EIdSocketError(12345).Message, "Socket Error # 12345\r\n");
+    EXPECT_EQ(SocketErrorCode(ECONNRESET), 10054);
+    EXPECT_EQ(SocketErrorCode(EPIPE), 10058);
+    EXPECT_EQ(SocketErrorCode(EADDRINUSE), 10048);
+}
+
+}  // namespace
+}  // namespace tolvex
