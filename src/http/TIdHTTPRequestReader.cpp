@@ -114,14 +114,14 @@ TIdTarget ResolveTarget(std::string_view target) {
     std::size_t lastSlash = path.rfind('/');
     std::string directory = lastSlash == std::string::npos ? std::string() : path.substr(0, lastSlash + 1);
     std::string document = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
-    if (!directory.starts_with('/')) {
-        directory = "/" + directory;
-    }
     std::size_t hash = document.find('#');
     if (hash != std::string::npos) {
         document.erase(hash);
     }
-    result.RequestPath = directory + document;
+    if (!directory.starts_with('/')) {
+        result.RequestPath.push_back('/');
+    }
+    result.RequestPath.append(directory).append(document);
     return result;
 }
 
