@@ -94,7 +94,7 @@ TIdTarget ResolveTarget(std::string_view target) {
         target = target.substr(0, question);
     }
     if (target == "*") {
-        result.RequestPath = "*";
+        result.RequestPath.assign(1, '*');
         return result;
     }
     std::string path(target);
