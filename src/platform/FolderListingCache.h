@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace tolvex {
+
+// Listing a folder of 10,000 entries costs one stat each (about 20 ms), too much to repeat
+// for every request of a busy listing page. A listing is handed out again while the folder
+// itself is unchanged (same inode, modification and change time, checked with one stat per
+// call) and younger than maxAge. Adding, removing or renaming an entry changes the folder
+// and so gives a fresh listing at once; a file that only changes its content shows its new
+// size and date after at most maxAge. Safe to use from many threads.
+class FolderListingCache {
+public:
+    using Listing = std::shared_ptr<const std::vector<FolderEntry>>;
+
+    explicit FolderListingCache(std::chrono::milliseconds maxAge = std::chrono::seconds(1),
+                                std::size_t maxFolders = 32);
+
+    // What ListFolder(diskPath) gives, possibly from an earlier call. Never null.
+    Listing List(std::string_view diskPath);
+
+private:
+    struct Stamp {
+        std::uint64_t Device = 0;
+        std::uint64_t Inode = 0;
+        std::int64_t Modified = 0;  // nanoseconds
+        std::int64_t Changed = 0;   // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        Stamp FolderStamp;
+        std::chrono::steady_clock::time_point ListedAt;
+        Listing Entries;
+    };
+
+    const std::chrono::milliseconds maxAge_;
+    const std::size_t maxFolders_;
+    std::mutex mutex_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace tolvex
