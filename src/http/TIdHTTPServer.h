@@ -6,21 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "http/TIdHTTPRequestInfo.h"
-#include "http/TIdHTTPResponseInfo.h"
-#include "http/TIdPeerThread.h"
+#include "http/TIdHTTPDispatch.h"
 #include "http/TIdTCPServer.h"
 
 namespace tolvex {
 
 class TIdHTTPSession;
+class TIdHTTPSessionCleanerThread;
 class TIdHTTPSessionList;
 class TIdMimeTable;
 
-using TIdHTTPGetEvent =
-    std::function<void(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo)>;
-using TIdHTTPOtherEvent = std::function<void(TIdPeerThread& Thread, const std::string& asCommand,
-                                             const std::string& asData, const std::string& asVersion)>;
 using TIdHTTPSessionEvent = std::function<void(TIdHTTPSession& Sender)>;
 
 // The HTTP server: one request per connection, answered by OnCommandGet for GET, POST and
@@ -60,7 +55,10 @@ protected:
     TIdConnectionHandler MakeConnectionHandler() override;
 
 private:
+    void StopSessions();
+
     bool sessionState_ = false;
+    std::unique_ptr<TIdHTTPSessionCleanerThread> cleaner_;
 };
 
 }  // namespace tolvex

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/TIdHTTPRequestInfo.h"
+#include "http/TIdHTTPResponseInfo.h"
+#include "http/TIdPeerThread.h"
+
+namespace tolvex {
+
+class TIdHTTPSession;
+class TIdHTTPSessionList;
+class TIdMimeTable;
+
+using TIdHTTPGetEvent =
+    std::function<void(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo)>;
+using TIdHTTPOtherEvent = std::function<void(TIdPeerThread& Thread, const std::string& asCommand,
+                                             const std::string& asData, const std::string& asVersion)>;
+
+// What a request needs of its server, copied at activation and shared by the connection
+// threads of that activation, so a request still running after a stop never reaches the
+// server object.
+struct TIdHTTPDispatch {
+    TIdHTTPGetEvent OnCommandGet;
+    TIdHTTPOtherEvent OnCommandOther;
+    bool ParseParams = true;
+    std::string ServerSoftware;
+    bool SessionState = false;
+    bool AutoStartSession = false;
+    int SessionTimeOut = 0;
+    std::shared_ptr<TIdHTTPSessionList> SessionList;
+    std::shared_ptr<TIdMimeTable> MimeTable;
+
+    // A request line plus header block beyond this is dropped without a response.
+    std::size_t MaxHeaderBytes = 64 * 1024;
+    // So is a body beyond this.
+    std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
+    // And a client that sends nothing for this long while its request is read.
+    int IdleTimeoutMs = 30000;
+};
+
+// The product token of the Server header when the server names none.
+inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
+
+// One request on the thread's connection: read, answer, close. The connection is closed on
+// every path; errors before the handler leave without a byte written.
+void HandleHTTPConnection(const TIdHTTPDispatch& dispatch, TIdPeerThread& thread);
+
+// Reads the header block, body, parameters, cookies, target and credentials into request.
+void ReadHTTPRequest(const TIdHTTPDispatch& dispatch, TIdTCPConnection& connection, const std::string& target,
+                     std::size_t headerBudget, TIdHTTPRequestInfo& request);
+
+}  // namespace tolvex
