@@ -88,6 +88,12 @@ TEST(Autostart, SetFailureHasTheValueName) {
     }
     EXPECT_FALSE(AutostartPresent(notAFolder));
     ClearAutostart(notAFolder);
+
+    // A line break would end the Exec= line early and start another key.
+    TempFolder home;
+    EXPECT_THROW(SetAutostart("/opt/tolvex\nType=Link", {"a\nb"}, home.Path()), FileError);
+    EXPECT_THROW(SetAutostart("", {}, home.Path()), FileError);
+    EXPECT_FALSE(AutostartPresent(home.Path()));
 }
 
 class ScopedEnv {
