@@ -1,0 +1,66 @@
+#include "request/AccessLog.h"
+
+#include <ctime>
+
+#include "platform/FileSystem.h"
+#include "request/HandlerContext.h"
+
+namespace tolvex {
+namespace {
+
+void AppendTwoDigits(std::string& out, int value) {
+    out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void AppendField(std::string& out, std::string_view field) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32) {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
+std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
+                          std::string_view decodedPath, std::string_view loginName) {
+    std::string line;
+    line.reserve(peerAddress.size() + decodedPath.size() + loginName.size() + 24);
+    line.append(peerAddress).push_back('|');
+    AppendTwoDigits(line, localTime.tm_mday);
+    line.push_back('-');
+    AppendTwoDigits(line, localTime.tm_mon + 1);
+    line.push_back('-');
+    const int year = localTime.tm_year + 1900;
+    AppendTwoDigits(line, year / 100);
+    AppendTwoDigits(line, year % 100);
+    line.push_back(' ');
+    AppendTwoDigits(line, localTime.tm_hour);
+    line.push_back(':');
+    AppendTwoDigits(line, localTime.tm_min);
+    line.push_back('|');
+    AppendField(line, decodedPath);
+    line.push_back('|');
+    AppendField(line, loginName);
+    return line;
+}
+
+void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
+                   std::string_view decodedPath, std::string_view loginName) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string line = FormatLogLine(peerAddress, local, decodedPath, loginName);
+    context.LiveRows().Offer(line);
+    // a lost line is not worth failing the request for
+    (void)AppendLine(context.AppFolder() + "\\logs\\access.log", line);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,84 @@
+#include "request/Confinement.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace tolvex {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Canonical(const std::string& nativePath) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(nativePath, error);
+    if (error) {
+        path = std::filesystem::absolute(nativePath, error).lexically_normal();
+    }
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool IsSameOrInside(const std::string& path, const std::string& folder) {
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+}  // namespace
+
+std::optional<std::string> NormaliseSubPath(std::string_view subPath) {
+    if (!subPath.empty() && !IsSeparator(subPath.front())) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(subPath.size());
+    std::vector<std::size_t> segmentStarts;
+    std::size_t at = 0;
+    while (at < subPath.size()) {
+        std::size_t end = at + 1;
+        while (end < subPath.size() && !IsSeparator(subPath[end])) {
+            ++end;
+        }
+        const std::string_view name = subPath.substr(at + 1, end - at - 1);
+        if (name == "..") {
+            if (segmentStarts.empty()) {
+                return std::nullopt;
+            }
+            out.resize(segmentStarts.back());
+            segmentStarts.pop_back();
+        } else if (name.empty()) {
+            if (end == subPath.size()) {
+                out.push_back(subPath[at]);
+            }
+        } else if (name != ".") {
+            segmentStarts.push_back(out.size());
+            out.append(subPath.substr(at, end - at));
+        }
+        at = end;
+    }
+    return out;
+}
+
+ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
+    // each folder resolved itself: conf may well be a link to somewhere else
+    const std::string app(appFolder);
+    conf_ = Canonical(NativePath(app + "/conf"));
+    logs_ = Canonical(NativePath(app + "/logs"));
+}
+
+bool ProtectedFolders::Contains(std::string_view diskPath) const {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::canonical(NativePath(diskPath), error);
+    if (error) {
+        return false;
+    }
+    const std::string text = path.string();
+    return IsSameOrInside(text, conf_) || IsSameOrInside(text, logs_);
+}
+
+}  // namespace tolvex

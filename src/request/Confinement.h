@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvex {
+
+// Keeping every DiskPath inside the root it was resolved to.
+
+// The part of a DiskPath after its root with "." and ".." segments taken out; "\" and "/" both
+// separate. Empty segments collapse, except a trailing one, which keeps the separator that
+// marks a folder request. nullopt when a ".." would climb above the root, or when the text
+// does not start with a separator (it would extend the root's own name). The result is what
+// the file system gets: a ".." after a symbolic link can then never lead anywhere the check
+// did not see.
+std::optional<std::string> NormaliseSubPath(std::string_view subPath);
+
+// The application's conf and logs folders, which are never served nor listed, whatever
+// shared folder or symbolic link leads there.
+class ProtectedFolders {
+public:
+    explicit ProtectedFolders(std::string_view appFolder);
+
+    // True when the DiskPath names something inside conf or logs (or the folders themselves)
+    // once symbolic links are resolved. Something that does not exist is not inside.
+    bool Contains(std::string_view diskPath) const;
+
+private:
+    std::string conf_;  // canonical native paths
+    std::string logs_;
+};
+
+}  // namespace tolvex

@@ -1,0 +1,100 @@
+#include "request/Delivery.h"
+
+#include "http/TIdHTTPResponseInfo.h"
+#include "http/TIdMimeTable.h"
+#include "platform/FileSystem.h"
+#include "request/Confinement.h"
+#include "request/ReplyType.h"
+
+namespace tolvex {
+namespace {
+
+constexpr std::string_view kHtml = "text/html";
+
+// The request path as received, made safe for a header line: blanks, control bytes and
+// bytes above 126 as %XX, escapes already there kept as they are.
+std::string LocationFor(std::string_view requestPath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string location;
+    location.reserve(requestPath.size() + 1);
+    for (char c : requestPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 32 || byte >= 127) {
+            location.push_back('%');
+            location.push_back(kHex[byte >> 4]);
+            location.push_back(kHex[byte & 15]);
+        } else {
+            location.push_back(c);
+        }
+    }
+    location.push_back('/');
+    return location;
+}
+
+}  // namespace
+
+Delivery::Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
+                   TIdHTTPResponseInfo& response, const FileSender& sendFile)
+    : appFolder_(appFolder), protected_(protectedFolders), response_(response), sendFile_(sendFile) {}
+
+void Delivery::File(const std::string& diskPath, std::string_view lastSegment) {
+    Send(diskPath, ReplyTypeFor(GlobalMimeTable(), lastSegment), false);
+}
+
+void Delivery::Refusal(std::string_view realm) {
+    response_.Realm = realm;
+    response_.SetStatus(401);
+    if (realm.empty()) {
+        // the engine challenges only for a realm it can name; a shared folder with an empty
+        // link name (the top level) must still ask for its login
+        response_.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
+    }
+    std::string page(appFolder_);
+    page.append("\\htdocs\\401.html");
+    Send(page, kHtml, true);
+}
+
+void Delivery::NotFound() {
+    response_.SetStatus(404);
+    SendNotFoundPage();
+}
+
+void Delivery::FolderRedirect(std::string_view requestPath) {
+    response_.SetStatus(301);
+    response_.Headers.SetHeader("Location", LocationFor(requestPath));
+    response_.BodyLength = 0;  // no body, but a length, so that no client waits for one
+}
+
+void Delivery::Page(std::string page) {
+    response_.BodyType = kHtml;
+    response_.BodyText = std::move(page);
+}
+
+void Delivery::Send(const std::string& diskPath, std::string_view replyType, bool refused) {
+    if (IsServableFile(diskPath)) {
+        response_.BodyType = replyType;
+        sendFile_(response_, diskPath);
+        return;
+    }
+    if (!refused) {
+        response_.SetStatus(404);
+    }
+    SendNotFoundPage();
+}
+
+void Delivery::SendNotFoundPage() {
+    std::string page(appFolder_);
+    page.append("\\htdocs\\404.html");
+    if (IsExistingFile(page)) {
+        response_.BodyType = kHtml;
+        sendFile_(response_, page);
+    } else {
+        response_.BodyText = "HTTP/1.0 404 Not found";
+    }
+}
+
+bool Delivery::IsServableFile(const std::string& diskPath) const {
+    return IsExistingFile(diskPath) && !protected_.Contains(diskPath);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tolvex {
+
+class ProtectedFolders;
+class TIdHTTPResponseInfo;
+
+// Sends the file at a DiskPath as the response body with the response's BodyType; the
+// engine's ServeDiskFile in the server, a recorder in tests.
+using FileSender = std::function<void(TIdHTTPResponseInfo& response, std::string_view diskPath)>;
+
+// The last step of every request that is not a listing: what goes into the response and
+// which file the engine sends.
+class Delivery {
+public:
+    Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
+             TIdHTTPResponseInfo& response, const FileSender& sendFile);
+
+    // An allowed request for a file: the type for lastSegment, the not-found response when no
+    // servable file is at diskPath.
+    void File(const std::string& diskPath, std::string_view lastSegment);
+    // A refused login: 401 with a Basic challenge for the realm and htdocs/401.html.
+    void Refusal(std::string_view realm);
+    // 404 with htdocs/404.html, or the text "HTTP/1.0 404 Not found" when that page is missing.
+    void NotFound();
+    // 301 to the request path as received plus "/", for a folder named without it.
+    void FolderRedirect(std::string_view requestPath);
+    // A listing page built in memory.
+    void Page(std::string page);
+
+private:
+    // Sends the file when one is there, else the not-found page (keeping a refusal's 401).
+    void Send(const std::string& diskPath, std::string_view replyType, bool refused);
+    void SendNotFoundPage();
+    bool IsServableFile(const std::string& diskPath) const;
+
+    std::string_view appFolder_;
+    const ProtectedFolders& protected_;
+    TIdHTTPResponseInfo& response_;
+    const FileSender& sendFile_;
+};
+
+}  // namespace tolvex

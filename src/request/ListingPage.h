@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/FolderList.h"
+
+namespace tolvex {
+
+class ProtectedFolders;
+
+// What a directory listing is built from.
+struct ListingSource {
+    std::string_view AppFolder;
+    int Icons = 1;                 // 2: the "Linux" icon set (htdocs/icons2)
+    std::string_view DiskPath;     // the listed folder, ending with a separator
+    // The shared folders, listed first at the site's top level; nullptr elsewhere.
+    const FolderList* SharedFolders = nullptr;
+    // A readme.webinfo leading into these is not read.
+    const ProtectedFolders* Protected = nullptr;
+};
+
+// The listing page: htdocs/header.html, the column titles, a row per shared folder (top level
+// only), per visible sub-folder and per file, the readme.webinfo note, htdocs/bottom.html.
+// Entries in the order the file system gives them, sub-folders before files; names
+// HTML-escaped in the text and percent-encoded in the links. A folder that cannot be read
+// gives no rows. Throws FileError when header.html, bottom.html or an existing
+// readme.webinfo cannot be read.
+std::string BuildListingPage(const ListingSource& source);
+
+}  // namespace tolvex

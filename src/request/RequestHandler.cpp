@@ -1,0 +1,102 @@
+#include "request/RequestHandler.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "request/AccessCheck.h"
+#include "request/AccessLog.h"
+#include "request/FolderResolution.h"
+#include "request/IndexDocument.h"
+#include "request/ListingPage.h"
+#include "request/PathDecoding.h"
+#include "request/PathSplitting.h"
+
+namespace tolvex {
+namespace {
+
+// Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
+bool NamesTheRoot(std::string_view subPath) {
+    return subPath.find_first_not_of("/\\") == std::string_view::npos;
+}
+
+}  // namespace
+
+RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
+    : context_(std::move(context)), protected_(context_->AppFolder()) {}
+
+void RequestHandler::HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
+                                          TIdHTTPResponseInfo& ResponseInfo) const {
+    Handle(RequestInfo, ResponseInfo, [&AThread](TIdHTTPResponseInfo& response, std::string_view diskPath) {
+        TIdHTTPServer::ServeDiskFile(AThread, response, diskPath);
+    });
+}
+
+TIdHTTPGetEvent RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHandler> handler) {
+    return [handler = std::move(handler)](TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
+                                          TIdHTTPResponseInfo& ResponseInfo) {
+        handler->HTTPServerCommandGet(AThread, RequestInfo, ResponseInfo);
+    };
+}
+
+void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
+                            const FileSender& sendFile) const {
+    const HandlerContext& context = *context_;
+    const std::string& appFolder = context.AppFolder();
+
+    const std::string decodedPath = DecodeRequestPath(RequestInfo.RequestPath);
+    AppendLogLine(context, RequestInfo.PeerAddress, decodedPath, RequestInfo.LoginName);
+    const RequestPathParts parts = SplitRequestPath(decodedPath);
+
+    std::shared_ptr<const FolderList> folders = context.FolderListSnapshot();
+    if (!folders) {
+        folders = std::make_shared<const FolderList>();
+    }
+    const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
+    Delivery deliver(appFolder, protected_, ResponseInfo, sendFile);
+
+    // A protected folder says nothing about its content, not even what is missing there.
+    if (!CheckAccess(where.FolderLogin, where.FolderPassword, RequestInfo.LoginName, RequestInfo.LoginPassword)) {
+        deliver.Refusal(parts.FirstSegment);
+        return;
+    }
+    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
+    if (!subPath) {
+        deliver.NotFound();
+        return;
+    }
+    const std::string diskPath = where.Root + *subPath;
+
+    if (!parts.LastSegment.empty()) {
+        if (IsExistingFolder(diskPath)) {
+            // a folder named without its "/": relative links of its listing need the "/"
+            if (parts.ParentRuleApplied || protected_.Contains(diskPath)) {
+                deliver.NotFound();
+            } else {
+                deliver.FolderRedirect(RequestInfo.RequestPath);
+            }
+            return;
+        }
+        deliver.File(diskPath, parts.LastSegment);
+        return;
+    }
+
+    const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
+    if ((!topLevel && !IsExistingFolder(diskPath)) || protected_.Contains(diskPath)) {
+        deliver.NotFound();
+        return;
+    }
+    if (const std::optional<std::string_view> index = FindIndexDocument(diskPath)) {
+        deliver.File(diskPath + std::string(*index), *index);
+        return;
+    }
+    ListingSource listing;
+    listing.AppFolder = appFolder;
+    listing.Icons = context.Icons();
+    listing.DiskPath = diskPath;
+    listing.SharedFolders = parts.FirstSegment.empty() ? folders.get() : nullptr;
+    listing.Protected = &protected_;
+    deliver.Page(BuildListingPage(listing));
+}
+
+}  // namespace tolvex

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "http/TIdHTTPServer.h"
+#include "request/Confinement.h"
+#include "request/Delivery.h"
+#include "request/HandlerContext.h"
+
+namespace tolvex {
+
+// The server's one request handler: decode the path, log it, resolve it to a folder and check
+// the folder's login, then send the file, the index document, the listing or the error page.
+// Thread-safe: called on many connection threads at once; keeps no state between requests.
+class RequestHandler {
+public:
+    explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
+
+    // OnCommandGet of the HTTP server: files go out through the engine's ServeDiskFile.
+    void HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
+                              TIdHTTPResponseInfo& ResponseInfo) const;
+
+    // The same with the file hand-over given (tests record what would be sent).
+    void Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
+                const FileSender& sendFile) const;
+
+    // An OnCommandGet that keeps the handler (and so its context) alive as long as the server
+    // holds it, also for a connection thread that outlives a stop.
+    static TIdHTTPGetEvent CommandGetEvent(std::shared_ptr<const RequestHandler> handler);
+
+private:
+    std::shared_ptr<const HandlerContext> context_;
+    ProtectedFolders protected_;
+};
+
+}  // namespace tolvex
