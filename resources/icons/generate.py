@@ -585,13 +585,13 @@ def draw_globe(cv, st, cx, cy, r):
         cv.set(ox - 3, oy - 4, '#ffffff')
         cv.set(ox - 4, oy - 3, '#e0f0ff')
     else:
-        # line-drawn globe: rim, one meridian ellipse, the equator and the axis
+        # line-drawn globe: rim, one meridian ellipse and the equator
         ink = st.colours['blue']
         cv.mask(d, '#ffffff')
-        ell = {(x, y) for (x, y) in d if ((x + 0.5 - cx) / (r * 0.5)) ** 2 + ((y + 0.5 - cy) / r) ** 2 <= 1}
+        cv.mask(d, '#e4eef8')
+        ell = {(x, y) for (x, y) in d if ((x + 0.5 - cx) / (r * 0.45)) ** 2 + ((y + 0.5 - cy) / r) ** 2 <= 1}
         cv.mask(outline_of(ell), ink)
         cv.mask({(x, y) for (x, y) in d if y == oy}, ink)
-        cv.mask({(x, y) for (x, y) in d if x == ox}, ink)
         cv.mask(outline_of(d), st.outline)
 
 
@@ -609,12 +609,12 @@ def draw_padlock(cv, st, x, y):
         cv.rect(x, y + 4, 9, 8, '#7a4a00')
         cv.vgrad(x + 1, y + 5, 7, 6, '#ffe070', '#d09010')
         cv.rect(x + 1, y + 5, 7, 1, '#fff4c0')
-        cv.bitmap(x + 3, y + 6, [".#.", "###", ".#.", ".#."], {'#': '#5a3400'})
+        cv.bitmap(x + 3, y + 6, ["###", "###", ".#.", ".#."], {'#': '#5a3400'})
     else:
         cv.bitmap(x, y, shackle, {'#': st.outline})
         cv.rect(x, y + 4, 9, 8, st.outline)
         cv.rect(x + 1, y + 5, 7, 6, '#e8b84a')
-        cv.bitmap(x + 3, y + 6, [".#.", "###", ".#.", ".#."], {'#': st.outline})
+        cv.bitmap(x + 3, y + 6, ["###", "###", ".#.", ".#."], {'#': st.outline})
 
 
 def t_folder(st, variant):
