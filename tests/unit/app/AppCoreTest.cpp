@@ -1,0 +1,277 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/AppTexts.h"
+#include "app/NoIPClient.h"
+#include "platform/CodePage.h"
+#include "unit/platform/TempFolder.h"
+
+namespace tolvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string Cp1250(const char* utf8) { return Utf8ToCp1250(utf8).value(); }
+
+// Records what the core asks of the desktop, in order, in one log shared with the No-IP fake.
+class RecordingPresenter final : public AppPresenter {
+public:
+    explicit RecordingPresenter(std::vector<std::string>& log, bool hasWizard = false)
+        : log_(log), hasWizard_(hasWizard) {}
+
+    void StateChanged(ServerState) override {}
+    void NotifyTray(TrayAction action) override {
+        static const char* const names[] = {"tray add", "tray modify", "tray delete"};
+        log_.push_back(names[static_cast<int>(action)]);
+    }
+    void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
+        static const char* const icons[] = {"error", "warning", "information"};
+        Boxes.push_back(title + " | " + text + " | " + icons[static_cast<int>(icon)]);
+        log_.push_back("box");
+    }
+    void ShowNotification(const std::string& text) override {
+        Notifications.push_back(text);
+        log_.push_back("notification");
+    }
+    bool OpenFirstRunWizard() override {
+        log_.push_back("wizard");
+        return hasWizard_;
+    }
+
+    std::vector<std::string> Boxes;
+    std::vector<std::string> Notifications;
+
+private:
+    std::vector<std::string>& log_;
+    bool hasWizard_;
+};
+
+class RecordingNoIPClient final : public NoIPClient {
+public:
+    explicit RecordingNoIPClient(std::vector<std::string>& log) : log_(log) {}
+    void LaunchNoIPClient() override { log_.push_back("launch no-ip"); }
+    bool FindNoIPClient() override { return false; }
+    void KillNoIPClient() override { log_.push_back("kill no-ip"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// A listening socket on 127.0.0.1 holding a port the system chose.
+class PortBlocker {
+public:
+    PortBlocker() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ < 0 || ::bind(fd_, generic, length) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, generic, &length) != 0) {
+            ADD_FAILURE() << "cannot hold a port";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~PortBlocker() { Release(); }
+    int Port() const { return port_; }
+    void Release() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// An application folder with conf/config.conf and conf/httpd.addr.conf, and a runtime
+// folder of its own for the single-instance lock.
+class AppCoreTest : public ::testing::Test {
+protected:
+    AppCoreTest() {
+        std::filesystem::create_directories(app_ / "conf");
+        std::filesystem::create_directories(runtime_ / "run");
+        app_.Write("conf/httpd.addr.conf", "");
+    }
+
+    void WriteConfig(int port, int message, int noIP = 0, int start = 1) {
+        app_.Write("conf/config.conf", "[Tolvex]\r\nStart=" + std::to_string(start) +
+                                           "\r\nPort=" + std::to_string(port) +
+                                           "\r\nMessage=" + std::to_string(message) +
+                                           "\r\nNoIP=" + std::to_string(noIP) + "\r\n");
+    }
+
+    AppCore::Setup Setup() const { return {app_.Path(), runtime_ / "run"}; }
+
+    testing::TempFolder app_;
+    testing::TempFolder runtime_;
+    std::vector<std::string> log_;
+    RecordingPresenter presenter_{log_};
+    RecordingNoIPClient noIP_{log_};
+};
+
+TEST_F(AppCoreTest, StartAnnouncesOnlyWhenMessageIsExactlyOne) {
+    for (const int message : {1, 0, 2}) {
+        SCOPED_TRACE(message);
+        RecordingPresenter presenter(log_);
+        WriteConfig(0, message);
+        AppCore core(Setup(), presenter, noIP_);
+
+        EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::Started);
+        EXPECT_EQ(core.State(), ServerState::Running);
+        EXPECT_STREQ(core.StartStopCaption(), "&Stop");
+        EXPECT_TRUE(core.RestartEnabled());
+        EXPECT_TRUE(Accepts(core.ListeningPort()));
+        EXPECT_THAT(presenter.Boxes, IsEmpty());
+        if (message == 1) {
+            EXPECT_THAT(presenter.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!")));
+        } else {
+            EXPECT_THAT(presenter.Notifications, IsEmpty());
+        }
+    }
+}
+
+TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
+    for (const int message : {1, 0}) {
+        SCOPED_TRACE(message);
+        RecordingPresenter presenter(log_);
+        PortBlocker blocker;
+        WriteConfig(blocker.Port(), message);
+        AppCore core(Setup(), presenter, noIP_);
+
+        core.FormCreate();
+        EXPECT_THAT(presenter.Boxes,
+                    ElementsAre("Tolvex Mirrowind | Could not bind socket. Address and port are already in use. | error"));
+        EXPECT_EQ(core.State(), ServerState::Stopped);
+        EXPECT_STREQ(core.StartStopCaption(), "&Start");
+        EXPECT_FALSE(core.RestartEnabled());
+        if (message == 1) {
+            EXPECT_THAT(presenter.Notifications, ElementsAre(Cp1250("Serwer został zatrzymany!")));
+        } else {
+            EXPECT_THAT(presenter.Notifications, IsEmpty());
+        }
+
+        // Once the port is free, "&Start" binds the configured port.
+        blocker.Release();
+        core.MenuStartStopClick();
+        EXPECT_EQ(core.State(), ServerState::Running);
+        EXPECT_EQ(core.ListeningPort(), blocker.Port());
+        EXPECT_TRUE(Accepts(blocker.Port()));
+    }
+}
+
+TEST_F(AppCoreTest, MissingFolderFileLeavesTheServerNotStarted) {
+    std::filesystem::remove(app_ / "conf/httpd.addr.conf");
+    WriteConfig(0, 1, /*noIP=*/1);
+    AppCore core(Setup(), presenter_, noIP_);
+
+    core.FormCreate();
+    EXPECT_THAT(presenter_.Boxes,
+                ElementsAre("Tolvex Mirrowind | Cannot open file " + app_.Path() + "/conf/httpd.addr.conf. | error"));
+    EXPECT_EQ(core.State(), ServerState::NotStarted);
+    EXPECT_STREQ(core.StartStopCaption(), "&Stop");
+    EXPECT_FALSE(core.RestartEnabled());
+    EXPECT_EQ(core.ListeningPort(), 0);
+    // The keys stay unread: no No-IP client, and no announcement on the way to "stopped".
+    EXPECT_EQ(core.Message, 0);
+    core.MenuStartStopClick();
+    EXPECT_EQ(core.State(), ServerState::Stopped);
+    EXPECT_THAT(presenter_.Notifications, IsEmpty());
+    EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "box", "tray modify"));
+}
+
+TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
+    WriteConfig(0, 1);
+    AppCore core(Setup(), presenter_, noIP_);
+    core.FormCreate();
+    const int port = core.ListeningPort();
+
+    core.RestartServer();
+    EXPECT_EQ(core.State(), ServerState::Running);
+    EXPECT_EQ(core.ListeningPort(), port);
+    EXPECT_TRUE(Accepts(port));
+    EXPECT_THAT(presenter_.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!"),
+                                                      Cp1250("Serwer został zrestartowany!")));
+}
+
+TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
+    WriteConfig(0, 1, /*noIP=*/1);
+    AppCore core(Setup(), presenter_, noIP_);
+    core.FormCreate();
+    const int port = core.ListeningPort();
+    ASSERT_TRUE(Accepts(port));
+
+    core.FormClose();
+    EXPECT_EQ(core.State(), ServerState::Stopped);
+    EXPECT_FALSE(Accepts(port));
+    EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "launch no-ip", "tray modify", "notification",
+                                  "tray modify", "kill no-ip", "tray delete"));
+    EXPECT_EQ(core.FolderListSnapshot()->RecordCount(), 0u);
+}
+
+TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
+    WriteConfig(0, 0);
+    AppCore first(Setup(), presenter_, noIP_);
+    ASSERT_EQ(first.FormCreate(), AppCore::CreateResult::Started);
+
+    RecordingPresenter secondPresenter(log_);
+    AppCore second(Setup(), secondPresenter, noIP_);
+    EXPECT_EQ(second.FormCreate(), AppCore::CreateResult::SecondInstance);
+    EXPECT_THAT(secondPresenter.Boxes,
+                ElementsAre(Cp1250("Tolvex Mirrowind | Program jest już uruchomiony!\n"
+                                   "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
+                                   "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie."
+                                   " | information")));
+    EXPECT_EQ(second.ListeningPort(), 0);
+}
+
+TEST_F(AppCoreTest, FirstRunWaitsForTheWizardWhereThereIsOne) {
+    WriteConfig(0, 0, 0, /*start=*/0);
+    RecordingPresenter desktop(log_, /*hasWizard=*/true);
+    AppCore core(Setup(), desktop, noIP_);
+
+    EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::WizardOpened);
+    EXPECT_EQ(core.State(), ServerState::FirstRun);
+    EXPECT_EQ(core.ListeningPort(), 0);
+    EXPECT_THAT(log_, ElementsAre("wizard"));
+
+    core.StartNormally();
+    EXPECT_EQ(core.State(), ServerState::Running);
+    EXPECT_THAT(log_, ElementsAre("wizard", "tray add", "tray modify", "tray modify"));
+}
+
+TEST_F(AppCoreTest, FirstRunWithoutWizardStartsAtOnce) {
+    WriteConfig(0, 0, 0, /*start=*/0);
+    AppCore core(Setup(), presenter_, noIP_);
+
+    EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::Started);
+    EXPECT_EQ(core.State(), ServerState::Running);
+}
+
+}  // namespace
+}  // namespace tolvex
