@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "request/AccessCheck.h"
 #include "request/AccessLog.h"
+#include "request/ByteText.h"
 #include "request/FolderResolution.h"
 #include "request/IndexDocument.h"
 #include "request/ListingPage.h"
@@ -68,16 +69,23 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
     const std::string diskPath = where.Root + *subPath;
 
     if (!parts.LastSegment.empty()) {
+        // A folder named without its "/" is sent on to the name with it: the relative links
+        // of its listing need the "/". "/muzyka" names a file "muzyka" inside the shared
+        // folder, and the shared folder itself when there is no such file.
+        std::string_view namedFolder;
         if (IsExistingFolder(diskPath)) {
-            // a folder named without its "/": relative links of its listing need the "/"
-            if (parts.ParentRuleApplied || protected_.Contains(diskPath)) {
-                deliver.NotFound();
-            } else {
-                deliver.FolderRedirect(RequestInfo.RequestPath);
-            }
-            return;
+            namedFolder = diskPath;
+        } else if (where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 && !IsExistingFile(diskPath) &&
+                   IsExistingFolder(where.Root)) {
+            namedFolder = where.Root;
         }
-        deliver.File(diskPath, parts.LastSegment);
+        if (namedFolder.empty()) {
+            deliver.File(diskPath, parts.LastSegment);
+        } else if (parts.ParentRuleApplied || protected_.Contains(namedFolder)) {
+            deliver.NotFound();
+        } else {
+            deliver.FolderRedirect(RequestInfo.RequestPath);
+        }
         return;
     }
 

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/TIdHTTPRequestInfo.h"
+#include "http/TIdHTTPResponseInfo.h"
+#include "platform/FileError.h"
+#include "request/RequestHandler.h"
+#include "unit/request/RequestFixture.h"
+
+namespace tolvex {
+namespace {
+
+using testing::AppFolderFixture;
+using testing::FakeContext;
+using testing::Record;
+
+// What a request turned into; the file is the one the engine would have been asked to send.
+struct Outcome {
+    int Status = 0;
+    std::string BodyType;
+    std::string SentFile;  // native path, empty when no file was sent
+    std::string BodyText;
+    std::string Realm;
+    std::string Location;
+};
+
+class RequestHandlerTest : public ::testing::Test {
+protected:
+    RequestHandlerTest() : context_(std::make_shared<FakeContext>(app_.App())) {
+        app_.Write("app/httpd/plik.txt", "main file");
+        app_.Write("app/httpd/sub/x.txt", "x");
+        app_.Write("muzyka/rock/a.mp3", "mp3");
+        app_.Write("prywatne/zdjecie.jpg", "jpg");
+        app_.Write("secret.txt", "outside every root");
+        SetFolders({Record(app_.Path("muzyka"), "muzyka"), Record(app_.Path("prywatne"), "prywatne", "jan", "tajne")});
+    }
+
+    void SetFolders(const std::vector<std::vector<std::string>>& records) {
+        std::vector<std::string> lines;
+        for (const auto& record : records) lines.insert(lines.end(), record.begin(), record.end());
+        context_->Folders.Replace(FolderList(std::move(lines)));
+    }
+
+    Outcome Run(const std::string& requestPath, const std::string& login = "", const std::string& password = "") {
+        TIdHTTPRequestInfo request;
+        request.PeerAddress = "127.0.0.1";
+        request.RequestPath = requestPath;
+        request.LoginName = login;
+        request.LoginPassword = password;
+        TIdHTTPResponseInfo response(nullptr);
+        Outcome outcome;
+        RequestHandler handler(context_);
+        handler.Handle(request, response, [&outcome](TIdHTTPResponseInfo& r, std::string_view diskPath) {
+            EXPECT_TRUE(outcome.SentFile.empty()) << "a second file";
+            outcome.SentFile = std::filesystem::path(NativePathOf(diskPath)).lexically_normal().string();
+            outcome.BodyType = r.BodyType;
+        });
+        outcome.Status = response.Realm.empty() ? response.StatusCode : 401;
+        if (outcome.SentFile.empty()) outcome.BodyType = response.BodyType;
+        outcome.BodyText = response.BodyText;
+        outcome.Realm = response.Realm;
+        outcome.Location = response.Headers.HeaderValue("Location");
+        return outcome;
+    }
+
+    static std::string NativePathOf(std::string_view diskPath) {
+        std::string path(diskPath);
+        for (char& c : path) if (c == '\\') c = '/';
+        return path;
+    }
+    std::string Native(const std::string& relative) const {
+        return std::filesystem::path(app_.Path(relative)).lexically_normal().string();
+    }
+
+    AppFolderFixture app_;
+    std::shared_ptr<FakeContext> context_;
+};
+
+TEST_F(RequestHandlerTest, FilesOfEachRootGoOutWithTheirType) {
+    Outcome o = Run("/plik.txt");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.SentFile, Native("app/httpd/plik.txt"));
+    EXPECT_EQ(o.BodyType, "text/plain");
+    o = Run("/muzyka/rock/a.mp3");
+    EXPECT_EQ(o.SentFile, Native("muzyka/rock/a.mp3"));
+    EXPECT_EQ(o.BodyType, "audio/mpeg");
+    o = Run("/htdocs/404.html");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.SentFile, Native("app/htdocs/404.html"));
+}
+
+TEST_F(RequestHandlerTest, UnknownExtensionIsOctetStream) {
+    app_.Write("app/httpd/dane.qqqzz", "?");
+    EXPECT_EQ(Run("/dane.qqqzz").BodyType, "application/octet-stream");
+}
+
+TEST_F(RequestHandlerTest, MissingFileIsNotFoundWithThePageOrTheText) {
+    Outcome o = Run("/muzyka/nic.txt");
+    EXPECT_EQ(o.Status, 404);
+    EXPECT_EQ(o.SentFile, Native("app/htdocs/404.html"));
+    EXPECT_EQ(o.BodyType, "text/html");
+    app_.Remove("app/htdocs/404.html");
+    o = Run("/muzyka/nic.txt");
+    EXPECT_EQ(o.Status, 404);
+    EXPECT_EQ(o.SentFile, "");
+    EXPECT_EQ(o.BodyText, "HTTP/1.0 404 Not found");
+    EXPECT_EQ(o.BodyType, "text/html");
+}
+
+TEST_F(RequestHandlerTest, RefusalGetsTheLoginPageWith401) {
+    for (const auto& [login, password] : std::vector<std::pair<std::string, std::string>>{
+             {"", ""}, {"jan", "zle"}, {"Jan", "tajne"}, {"adam", "tajne"}}) {
+        const Outcome o = Run("/prywatne/zdjecie.jpg", login, password);
+        EXPECT_EQ(o.Status, 401) << login;
+        EXPECT_EQ(o.Realm, "prywatne");
+        EXPECT_EQ(o.SentFile, Native("app/htdocs/401.html"));
+        EXPECT_EQ(o.BodyType, "text/html");  // not an image type
+    }
+    const Outcome o = Run("/prywatne/zdjecie.jpg", "jan", "tajne");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.SentFile, Native("prywatne/zdjecie.jpg"));
+    EXPECT_EQ(o.BodyType, "image/jpeg");
+}
+
+TEST_F(RequestHandlerTest, RefusalFallsBackTo404PageThenTextKeeping401) {
+    app_.Remove("app/htdocs/401.html");
+    Outcome o = Run("/prywatne/");
+    EXPECT_EQ(o.Status, 401);
+    EXPECT_EQ(o.SentFile, Native("app/htdocs/404.html"));
+    app_.Remove("app/htdocs/404.html");
+    o = Run("/prywatne/nic");
+    EXPECT_EQ(o.Status, 401);
+    EXPECT_EQ(o.BodyText, "HTTP/1.0 404 Not found");
+}
+
+TEST_F(RequestHandlerTest, RefusedRequestSeesNeitherIndexNorListingNorRedirect) {
+    app_.Write("prywatne/index.html", "index");
+    app_.MakeFolder("prywatne/album");
+    EXPECT_EQ(Run("/prywatne/").SentFile, Native("app/htdocs/401.html"));
+    EXPECT_EQ(Run("/prywatne/album").Status, 401);
+    EXPECT_EQ(Run("/prywatne").Status, 401);
+    EXPECT_EQ(Run("/prywatne/", "jan", "tajne").SentFile, Native("prywatne/index.html"));
+}
+
+TEST_F(RequestHandlerTest, EmptyLinkNameProtectsTheTopLevelWithAChallenge) {
+    SetFolders({Record(app_.Path("muzyka"), "", "jan", "tajne")});
+    TIdHTTPRequestInfo request;
+    request.RequestPath = "/";
+    TIdHTTPResponseInfo response(nullptr);
+    RequestHandler(context_).Handle(request, response, [](TIdHTTPResponseInfo&, std::string_view) {});
+    EXPECT_EQ(response.StatusCode, 401);
+    EXPECT_EQ(response.Headers.HeaderValue("WWW-Authenticate"), "Basic realm=\"\"");
+}
+
+TEST_F(RequestHandlerTest, IndexDocumentsInTheirOrder) {
+    app_.Write("muzyka/rock/index.txt", "t");
+    app_.Write("muzyka/rock/index.htm", "h");
+    Outcome o = Run("/muzyka/rock/");
+    EXPECT_EQ(o.SentFile, Native("muzyka/rock/index.htm"));
+    EXPECT_EQ(o.BodyType, "text/html");
+    app_.Write("muzyka/rock/index.html", "H");
+    EXPECT_EQ(Run("/muzyka/rock/").SentFile, Native("muzyka/rock/index.html"));
+    app_.Remove("muzyka/rock/index.html");
+    app_.Remove("muzyka/rock/index.htm");
+    o = Run("/muzyka/rock/");
+    EXPECT_EQ(o.SentFile, Native("muzyka/rock/index.txt"));
+    EXPECT_EQ(o.BodyType, "text/plain");
+}
+
+TEST_F(RequestHandlerTest, IndexDocumentOfTheMainFolderReplacesTheTopLevelListing) {
+    app_.Write("app/httpd/index.xml", "<x/>");
+    EXPECT_EQ(Run("/").SentFile, Native("app/httpd/index.xml"));
+}
+
+TEST_F(RequestHandlerTest, FolderNamedWithoutSlashIsRedirected) {
+    struct Case {
+        const char* Path;
+        const char* Location;
+    };
+    app_.MakeFolder("muzyka/z spacja");
+    for (const Case& c : {Case{"/muzyka", "/muzyka/"}, Case{"/muzyka/rock", "/muzyka/rock/"},
+                          Case{"/sub", "/sub/"}, Case{"/htdocs", "/htdocs/"},
+                          Case{"/muzyka/z%20spacja", "/muzyka/z%20spacja/"},
+                          Case{"/muzyka/z spacja", "/muzyka/z%20spacja/"},
+                          Case{"/muzyka/z+spacja", "/muzyka/z+spacja/"}}) {
+        const Outcome o = Run(c.Path);
+        EXPECT_EQ(o.Status, 301) << c.Path;
+        EXPECT_EQ(o.Location, c.Location) << c.Path;
+        EXPECT_EQ(o.SentFile, "") << c.Path;
+    }
+}
+
+TEST_F(RequestHandlerTest, SharedFolderNameWithoutSlashIsAFileWhenOneIsThere) {
+    app_.Write("muzyka/muzyka", "a file");
+    const Outcome o = Run("/muzyka");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.SentFile, Native("muzyka/muzyka"));
+}
+
+TEST_F(RequestHandlerTest, ParentRuleNeverRedirects) {
+    // the ".." rule turns these to the main folder's top level, which is a folder
+    for (const char* path : {"/%2e%2e/plik.txt", "/%2e%2e", "/docs..old"}) {
+        const Outcome o = Run(path);
+        EXPECT_EQ(o.Status, 404) << path;
+        EXPECT_EQ(o.Location, "") << path;
+    }
+}
+
+TEST_F(RequestHandlerTest, MissingFolderIsNotFoundExceptTheTopLevel) {
+    EXPECT_EQ(Run("/nie-ma/").Status, 404);
+    EXPECT_EQ(Run("/muzyka/nie-ma/").Status, 404);
+    app_.Remove("app/httpd");
+    const Outcome o = Run("/");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_NE(o.BodyText.find("muzyka/"), std::string::npos);
+    EXPECT_EQ(Run("/%2e%2e/").Status, 200);
+}
+
+struct TraversalCase {
+    const char* Path;
+};
+
+TEST_F(RequestHandlerTest, NoPathLeavesItsRoot) {
+    app_.MakeFolder("muzyka/rock/deep");
+    const char* attempts[] = {
+        "/htdocs/../conf/httpd.addr.conf",
+        "/htdocs/%2e%2e/conf/httpd.addr.conf",
+        "/htdocs/..%5cconf%5chttpd.addr.conf",
+        "/htdocs/icons/../../logs/access.log",
+        "/x/../../conf/httpd.addr.conf",
+        "/x/../../../secret.txt",
+        "/muzyka/../secret.txt",
+        "/muzyka/rock/../../secret.txt",
+        "/muzyka/%2e%2e/secret.txt",
+        "/muzyka/..%2fsecret.txt",
+        "/muzyka/..%5csecret.txt",
+        "/muzyka/rock%5c..%5c..%5csecret.txt",
+        "/muzyka/rock/deep/..%5c..%5c..%5c..%5capp%5cconf%5chttpd.addr.conf",
+        "/muzyka/./../secret.txt",
+        "/muzyka/../",
+        "/muzyka/rock/../../",
+        "/muzyka/..",
+        "*",
+    };
+    for (const char* path : attempts) {
+        const Outcome o = Run(path);
+        EXPECT_EQ(o.Status, 404) << path;
+        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html")) << path << " sent " << o.SentFile;
+        EXPECT_EQ(o.BodyText.find("SECRET"), std::string::npos) << path;
+    }
+}
+
+TEST_F(RequestHandlerTest, DotSegmentsInsideTheRootStillWork) {
+    EXPECT_EQ(Run("/muzyka/rock/../rock/a.mp3").SentFile, Native("muzyka/rock/a.mp3"));
+    EXPECT_EQ(Run("/htdocs/icons/../404.html").SentFile, Native("app/htdocs/404.html"));
+    EXPECT_EQ(Run("/sub/./x.txt").SentFile, Native("app/httpd/sub/x.txt"));
+}
+
+TEST_F(RequestHandlerTest, SymbolicLinksAreFollowedButADotDotBehindOneStaysInside) {
+    app_.Write("elsewhere/inside/t.txt", "t");
+    app_.Write("elsewhere/poza.txt", "p");
+    std::filesystem::create_directory_symlink(app_.Path("elsewhere/inside"), app_.Path("muzyka/link"));
+    EXPECT_EQ(Run("/muzyka/link/t.txt").SentFile, Native("muzyka/link/t.txt"));
+    // the system would take link/.. to elsewhere/; the handler takes it to muzyka/
+    EXPECT_EQ(Run("/muzyka/link/../poza.txt").Status, 404);
+}
+
+TEST_F(RequestHandlerTest, ConfAndLogsAreNeverServedWhateverLeadsThere) {
+    std::filesystem::create_directory_symlink(app_.Path("app/conf"), app_.Path("app/httpd/c"));
+    std::filesystem::create_symlink(app_.Path("app/logs/access.log"), app_.Path("app/httpd/log.txt"));
+    SetFolders({Record(app_.Root(), "wszystko")});
+    const char* attempts[] = {"/c/httpd.addr.conf", "/c/", "/c", "/log.txt", "/wszystko/app/conf/httpd.addr.conf",
+                              "/wszystko/app/logs/", "/wszystko/app/logs", "/wszystko/app/httpd/c/httpd.addr.conf"};
+    for (const char* path : attempts) {
+        const Outcome o = Run(path);
+        EXPECT_EQ(o.Status, 404) << path;
+        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html")) << path << " sent " << o.SentFile;
+    }
+    EXPECT_EQ(Run("/wszystko/secret.txt").SentFile, Native("secret.txt"));
+}
+
+TEST_F(RequestHandlerTest, ListingIsHtmlInTheBody) {
+    const Outcome o = Run("/muzyka/");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.BodyType, "text/html");
+    EXPECT_EQ(o.SentFile, "");
+    EXPECT_EQ(o.BodyText.rfind("<html><body>\n", 0), 0u);
+    EXPECT_NE(o.BodyText.find("<a href=\"rock/\">rock</a>"), std::string::npos);
+}
+
+TEST_F(RequestHandlerTest, MissingHeaderFailsListingsWhileFilesAreServed) {
+    app_.Remove("app/htdocs/header.html");
+    try {
+        Run("/muzyka/");
+        ADD_FAILURE() << "no failure";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + app_.App() + "\\htdocs\\header.html");
+    }
+    EXPECT_EQ(Run("/muzyka/rock/a.mp3").SentFile, Native("muzyka/rock/a.mp3"));
+}
+
+TEST_F(RequestHandlerTest, IncompleteLastRecordNeverBreaksARequest) {
+    context_->Folders.Replace(FolderList({app_.Path("muzyka").substr(0, 1), app_.Path("muzyka").substr(1), "muzyka",
+                                          "", "", "/", "tmp", "cut"}));
+    EXPECT_EQ(Run("/cut/x").Status, 404);
+    EXPECT_EQ(Run("/").Status, 200);
+    EXPECT_EQ(Run("/muzyka/rock/a.mp3").Status, 200);
+}
+
+TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
+    std::vector<std::string> rows;
+    context_->Feed.Connect([&rows](std::string row) { rows.push_back(std::move(row)); });
+    Run("/prywatne/a%0Ab", "jan", "zle");
+    Run("/a%7Cb/");
+    context_->Feed.Disconnect();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 10), "127.0.0.1|");
+    EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan")) << rows[0];
+    EXPECT_TRUE(rows[1].ends_with("|/a|b/|")) << rows[1];
+    EXPECT_EQ(AppFolderFixture::Read(app_.Path("app/logs/access.log")), rows[0] + "\r\n" + rows[1] + "\r\n");
+}
+
+TEST_F(RequestHandlerTest, WithoutLogsFolderRequestsAreServedAndNoLogAppears) {
+    app_.Remove("app/logs");
+    EXPECT_EQ(Run("/plik.txt").Status, 200);
+    EXPECT_FALSE(std::filesystem::exists(app_.Path("app/logs")));
+}
+
+}  // namespace
+}  // namespace tolvex
