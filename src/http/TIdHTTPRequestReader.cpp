@@ -3,18 +3,11 @@
 #include <limits>
 
 #include "http/IdExceptions.h"
+#include "http/TextCase.h"
 
 namespace tolvex {
 
 namespace {
-
-void UpperCaseAsciiLetters(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-}
 
 int DigitValue(char c, int base) {
     int value = -1;
@@ -61,7 +54,7 @@ TIdRequestLine SplitRequestLine(std::string_view line) {
         result.Command = std::string(rest.substr(0, firstBlank));
         result.Target = std::string(rest.substr(firstBlank + 1));
     }
-    UpperCaseAsciiLetters(result.Command);
+    result.Command = UpperAsciiText(result.Command);
     return result;
 }
 

@@ -7,16 +7,13 @@
 #include <string_view>
 
 #include "http/TIdHTTPDispatch.h"
+#include "http/TIdHTTPSessionCleanerThread.h"
+#include "http/TIdHTTPSessionList.h"
 #include "http/TIdTCPServer.h"
 
 namespace tolvex {
 
-class TIdHTTPSession;
-class TIdHTTPSessionCleanerThread;
-class TIdHTTPSessionList;
 class TIdMimeTable;
-
-using TIdHTTPSessionEvent = std::function<void(TIdHTTPSession& Sender)>;
 
 // The HTTP server: one request per connection, answered by OnCommandGet for GET, POST and
 // HEAD; every other method gets its connection closed without a byte (or OnCommandOther).

@@ -1,0 +1,53 @@
+// Serves the files of one folder through the engine, one request per connection, the way the
+// request handler does: a file per GET through ServeDiskFile, its type from the MIME table,
+// and (with --log) one access-log line appended per request.
+//
+//   engine_bench_server PORT FOLDER [--log FILE]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "http/TIdHTTPServer.h"
+#include "platform/FileSystem.h"
+
+using namespace tolvex;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) { stopRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PORT FOLDER [--log FILE]\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[2];
+    const std::string log = argc >= 5 && std::string(argv[3]) == "--log" ? argv[4] : "";
+
+    TIdHTTPServer server;
+    server.SetDefaultPort(std::atoi(argv[1]));
+    server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
+    server.OnCommandGet = [&](TIdPeerThread& thread, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+        if (!log.empty()) {
+            AppendLine(log, request.PeerAddress + "|" + request.RequestPath + "|bench|-");
+        }
+        response.BodyType.clear();
+        TIdHTTPServer::ServeDiskFile(thread, response, folder + request.RequestPath);
+    };
+    server.SetActive(true);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("listening on %d\n", server.Bindings[0].Port);
+    std::fflush(stdout);
+    while (!stopRequested) {
+        ::pause();
+    }
+    server.SetActive(false);
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "http/TIdHTTPDispatch.h"
+
+#include "http/Base64.h"
+#include "http/IdExceptions.h"
+#include "http/Params.h"
+#include "http/TIdHTTPRequestReader.h"
+#include "http/TIdHTTPSessionList.h"
+#include "http/TIdTCPConnection.h"
+#include "http/TextCase.h"
+
+namespace tolvex {
+
+namespace {
+
+bool IsBlankLine(std::string_view line) {
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) > 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A line of the request; a client silent for the idle limit is dropped.
+std::string ReadRequestLine(const TIdHTTPDispatch& dispatch, TIdTCPConnection& connection, std::size_t& budget) {
+    std::string line = connection.ReadLine({}, dispatch.IdleTimeoutMs, budget);
+    if (connection.LastReadTimedOut && !connection.PeerClosed) {
+        throw EIdRequestLimitExceeded("Read timed out.");
+    }
+    // ReadLine refuses a line longer than the budget, so this never wraps.
+    std::size_t used = line.size() + 1;
+    budget = used >= budget ? 0 : budget - used;
+    return line;
+}
+
+void ReadCredentials(TIdHTTPRequestInfo& request) {
+    std::string authorization = request.Headers.HeaderValue("Authorization");
+    request.HasAuthorization = !authorization.empty();
+    if (!request.HasAuthorization) {
+        return;
+    }
+    std::size_t blank = authorization.find(' ');
+    std::string scheme = authorization.substr(0, blank);
+    std::string rest = blank == std::string::npos ? std::string() : authorization.substr(blank + 1);
+    if (!SameTextIgnoringCase(scheme, "Basic")) {
+        throw EIdHTTPUnsupportedAuthorisationScheme();
+    }
+    std::string decoded = DecodeBasicCredentials(rest);
+    std::size_t colon = decoded.find(':');
+    if (colon == std::string::npos) {
+        request.LoginName = std::move(decoded);
+        request.LoginPassword.clear();
+    } else {
+        request.LoginName = decoded.substr(0, colon);
+        request.LoginPassword = decoded.substr(colon + 1);
+    }
+}
+
+void FindSessionFromCookie(const TIdHTTPDispatch& dispatch, TIdHTTPRequestInfo& request,
+                           TIdHTTPResponseInfo& response) {
+    std::shared_ptr<TIdHTTPSession> session;
+    if (dispatch.SessionState && dispatch.SessionList) {
+        int index = request.Cookies.FindCookie(0, SessionCookieName);
+        while (index >= 0 && !session) {
+            session = dispatch.SessionList->LookupSession(request.Cookies[index].Value, request.PeerAddress);
+            index = request.Cookies.FindCookie(index + 1, SessionCookieName);
+        }
+        if (!session && dispatch.AutoStartSession) {
+            session = dispatch.SessionList->NewSession(request.PeerAddress, MakeSessionId());
+            TIdCookie& cookie = response.Cookies.Add();
+            cookie.Name = SessionCookieName;
+            cookie.Value = session->SessionId;
+            cookie.Path.assign(1, '/');
+            cookie.MaxAge = dispatch.SessionTimeOut / 1000;
+        }
+    }
+    request.Session = session;
+    response.Session = session;
+}
+
+}  // namespace
+
+void ReadHTTPRequest(const TIdHTTPDispatch& dispatch, TIdTCPConnection& connection, const std::string& target,
+                     std::size_t headerBudget, TIdHTTPRequestInfo& request) {
+    request.ParamText.clear();
+    request.Headers.Clear();
+    for (;;) {
+        std::string line = ReadRequestLine(dispatch, connection, headerBudget);
+        bool last = IsBlankLine(line);
+        request.Headers.Add(std::move(line));
+        if (last) {
+            break;
+        }
+    }
+
+    std::int64_t length = ContentLengthValue(request.Headers.HeaderValue("Content-Length"));
+    if (length >= 0) {
+        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    } else if (request.Command == "POST") {
+        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    }
+
+    TIdTarget resolved = ResolveTarget(target);
+    if (!resolved.Query.empty()) {
+        if (request.ParamText.empty()) {
+            request.ParamText = resolved.Query;
+        } else {
+            request.ParamText.append("\r\n").append(resolved.Query);
+        }
+    }
+    if (dispatch.ParseParams) {
+        SplitParams(request.ParamText, request.Params);
+    }
+
+    std::vector<std::string> cookieHeaders;
+    request.Headers.CollectValues("cookie", cookieHeaders);
+    for (const std::string& value : cookieHeaders) {
+        ParseCookieHeader(request.Cookies, value);
+    }
+
+    request.HostName = request.Headers.HeaderValue("host");
+    request.RequestPath = std::move(resolved.RequestPath);
+    if (request.HostName.empty()) {
+        request.HostName = std::move(resolved.Host);
+    }
+    ReadCredentials(request);
+}
+
+void HandleHTTPConnection(const TIdHTTPDispatch& dispatch, TIdPeerThread& thread) {
+    TIdTCPConnection& connection = *thread.PeerConnection;
+    struct CloseAtEnd {
+        TIdTCPConnection& connection;
+        ~CloseAtEnd() { connection.Disconnect(); }
+    } closeAtEnd{connection};
+
+    std::size_t budget = dispatch.MaxHeaderBytes;
+    TIdRequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
+    bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
+    if (!served || !dispatch.OnCommandGet) {
+        if (dispatch.OnCommandOther) {
+            dispatch.OnCommandOther(thread, line.Command, line.Target, line.Version);
+        }
+        return;
+    }
+
+    TIdHTTPRequestInfo request;
+    request.PeerAddress = connection.Binding.ClientIP;
+    request.Command = line.Command;
+    request.Version = line.Version;
+    ReadHTTPRequest(dispatch, connection, line.Target, budget, request);
+
+    TIdHTTPResponseInfo response(&connection);
+    response.MimeTable = dispatch.MimeTable;
+    response.HeadRequest = request.Command == "HEAD";
+    if (request.Command != "POST") {
+        response.RangeHeader = request.Headers.HeaderValue("Range");
+    }
+    if (dispatch.SessionState) {
+        FindSessionFromCookie(dispatch, request, response);
+    }
+    response.ServerSoftware = DefaultServerSoftware;
+    if (!IsBlankLine(dispatch.ServerSoftware)) {
+        response.ServerSoftware = dispatch.ServerSoftware;
+    }
+
+    try {
+        dispatch.OnCommandGet(thread, request, response);
+    } catch (const std::exception& error) {
+        response.SetStatus(500);
+        response.BodyText = error.what();
+    } catch (...) {
+        response.SetStatus(500);
+        response.BodyText = response.StatusText;
+    }
+
+    bool body = !response.BodyText.empty() || response.BodyStream;
+    if (!response.HeaderSent) {
+        // Header and a text body leave in one send.
+        connection.BeginBufferedWrite(-1);
+        try {
+            response.SendHeader();
+            if (body) {
+                response.SendBody();
+            }
+        } catch (...) {
+            connection.EndBufferedWrite();
+            throw;
+        }
+        connection.EndBufferedWrite();
+    } else if (body) {
+        response.SendBody();
+    }
+}
+
+}  // namespace tolvex

@@ -1,0 +1,127 @@
+#include "http/TIdHTTPServer.h"
+
+#include <sys/stat.h>
+
+#include "http/IdExceptions.h"
+#include "http/TIdHTTPRequestReader.h"
+#include "http/TIdHTTPSessionList.h"
+#include "http/TIdMimeTable.h"
+#include "http/TIdTCPConnection.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+namespace tolvex {
+
+TIdHTTPServer::TIdHTTPServer()
+    : SessionList(std::make_shared<TIdHTTPSessionList>()), MimeTable(std::make_shared<TIdMimeTable>(true)) {
+    SetDefaultPort(80);
+}
+
+TIdHTTPServer::~TIdHTTPServer() {
+    // The session steps of a stop do not run while the server is being destroyed.
+    TIdTCPServer::SetActive(false);
+    StopSessions();
+}
+
+void TIdHTTPServer::SetSessionState(bool value) {
+    if (Active()) {
+        throw EIdHTTPCannotSwitchSessionStateWhenActive();
+    }
+    sessionState_ = value;
+}
+
+void TIdHTTPServer::SetActive(bool value) {
+    if (value) {
+        if (!Active()) {
+            if (SessionTimeOut <= 0) {
+                sessionState_ = false;
+            } else {
+                SessionList->TimeOut = SessionTimeOut;
+            }
+            SessionList->OnSessionStart = OnSessionStart;
+            SessionList->OnSessionEnd = OnSessionEnd;
+            if (sessionState_) {
+                cleaner_ = std::make_unique<TIdHTTPSessionCleanerThread>(SessionList);
+            }
+        }
+    } else {
+        StopSessions();
+    }
+    try {
+        TIdTCPServer::SetActive(value);
+    } catch (...) {
+        StopSessions();
+        throw;
+    }
+}
+
+void TIdHTTPServer::StopSessions() {
+    if (cleaner_) {
+        cleaner_->HaltAndWait();
+        cleaner_.reset();
+        SessionList->ClearSessions();
+    }
+}
+
+TIdConnectionHandler TIdHTTPServer::MakeConnectionHandler() {
+    auto dispatch = std::make_shared<TIdHTTPDispatch>();
+    dispatch->OnCommandGet = OnCommandGet;
+    dispatch->OnCommandOther = OnCommandOther;
+    dispatch->ParseParams = ParseParams;
+    dispatch->ServerSoftware = ServerSoftware;
+    dispatch->SessionState = sessionState_;
+    dispatch->AutoStartSession = AutoStartSession;
+    dispatch->SessionTimeOut = SessionTimeOut;
+    dispatch->SessionList = SessionList;
+    dispatch->MimeTable = MimeTable;
+    return [dispatch](TIdPeerThread& thread) { HandleHTTPConnection(*dispatch, thread); };
+}
+
+std::int64_t TIdHTTPServer::ServeDiskFile(TIdPeerThread& AThread, TIdHTTPResponseInfo& ResponseInfo,
+                                          std::string_view DiskPath) {
+    TIdHTTPResponseInfo& response = ResponseInfo;
+    if (response.BodyType.empty() && response.MimeTable) {
+        response.BodyType = response.MimeTable->LookupType(std::string(DiskPath));
+    }
+    UniqueFd file = OpenForReading(DiskPath);
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0) {
+        throw FileError("Cannot open file " + std::string(DiskPath));
+    }
+    const std::int64_t size = info.st_size;
+    std::int64_t offset = 0;
+    std::int64_t count = size;
+    if (!response.RangeHeader.empty() && response.StatusCode == 200 && response.Realm.empty()) {
+        if (std::optional<TIdByteRange> range = ParseByteRange(response.RangeHeader, size)) {
+            if (range->Satisfiable) {
+                response.SetStatus(206);
+                response.ContentRange = "bytes " + std::to_string(range->First) + "-" +
+                                        std::to_string(range->Last) + "/" + std::to_string(size);
+                offset = range->First;
+                count = range->Last - range->First + 1;
+            } else {
+                response.SetStatus(416);
+                response.ContentRange = "bytes */" + std::to_string(size);
+                count = 0;
+            }
+        }
+    }
+    response.BodyLength = count;
+
+    TIdTCPConnection& connection = *AThread.PeerConnection;
+    // A small file leaves in the same send as its header; a large one follows it by sendfile().
+    connection.BeginBufferedWrite(-1);
+    try {
+        response.SendHeader();
+        if (!response.HeadRequest) {
+            connection.WriteFileRange(file.Get(), offset, count);
+        }
+    } catch (...) {
+        connection.EndBufferedWrite();
+        throw;
+    }
+    connection.EndBufferedWrite();
+    return response.HeadRequest ? 0 : count;
+}
+
+}  // namespace tolvex
