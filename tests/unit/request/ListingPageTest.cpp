@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+#include "platform/ShortDate.h"
+#include "request/Confinement.h"
+#include "request/ListingPage.h"
+#include "unit/request/RequestFixture.h"
+
+namespace tolvex {
+namespace {
+
+using testing::AppFolderFixture;
+
+std::string DateOf(const std::string& path) { return FormatShortDate(StatPath(path)->ModifiedTime); }
+
+std::string ReplaceAllText(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The row of the page whose text link shows this name (HTML as on the page).
+std::string RowOf(const std::string& page, const std::string& shownName) {
+    const std::size_t text = page.find("\">" + shownName + "</a>");
+    if (text == std::string::npos) return "";
+    const std::size_t begin = page.rfind("<tr ", text);
+    return page.substr(begin, page.find("</tr>\n", text) + 6 - begin);
+}
+
+class ListingPageTest : public ::testing::Test {
+protected:
+    std::string Build(const std::string& folder, const FolderList* shared = nullptr, int icons = 1) {
+        const std::string diskPath = app_.Path(folder) + "/";
+        ListingSource source;
+        source.AppFolder = app_.App();
+        source.Icons = icons;
+        source.DiskPath = diskPath;
+        source.SharedFolders = shared;
+        return BuildListingPage(source);
+    }
+
+    AppFolderFixture app_;
+};
+
+TEST_F(ListingPageTest, TopLevelPageByteForByte) {
+    app_.Write("app/htdocs/header.html", "H\n");
+    app_.Write("app/htdocs/bottom.html", "B\n");
+    app_.Write("app/htdocs/icons/txt.gif", "GIF");
+    app_.MakeFolder("app/httpd/sub");
+    app_.Write("app/httpd/a.txt", std::string(1500, 'a'));
+    const FolderList shared({"/", "m", "muzyka", "", "haslo-bez-loginu", "/", "p", "prywatne", "jan", "tajne"});
+
+    std::string expected = R"(H
+<table border='0' cellpadding='0' cellspacing='2' width='100%'>
+<tr>
+<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>
+<td width='100'><u><b>Rozmiar:</b></u><br>&nbsp;</td>
+<td width='100'><u><b>Data:</b></u><br>&nbsp;</td>
+</tr>
+<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
+<td width='32' valign='center'><a href='muzyka/'><script type='text/javascript' language='JavaScript'>
+ document.write('<img src="http://');
+ document.write(location.host);
+ document.write('/htdocs/icons/folder2.gif">');
+ </script></a></td>
+<td class='filename'>&nbsp;<a href="muzyka/">muzyka</a><br></td>
+<td class='filesize' width='100'>&nbsp;-</td>
+<td class='filedate' width='100'>&nbsp;-</td>
+</tr>
+<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
+<td width='32' valign='center'><a href='prywatne/'><script type='text/javascript' language='JavaScript'>
+ document.write('<img src="http://');
+ document.write(location.host);
+ document.write('/htdocs/icons/folder2auth.gif">');
+ </script></a></td>
+<td class='filename'>&nbsp;<a href="prywatne/">prywatne</a><br></td>
+<td class='filesize' width='100'>&nbsp;-</td>
+<td class='filedate' width='100'>&nbsp;-</td>
+</tr>
+<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
+<td width='32' valign='center'><a href='sub/'><script type='text/javascript' language='JavaScript'>
+ document.write('<img src="http://');
+ document.write(location.host);
+ document.write('/htdocs/icons/folder.gif">');
+ </script></a></td>
+<td class='filename'>&nbsp;<a href="sub/">sub</a><br></td>
+<td class='filesize' width='100'>&nbsp;-</td>
+<td class='filedate' width='100'>&nbsp;{SUBDATE}</td>
+</tr>
+<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
+<td width='32' valign='center'><a href='a.txt'><script type='text/javascript' language='JavaScript'>
+ document.write('<img src="http://');
+ document.write(location.host);
+ document.write('/htdocs/icons/txt.gif">');
+ </script></a></td>
+<td class='filename'>&nbsp;<a href="a.txt">a.txt</a><br></td>
+<td class='filesize' width='100'>&nbsp;1&nbsp;KB</td>
+<td class='filedate' width='100'>&nbsp;{FILEDATE}</td>
+</tr>
+</table>
+B
+)";
+    expected = ReplaceAllText(expected, "{SUBDATE}", DateOf(app_.Path("app/httpd/sub")));
+    expected = ReplaceAllText(expected, "{FILEDATE}", DateOf(app_.Path("app/httpd/a.txt")));
+    EXPECT_EQ(Build("app/httpd", &shared), expected);
+}
+
+TEST_F(ListingPageTest, SizesOfEveryRange) {
+    struct Case {
+        const char* Name;
+        std::uintmax_t Size;
+        const char* Text;
+    };
+    const Case cases[] = {{"s0", 0, "0&nbsp;KB"},           {"s1023", 1023, "0&nbsp;KB"},
+                          {"s1024", 1024, "1&nbsp;KB"},     {"s1048575", 1048575, "1023&nbsp;KB"},
+                          {"s1048576", 1048576, "1&nbsp;MB"}, {"s5g", std::uintmax_t{5} << 30, "5120&nbsp;MB"}};
+    for (const Case& c : cases) {
+        std::filesystem::resize_file(app_.Write(std::string("f/") + c.Name, ""), c.Size);  // sparse
+    }
+    const std::string page = Build("f");
+    for (const Case& c : cases) {
+        EXPECT_NE(RowOf(page, c.Name).find(std::string("&nbsp;") + c.Text + "</td>"), std::string::npos) << c.Name;
+    }
+}
+
+TEST_F(ListingPageTest, IconByLastExtensionWhenTheSetHasIt) {
+    for (const char* icon : {"gz", "README", "htaccess", "txt"}) app_.Write(std::string("app/htdocs/icons/") + icon + ".gif", "");
+    app_.Write("app/htdocs/icons2/txt.gif", "");
+    struct Case {
+        const char* Name;
+        const char* Icon;   // set 1
+        const char* Icon2;  // set 2
+    };
+    const Case cases[] = {{"archive.tar.gz", "gz", "file"}, {"README", "README", "file"},
+                          {".htaccess", "htaccess", "file"}, {"notes.", "file", "file"},
+                          {"dane.xyz", "file", "file"},      {"b.TXT", "file", "file"},
+                          {"a.txt", "txt", "txt"}};
+    for (const Case& c : cases) app_.Write(std::string("f/") + c.Name, "x");
+    const std::string page1 = Build("f", nullptr, 1);
+    const std::string page2 = Build("f", nullptr, 2);
+    for (const Case& c : cases) {
+        EXPECT_NE(RowOf(page1, c.Name).find(std::string("'/htdocs/icons/") + c.Icon + ".gif\">"), std::string::npos)
+            << c.Name;
+        EXPECT_NE(RowOf(page2, c.Name).find(std::string("'/htdocs/icons2/") + c.Icon2 + ".gif\">"), std::string::npos)
+            << c.Name;
+    }
+    EXPECT_EQ(page2.find("'/htdocs/icons/"), std::string::npos);
+}
+
+TEST_F(ListingPageTest, WhatIsLeftOutAndWhatIsNot) {
+    app_.Write("f/.ukryty.txt", "hidden file");
+    app_.MakeFolder("f/.ukryta");
+    app_.Write("f/thumbs.db", "");
+    app_.Write("f/Thumbs.db", "");
+    app_.MakeFolder("f/sub/Thumbs.db");
+    app_.Write("f/zwykly.txt", "");
+    const std::string page = Build("f");
+    EXPECT_NE(RowOf(page, ".ukryty.txt"), "");
+    EXPECT_EQ(RowOf(page, ".ukryta"), "");
+    EXPECT_NE(RowOf(page, "thumbs.db"), "");
+    EXPECT_EQ(RowOf(page, "Thumbs.db"), "");
+    EXPECT_NE(RowOf(Build("f/sub"), "Thumbs.db"), "");  // a folder of that name is listed
+    // sub-folders come before files
+    EXPECT_LT(page.find(">sub</a>"), page.find(">zwykly.txt</a>"));
+    EXPECT_LT(page.find(">sub</a>"), page.find(">thumbs.db</a>"));
+}
+
+TEST_F(ListingPageTest, ReadmeNoteClosesThePageAndIsNoRow) {
+    app_.Write("app/htdocs/bottom.html", "B\n");
+    app_.Write("f/readme.webinfo", "<b>Witaj</b>");
+    app_.Write("f/a.txt", "");
+    const std::string page = Build("f");
+    EXPECT_TRUE(page.ends_with("</tr>\n</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n<b>Witaj</b>\nB\n"));
+    EXPECT_EQ(RowOf(page, "readme.webinfo"), "");
+    app_.Remove("f/readme.webinfo");
+    EXPECT_TRUE(Build("f").ends_with("</tr>\n</table>\nB\n"));
+}
+
+TEST_F(ListingPageTest, ReadmeLinkedIntoConfIsNotRead) {
+    app_.MakeFolder("f");
+    std::filesystem::create_symlink(app_.Path("app/conf/httpd.addr.conf"), app_.Path("f/readme.webinfo"));
+    const ProtectedFolders protectedFolders(app_.App());
+    ListingSource source;
+    source.AppFolder = app_.App();
+    const std::string diskPath = app_.Path("f/");
+    source.DiskPath = diskPath;
+    source.Protected = &protectedFolders;
+    const std::string page = BuildListingPage(source);
+    EXPECT_EQ(page.find("SECRET"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("</table>\n</body></html>\n"));
+}
+
+TEST_F(ListingPageTest, NamesAreEscapedInTextAndEncodedInLinks) {
+    app_.Write("f/a'b<i>&\"c d+e%.txt", "");
+    app_.MakeFolder("f/\xC5\xBC\xC3\xB3\xC5\x82w");  // żółw in UTF-8 on disk
+    const std::string page = Build("f");
+    EXPECT_NE(page.find("<a href='a%27b%3Ci%3E%26%22c%20d%2Be%25.txt'>"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"a%27b%3Ci%3E%26%22c%20d%2Be%25.txt\">a&#39;b&lt;i&gt;&amp;&quot;c d+e%.txt</a>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<i>"), std::string::npos);
+    // Windows-1250 bytes in the page, percent-encoded in the links
+    EXPECT_NE(page.find("<a href=\"%BF%F3%B3w/\">\xBF\xF3\xB3w</a>"), std::string::npos);
+}
+
+TEST_F(ListingPageTest, MissingFragmentsFailTheListing) {
+    app_.MakeFolder("f");
+    for (const char* fragment : {"app/htdocs/bottom.html", "app/htdocs/header.html"}) {
+        app_.Remove(fragment);
+        EXPECT_THROW(Build("f"), FileError) << fragment;
+    }
+}
+
+TEST_F(ListingPageTest, UnreadableNoteFailsTheListing) {
+    app_.Write("f/readme.webinfo", "x");
+    std::filesystem::permissions(app_.Path("f/readme.webinfo"), std::filesystem::perms::none);
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    EXPECT_THROW(Build("f"), FileError);
+}
+
+}  // namespace
+}  // namespace tolvex
