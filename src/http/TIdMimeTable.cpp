@@ -119,6 +119,12 @@ std::string TIdMimeTable::LookupType(std::string_view fileName) {
         return found->second;
     }
     FillLocked();
+    // The refilled first map is asked again: a listed extension that is not the first of its
+    // type (".jpg" after "jpeg") would otherwise get the wrong type on the first request after
+    // every start and a different one later.
+    if (auto found = extensionKeyMap_.find(key.View()); found != extensionKeyMap_.end()) {
+        return found->second;
+    }
     if (auto found = contentTypeKeyMap_.find(key.View()); found != contentTypeKeyMap_.end()) {
         return found->second;
     }

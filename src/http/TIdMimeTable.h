@@ -22,7 +22,8 @@ public:
     TIdMimeTable(const TIdMimeTable&) = delete;
     TIdMimeTable& operator=(const TIdMimeTable&) = delete;
 
-    // The extension in ExtensionKeyMap; on a miss a refill, then ContentTypeKeyMap; then
+    // The extension in ExtensionKeyMap; on a miss a refill, then ExtensionKeyMap again and
+    // ContentTypeKeyMap; then
     // "application/octet-stream". Never empty. Letter case of the name does not matter.
     std::string LookupType(std::string_view fileName);
     // Sets every pair of the source into both maps (nothing is cleared). Skipped when the
