@@ -1,0 +1,57 @@
+// The shared-folder file as arbitrary bytes: reading it never fails on its content, every
+// record can be resolved against, and writing the list back and reading it again gives the
+// same lines.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "config/FolderList.h"
+#include "config/FolderListFile.h"
+#include "request/FolderResolution.h"
+#include "request/PathSplitting.h"
+
+namespace {
+
+using namespace tolvex;
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+const std::string& TempFile() {
+    static const std::string path = "/tmp/fuzz_folder_list." + std::to_string(::getpid()) + ".conf";
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    {
+        std::ofstream out(TempFile(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const FolderList list = LoadFolderList(TempFile());
+    Check(list.RecordCount() == list.Lines().size() / 5);
+    for (const std::string& line : list.Lines()) {
+        Check(line.find_first_of("\r\n") == std::string::npos);
+    }
+    for (std::size_t k = 0; k < list.RecordCount(); ++k) {
+        const RequestPathParts parts = SplitRequestPath("/" + list.LinkName(k) + "/x");
+        const FolderResolution where = ResolveFolder("/app", list, parts);
+        if (parts.FirstSegment == list.LinkName(k) && parts.FirstSegment != "htdocs") {
+            Check(where.SharedFolder);
+        }
+    }
+    // a request for a link name that no complete record carries never reaches a cut record
+    ResolveFolder("/app", list, SplitRequestPath("/"));
+
+    SaveFolderList(TempFile(), list);
+    Check(LoadFolderList(TempFile()) == list);
+    return 0;
+}
