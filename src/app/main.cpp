@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/Program.h"
 #include "app/ProgramOptions.h"
 #include "platform/CommandLine.h"
 
@@ -31,7 +32,5 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The application core starts here with the resolved options (tray or headless).
-    (void)options;
-    return 0;
+    return tolvex::RunProgram(options);
 }
