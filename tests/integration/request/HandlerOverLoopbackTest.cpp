@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/TIdHTTPServer.h"
+#include "integration/http/LoopbackClient.h"
+#include "request/RequestHandler.h"
+#include "unit/request/RequestFixture.h"
+
+namespace tolvex {
+namespace {
+
+using testing::AppFolderFixture;
+using testing::FakeContext;
+using testing::LoopbackClient;
+using testing::Record;
+
+constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
+
+std::string Head(const std::string& status, const std::string& type, std::size_t length,
+                 const std::string& before = "", const std::string& after = "") {
+    return "HTTP/1.1 " + status + "\r\n" + before + "Server: " + kProduct + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + after + "\r\n";
+}
+
+class HandlerOverLoopbackTest : public ::testing::Test {
+protected:
+    HandlerOverLoopbackTest() : context_(std::make_shared<FakeContext>(app_.App())) {
+        app_.Write("app/httpd/plik.txt", "main file");
+        app_.Write("muzyka/rock/a.mp3", "mp3 bytes");
+        app_.Write("prywatne/zdjecie.jpg", "jpg bytes");
+        std::vector<std::string> lines;
+        for (const auto& record : {Record(app_.Path("muzyka"), "muzyka"),
+                                   Record(app_.Path("prywatne"), "prywatne", "jan", "tajne")}) {
+            lines.insert(lines.end(), record.begin(), record.end());
+        }
+        // an incomplete last record, as a file cut short leaves it
+        lines.insert(lines.end(), {"/", "tmp", "cut"});
+        context_->Folders.Replace(FolderList(std::move(lines)));
+
+        server_.ServerSoftware = kProduct;
+        server_.SetDefaultPort(0);
+        server_.OnCommandGet = RequestHandler::CommandGetEvent(std::make_shared<const RequestHandler>(context_));
+        server_.SetActive(true);
+        port_ = server_.Bindings[0].Port;
+    }
+    ~HandlerOverLoopbackTest() override { server_.SetActive(false); }
+
+    std::string Get(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
+        return LoopbackClient::Exchange(port_, method + " " + path + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+
+    AppFolderFixture app_;
+    std::shared_ptr<FakeContext> context_;
+    TIdHTTPServer server_;
+    int port_ = 0;
+};
+
+TEST_F(HandlerOverLoopbackTest, FileWithItsTypeAndLength) {
+    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9) + "main file");
+    EXPECT_EQ(Get("/muzyka/rock/a.mp3"), Head("200 OK", "audio/mpeg", 9) + "mp3 bytes");
+}
+
+TEST_F(HandlerOverLoopbackTest, HeadAndPostAreAnsweredLikeGet) {
+    EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9));
+    EXPECT_EQ(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1"),
+              Head("200 OK", "text/plain", 9) + "main file");
+}
+
+TEST_F(HandlerOverLoopbackTest, RefusedThenAdmitted) {
+    EXPECT_EQ(Get("/prywatne/zdjecie.jpg"),
+              Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") +
+                  "401 page");
+    // jan:zle, then jan:tajne
+    EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnpsZQ==\r\n"),
+              Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") +
+                  "401 page");
+    EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnRham5l\r\n"),
+              Head("200 OK", "image/jpeg", 9) + "jpg bytes");
+}
+
+TEST_F(HandlerOverLoopbackTest, MissingFileIs404) {
+    EXPECT_EQ(Get("/muzyka/nic.txt"), Head("404 Not Found", "text/html", 8) + "404 page");
+    EXPECT_EQ(Get("/cut/x"), Head("404 Not Found", "text/html", 8) + "404 page");
+    app_.Remove("app/htdocs/404.html");
+    EXPECT_EQ(Get("/muzyka/nic.txt"), Head("404 Not Found", "text/html", 22) + "HTTP/1.0 404 Not found");
+}
+
+TEST_F(HandlerOverLoopbackTest, FolderWithoutSlashIsRedirected) {
+    EXPECT_EQ(Get("/muzyka"), Head("301 Moved Permanently", "text/html", 0, "Location: /muzyka/\r\n"));
+    EXPECT_EQ(Get("/muzyka/rock?x=1"), Head("301 Moved Permanently", "text/html", 0, "Location: /muzyka/rock/\r\n"));
+    EXPECT_EQ(Get("/%2e%2e/plik.txt"), Head("404 Not Found", "text/html", 8) + "404 page");
+}
+
+TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
+    const std::string response = Get("/muzyka/");
+    const std::size_t end = response.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    const std::string body = response.substr(end + 4);
+    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size()));
+    EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
+    EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
+    EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
+}
+
+TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
+    app_.Remove("app/htdocs/header.html");
+    const std::string message = "Cannot open file " + app_.App() + "\\htdocs\\header.html";
+    EXPECT_EQ(Get("/muzyka/"), Head("500 Internal Server Error", "text/html", message.size()) + message);
+    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9) + "main file");
+}
+
+TEST_F(HandlerOverLoopbackTest, TraversalNeverReturnsAByteFromOutside) {
+    for (const char* path : {"/htdocs/../conf/httpd.addr.conf", "/htdocs/%2e%2e/conf/httpd.addr.conf",
+                             "/htdocs/..%5cconf%5chttpd.addr.conf", "/htdocs\\..\\conf\\httpd.addr.conf",
+                             "/x/../../conf/httpd.addr.conf", "/muzyka/../app/conf/httpd.addr.conf",
+                             "/muzyka/..%2f..%2fapp%2fconf%2fhttpd.addr.conf", "/muzyka/rock/../../app/logs/access.log"}) {
+        const std::string response = Get(path);
+        EXPECT_EQ(response, Head("404 Not Found", "text/html", 8) + "404 page") << path;
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLine) {
+    constexpr int kClients = 50;
+    std::vector<std::string> responses(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([this, i, &responses] { responses[i] = Get(i % 2 == 0 ? "/muzyka/rock/a.mp3" : "/muzyka/"); });
+    }
+    for (std::thread& client : clients) client.join();
+    const std::string listing = Get("/muzyka/");  // the 51st request
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(responses[i], i % 2 == 0 ? Head("200 OK", "audio/mpeg", 9) + "mp3 bytes" : listing) << i;
+    }
+    std::istringstream log(AppFolderFixture::Read(app_.Path("app/logs/access.log")));
+    const std::regex line(R"(127\.0\.0\.1\|\d\d-\d\d-\d{4} \d\d:\d\d\|/muzyka/(rock/a\.mp3)?\|\r)");
+    int lines = 0;
+    for (std::string text; std::getline(log, text); ++lines) {
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+    }
+    EXPECT_EQ(lines, kClients + 1);
+}
+
+}  // namespace
+}  // namespace tolvex
