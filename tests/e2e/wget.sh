@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# wget -r -np over the listings of the shared folders: the mirrored tree equals the folder on
+# disk, Polish and special names included, which proves that every link of every listing
+# opens. Links carry the names' Windows-1250 bytes, so wget (told to keep every byte) writes
+# those bytes as names; they are read back as Windows-1250 for the comparison.
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+
+make_app_folder
+make_shared_folders
+start_server
+cd "$E2E_WORK"
+
+# tree DIR: every entry below DIR (names as UTF-8), a trailing "/" on folders, sorted; the
+# listing pages wget saves as index.html are left out.
+tree() {
+  (cd "$1" && find . -mindepth 1 ! -name index.html \( -type d -printf '%P/\n' -o -printf '%P\n' \)) | sort
+}
+
+# mirror LINK [wget options...]: the shared folder LINK mirrored into mirror-LINK/, the names
+# turned from Windows-1250 into UTF-8.
+mirror() {
+  local link=$1
+  shift
+  timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol -P "raw-$link" "$@" \
+    "$E2E_URL/$link/" || fail "wget -r of /$link/ (status $?)"
+  mkdir -p "mirror-$link"
+  local entry
+  (cd "raw-$link/$link" && find . -mindepth 1 -type d -printf '%P\n') | while IFS= read -r entry; do
+    mkdir -p "mirror-$link/$(printf '%s' "$entry" | iconv -f CP1250 -t UTF-8)"
+  done
+  (cd "raw-$link/$link" && find . -type f -printf '%P\n') | while IFS= read -r entry; do
+    cp "raw-$link/$link/$entry" "mirror-$link/$(printf '%s' "$entry" | iconv -f CP1250 -t UTF-8)"
+  done
+}
+
+# same_tree ORIGINAL MIRROR: the same entries and the same bytes in every file.
+same_tree() {
+  diff <(tree "$1") <(tree "$2") >&2 || fail "the mirror of $1 lacks or adds entries"
+  local entry
+  while IFS= read -r entry; do
+    case "$entry" in */) continue ;; esac
+    cmp -s "$1/$entry" "$2/$entry" || fail "$entry differs in the mirror"
+  done < <(tree "$1")
+  pass "$(tree "$1" | wc -l) entries of $1 mirrored whole"
+}
+
+mirror publiczny
+same_tree "$E2E_PUBLIC" mirror-publiczny
+[ -f "mirror-publiczny/Źródła/Głęboko/dno.txt" ] || fail "the deepest file is missing"
+pass "Polish names two levels down"
+
+mirror prywatny --user=jan --password=tajne
+same_tree "$E2E_PRIVATE" mirror-prywatny
+
+stop_server
+expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"
+echo "wget: all passed"
