@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The whole program (engine and request handler, access log on) beside nginx with autoindex
+# and its access log, one request per connection ("Connection: close"), measured with wrk:
+#   a listing of a folder with 10,000 files, and a 1 KiB file.
+# Usage: bench/site.sh [SECONDS] (5 by default). TOLVEX_BINARY=path uses a built program;
+# otherwise it is built Release into build-bench-site/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+seconds=${1:-5}
+connections=${CONNECTIONS:-50}
+tolvex_port=${TOLVEX_PORT:-18091}
+nginx_port=${NGINX_PORT:-18092}
+
+ensure_packages wrk nginx-light curl
+
+binary=${TOLVEX_BINARY:-}
+if [ -z "$binary" ]; then
+  cmake -S . -B build-bench-site -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-bench-site -j2 --target tolvex-mirrowind >/dev/null
+  binary=build-bench-site/tolvex-mirrowind
+fi
+
+work=$(mktemp -d /tmp/tolvex-site-bench.XXXXXX)
+chmod 755 "$work"  # nginx's workers run as another user
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+bench/site/make-tree.sh "$work/www"
+
+# The program's application folder: dist/ as the build lays it out, the site shared as
+# "www" (record: "/", the path without its first "/", link name, no login).
+app="$work/app"
+mkdir -p "$app"
+cp -r dist/. "$app/"
+mkdir -p "$app/conf" "$app/httpd" "$app/logs" "$app/no-ip"
+printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
+  "$tolvex_port" >"$app/conf/config.conf"
+printf '/\r\n%s\r\nwww\r\n\r\n\r\n' "${work#/}/www" >"$app/conf/httpd.addr.conf"
+
+mkdir -p "$work/nginx"
+sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$nginx_port|g" bench/site/nginx.conf.in >"$work/nginx/nginx.conf"
+
+XDG_RUNTIME_DIR="$work" "$binary" --headless --app-folder "$app" 2>"$work/tolvex.err" &
+pids+=($!)
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx.err" &
+pids+=($!)
+for port in $tolvex_port $nginx_port; do
+  ok=""
+  for _ in $(seq 100); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/www/1k.bin" && { ok=1; break; }
+    sleep 0.1
+  done
+  [ -n "$ok" ] || { echo "nothing answers on port $port" >&2; cat "$work"/*.err >&2; exit 1; }
+done
+
+page_bytes() { curl -sf -o /dev/null -w '%{size_download}' "http://127.0.0.1:$1/www/big/"; }
+rps() {
+  wrk -t2 -c"$connections" -d"${seconds}s" --timeout 10s -H 'Connection: close' "http://127.0.0.1:$1$2" |
+    awk '/Requests\/sec/ {print $2}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+tolvex_page=$(page_bytes $tolvex_port)
+nginx_page=$(page_bytes $nginx_port)
+tolvex_listing=$(rps $tolvex_port /www/big/)
+nginx_listing=$(rps $nginx_port /www/big/)
+tolvex_file=$(rps $tolvex_port /www/1k.bin)
+nginx_file=$(rps $nginx_port /www/1k.bin)
+
+printf '%-36s %12s %12s %8s\n' "requests/s, Connection: close" "Tolvex" "nginx" "ratio"
+printf '%-36s %12s %12s %8s\n' "listing of 10,000 files" "$tolvex_listing" "$nginx_listing" \
+  "$(ratio "$tolvex_listing" "$nginx_listing")"
+printf '%-36s %12s %12s %8s\n' "1 KiB file" "$tolvex_file" "$nginx_file" "$(ratio "$tolvex_file" "$nginx_file")"
+printf '%-36s %12s %12s\n' "listing page, bytes" "$tolvex_page" "$nginx_page"
+printf 'access log lines: Tolvex %s, nginx %s\n' "$(wc -l <"$app/logs/access.log")" "$(wc -l <"$work/nginx/access.log")"
