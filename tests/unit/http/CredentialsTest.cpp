@@ -1,4 +1,5 @@
 #include "http/Base64.h"
+#include "http/Credentials.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,54 @@ TEST(DecodeBasicCredentials, AHugeValueDecodesWithoutGrowingBeyondItself) {
     std::string decoded = DecodeBasicCredentials(text);
     EXPECT_EQ(decoded.size(), 300000U);
     EXPECT_EQ(decoded.substr(0, 6), "ABCABC");
+}
+
+TEST(ParseAuthorization, SplitsAtTheFirstColon) {
+    struct Case {
+        std::string value;
+        bool has;
+        std::string name;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"", false, "", ""},
+        {"Basic dXNlcjpwYXNz", true, "user", "pass"},
+        {"basic dXNlcjpwYTpzczo=", true, "user", "pa:ss:"},
+        {"BASIC dXNlcg==", true, "user", ""},
+        {"Basic OnNlY3JldA==", true, "", "secret"},
+        {"Basic", true, "", ""},
+        {"Basic ", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        TIdCredentials credentials = ParseAuthorization(c.value);
+        EXPECT_EQ(credentials.HasAuthorization, c.has) << c.value;
+        EXPECT_EQ(credentials.LoginName, c.name) << c.value;
+        EXPECT_EQ(credentials.LoginPassword, c.password) << c.value;
+    }
+}
+
+TEST(ParseAuthorization, RefusesOtherSchemesAndBadBase64) {
+    struct Case {
+        std::string value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Digest username=\"a\"", "Unsupported authorization scheme."},
+        {"Bearer abc", "Unsupported authorization scheme."},
+        {"Basicx dXNlcg==", "Unsupported authorization scheme."},
+        {" Basic dXNlcg==", "Unsupported authorization scheme."},
+        {"Basic  dXNlcg==", "Coding table entry not found."},
+        {"Basic dXNlcg== ", "Coding table entry not found."},
+        {"Basic ***", "Coding table entry not found."},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseAuthorization(c.value);
+            ADD_FAILURE() << "accepted " << c.value;
+        } catch (const EIdException& error) {
+            EXPECT_EQ(error.what(), c.message) << c.value;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "http/Credentials.h"
+
+#include "http/Base64.h"
+#include "http/IdExceptions.h"
+#include "http/TextCase.h"
+
+namespace tolvex {
+
+TIdCredentials ParseAuthorization(std::string_view authorization) {
+    TIdCredentials credentials;
+    credentials.HasAuthorization = !authorization.empty();
+    if (!credentials.HasAuthorization) {
+        return credentials;
+    }
+    std::size_t blank = authorization.find(' ');
+    std::string_view scheme = authorization.substr(0, blank);
+    std::string_view rest = blank == std::string_view::npos ? std::string_view() : authorization.substr(blank + 1);
+    if (!SameTextIgnoringCase(scheme, "Basic")) {
+        throw EIdHTTPUnsupportedAuthorisationScheme();
+    }
+    std::string decoded = DecodeBasicCredentials(rest);
+    std::size_t colon = decoded.find(':');
+    if (colon == std::string::npos) {
+        credentials.LoginName = std::move(decoded);
+    } else {
+        credentials.LoginName = decoded.substr(0, colon);
+        credentials.LoginPassword = decoded.substr(colon + 1);
+    }
+    return credentials;
+}
+
+}  // namespace tolvex
