@@ -1,10 +1,13 @@
 #include "request/ListingPage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderListingCache.h"
 #include "platform/ShortDate.h"
 #include "request/Confinement.h"
 #include "request/ListingText.h"
@@ -47,9 +50,54 @@ constexpr std::string_view kP22 = "</table>\n";
 
 constexpr std::string_view kNote = "readme.webinfo";
 
-// Roughly what a row costs besides its name, for reserving the page once.
-constexpr std::size_t kRowBytes = kP2.size() + kP4.size() + kP7.size() + kP10.size() + kP12.size() +
-                                  kP13.size() + kP16.size() + kP17.size() + kP18.size() + kP19.size() + 32;
+// The fixed text of the commonest rows, for reserving the page once.
+constexpr std::size_t kFileRowText = kP2.size() + kP4.size() + kP9.size() + kP7.size() + kP10.size() +
+                                     kP12.size() + kP13.size() + kP16.size() + kP17.size() + kP18.size() +
+                                     kP19.size();
+constexpr std::size_t kFolderRowText = kP2.size() + kP3.size() + kP8.size() + kP10.size() + kP11.size() +
+                                       kP13.size() + kP14.size() + kP18.size() + kP19.size();
+constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
+
+// Room for the fixed text of any row; its values are counted apart.
+constexpr std::size_t kRowRoom = kP2.size() + kP3.size() + kP5.size() + kP6.size() + kP7.size() + kP8.size() +
+                                 kP9.size() + kP10.size() + kP11.size() + kP12.size() + kP13.size() + kP14.size() +
+                                 kP15.size() + kP16.size() + kP17.size() + kP18.size() + kP19.size();
+
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// The page being built: rows are written through a cursor into room made once per row, so
+// a listing of 10,000 entries costs no more than the bytes it writes.
+class PageWriter {
+public:
+    explicit PageWriter(std::size_t expected) { page_.resize(expected); }
+
+    // A cursor with room for at least size bytes.
+    char* Room(std::size_t size) {
+        if (used_ + size > page_.size()) {
+            page_.resize(std::max(page_.size() * 2, used_ + size));
+        }
+        return page_.data() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - page_.data()); }
+    void Append(std::string_view text) { Commit(Put(Room(text.size()), text)); }
+
+    std::string Finish() {
+        page_.resize(used_);
+        return std::move(page_);
+    }
+
+private:
+    std::string page_;
+    std::size_t used_ = 0;
+};
+
+// Room for a row showing this name and this many further bytes of values.
+std::size_t RowRoom(std::string_view name, std::size_t values) {
+    return kRowRoom + 2 * LinkEncodedRoom(name.size()) + HtmlEscapedRoom(name.size()) + values;
+}
 
 struct TextHash {
     using is_transparent = void;
@@ -86,40 +134,36 @@ private:
     std::unordered_map<std::string, bool, TextHash, std::equal_to<>> known_;
 };
 
-void AppendSharedFolderRow(std::string& page, std::string_view suffix, std::string_view linkName, bool protectedFolder) {
-    page.append(kP2);
-    AppendLinkEncoded(page, linkName);
-    page.append(kP3).append(suffix).append(kP5);
+void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string_view linkName, bool protectedFolder) {
+    char* p = page.Room(RowRoom(linkName, suffix.size()));
+    p = WriteLinkEncoded(Put(p, kP2), linkName);
+    p = Put(Put(Put(p, kP3), suffix), kP5);
     if (protectedFolder) {
-        page.append(kP6);
+        p = Put(p, kP6);
     }
-    page.append(kP7).append(kP10);
-    AppendLinkEncoded(page, linkName);
-    page.append(kP11);
-    AppendHtmlEscaped(page, linkName);
-    page.append(kP13).append(kP14).append(kP15);
+    p = WriteLinkEncoded(Put(Put(p, kP7), kP10), linkName);
+    p = WriteHtmlEscaped(Put(p, kP11), linkName);
+    page.Commit(Put(Put(Put(p, kP13), kP14), kP15));
 }
 
-void AppendSubFolderRow(std::string& page, std::string_view suffix, const FolderEntry& entry) {
-    page.append(kP2);
-    AppendLinkEncoded(page, entry.Name);
-    page.append(kP3).append(suffix).append(kP8).append(kP10);
-    AppendLinkEncoded(page, entry.Name);
-    page.append(kP11);
-    AppendHtmlEscaped(page, entry.Name);
-    page.append(kP13).append(kP14).append(kP18).append(FormatShortDate(entry.ModifiedTime)).append(kP19);
+void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const FolderEntry& entry, std::string_view date) {
+    char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
+    p = WriteLinkEncoded(Put(p, kP2), entry.Name);
+    p = Put(Put(Put(Put(p, kP3), suffix), kP8), kP10);
+    p = WriteLinkEncoded(p, entry.Name);
+    p = WriteHtmlEscaped(Put(p, kP11), entry.Name);
+    page.Commit(Put(Put(Put(Put(Put(p, kP13), kP14), kP18), date), kP19));
 }
 
-void AppendFileRow(std::string& page, std::string_view suffix, std::string_view icon, const FolderEntry& entry) {
-    page.append(kP2);
-    AppendLinkEncoded(page, entry.Name);
-    page.append(kP4).append(suffix).append(kP9).append(icon).append(kP7).append(kP10);
-    AppendLinkEncoded(page, entry.Name);
-    page.append(kP12);
-    AppendHtmlEscaped(page, entry.Name);
-    page.append(kP13).append(kP16);
-    AppendSizeText(page, entry.Size);
-    page.append(kP17).append(kP18).append(FormatShortDate(entry.ModifiedTime)).append(kP19);
+void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view icon, const FolderEntry& entry,
+                  std::string_view date) {
+    char* p = page.Room(RowRoom(entry.Name, suffix.size() + icon.size() + kSizeTextRoom + date.size()));
+    p = WriteLinkEncoded(Put(p, kP2), entry.Name);
+    p = Put(Put(Put(Put(Put(Put(p, kP4), suffix), kP9), icon), kP7), kP10);
+    p = WriteLinkEncoded(p, entry.Name);
+    p = WriteHtmlEscaped(Put(p, kP12), entry.Name);
+    p = WriteSizeText(Put(Put(p, kP13), kP16), entry.Size);
+    page.Commit(Put(Put(Put(Put(p, kP17), kP18), date), kP19));
 }
 
 bool IsLeftOutFile(std::string_view name) { return name == "Thumbs.db" || name == kNote; }
@@ -132,7 +176,10 @@ std::string BuildListingPage(const ListingSource& source) {
     const std::string header = ReadWholeFile(appFolder + "\\htdocs\\header.html");
     const std::string bottom = ReadWholeFile(appFolder + "\\htdocs\\bottom.html");
 
-    const std::vector<FolderEntry> entries = ListFolder(source.DiskPath);
+    const FolderListingCache::Listing listing =
+        source.Listings != nullptr ? source.Listings->List(source.DiskPath)
+                                   : std::make_shared<const std::vector<FolderEntry>>(ListFolder(source.DiskPath));
+    const std::vector<FolderEntry>& entries = *listing;
     std::size_t nameBytes = 0;
     bool hasNote = false;
     for (const FolderEntry& entry : entries) {
@@ -151,33 +198,37 @@ std::string BuildListingPage(const ListingSource& source) {
     }
 
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
-    std::string page;
-    page.reserve(header.size() + bottom.size() + note.size() + kP1.size() + kP20.size() +
-                 (entries.size() + sharedCount) * kRowBytes + nameBytes * 5);
-    page.append(header).append(kP1);
+    // A typical page fits at once (values: a date, a size, an icon name, the name three
+    // times); names full of escapes grow the buffer a few times.
+    PageWriter page(header.size() + bottom.size() + note.size() + kP1.size() + kP20.size() + kP21.size() +
+                    (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096);
+    page.Append(header);
+    page.Append(kP1);
 
     for (std::size_t k = 0; k < sharedCount; ++k) {
-        AppendSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
+        WriteSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
     }
     for (const FolderEntry& entry : entries) {
         if (entry.IsFolder && !entry.Hidden) {
-            AppendSubFolderRow(page, suffix, entry);
+            WriteSubFolderRow(page, suffix, entry, FormatShortDate(entry.ModifiedTime));
         }
     }
     IconNames icons(source.AppFolder, suffix);
     for (const FolderEntry& entry : entries) {
         if (!entry.IsFolder && !IsLeftOutFile(entry.Name)) {
-            AppendFileRow(page, suffix, icons.For(entry.Name), entry);
+            WriteFileRow(page, suffix, icons.For(entry.Name), entry, FormatShortDate(entry.ModifiedTime));
         }
     }
 
     if (hasNote) {
-        page.append(kP20).append(note).append(kP21);
+        page.Append(kP20);
+        page.Append(note);
+        page.Append(kP21);
     } else {
-        page.append(kP22);
+        page.Append(kP22);
     }
-    page.append(bottom);
-    return page;
+    page.Append(bottom);
+    return page.Finish();
 }
 
 }  // namespace tolvex

@@ -7,6 +7,7 @@
 
 namespace tolvex {
 
+class FolderListingCache;
 class ProtectedFolders;
 
 // What a directory listing is built from.
@@ -18,6 +19,8 @@ struct ListingSource {
     const FolderList* SharedFolders = nullptr;
     // A readme.webinfo leading into these is not read.
     const ProtectedFolders* Protected = nullptr;
+    // Where the folder's entries come from; nullptr: read afresh.
+    FolderListingCache* Listings = nullptr;
 };
 
 // The listing page: htdocs/header.html, the column titles, a row per shared folder (top level

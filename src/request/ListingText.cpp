@@ -1,50 +1,65 @@
 #include "request/ListingText.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace tolvex {
+namespace {
 
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-    std::size_t plain = 0;  // start of the run not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view entity;
-        switch (text[i]) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"': entity = "&quot;"; break;
-            case '\'': entity = "&#39;"; break;
-            default: continue;
-        }
-        out.append(text, plain, i - plain).append(entity);
-        plain = i + 1;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+constexpr std::array<bool, 256> UnreservedBytes() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '.' || c == '_' || c == '~';
     }
-    out.append(text, plain);
+    return table;
+}
+constexpr std::array<bool, 256> kUnreserved = UnreservedBytes();
+
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-void AppendLinkEncoded(std::string& out, std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+}  // namespace
+
+char* WriteHtmlEscaped(char* out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out = Put(out, "&amp;"); break;
+            case '<': out = Put(out, "&lt;"); break;
+            case '>': out = Put(out, "&gt;"); break;
+            case '"': out = Put(out, "&quot;"); break;
+            case '\'': out = Put(out, "&#39;"); break;
+            default: *out++ = c;
+        }
+    }
+    return out;
+}
+
+char* WriteLinkEncoded(char* out, std::string_view name) {
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            out.push_back(c);
+        if (kUnreserved[byte]) {
+            *out++ = c;
         } else {
-            const char escape[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
-            out.append(escape, 3);
+            out[0] = '%';
+            out[1] = kHex[byte >> 4];
+            out[2] = kHex[byte & 15];
+            out += 3;
         }
     }
+    return out;
 }
 
-void AppendSizeText(std::string& out, std::int64_t size) {
+char* WriteSizeText(char* out, std::int64_t size) {
     const std::int64_t kilobytes = size / 1024;
     const bool megabytes = kilobytes / 1024 != 0;
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, megabytes ? size / 1048576 : kilobytes);
-    out.append(digits, result.ptr);
-    out.append(megabytes ? "&nbsp;MB" : "&nbsp;KB");
+    out = std::to_chars(out, out + 24, megabytes ? size / 1048576 : kilobytes).ptr;
+    return Put(out, megabytes ? "&nbsp;MB" : "&nbsp;KB");
 }
 
 std::string_view IconExtension(std::string_view fileName) {

@@ -104,6 +104,7 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
     listing.DiskPath = diskPath;
     listing.SharedFolders = parts.FirstSegment.empty() ? folders.get() : nullptr;
     listing.Protected = &protected_;
+    listing.Listings = &listings_;
     deliver.Page(BuildListingPage(listing));
 }
 

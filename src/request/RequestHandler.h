@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "http/TIdHTTPServer.h"
+#include "platform/FolderListingCache.h"
 #include "request/Confinement.h"
 #include "request/Delivery.h"
 #include "request/HandlerContext.h"
@@ -31,6 +32,8 @@ public:
 private:
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
+    // A busy listing page is not enumerated again while its folder is unchanged.
+    mutable FolderListingCache listings_;
 };
 
 }  // namespace tolvex
