@@ -18,7 +18,7 @@ fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
   -DTOLVEX_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target engine_bench_server >/dev/null
+cmake --build build-bench -j2 --target engine_bench_server >/dev/null 2>&1
 
 work=$(mktemp -d /tmp/tolvex-bench.XXXXXX)
 pids=()
@@ -73,7 +73,7 @@ throughput() {  # best of three, MB/s
   best=0
   for _ in 1 2 3; do
     bps=$(curl -s -o /dev/null -w '%{speed_download}' "http://127.0.0.1:$1/1g.bin")
-    best=$(awk -v a="$best" -v b="$bps" 'BEGIN {print (b > a) ? b : a}')
+    best=$(awk -v a="$best" -v b="${bps:-0}" 'BEGIN {printf "%d", (b + 0 > a + 0) ? b : a}')
   done
   awk -v b="$best" 'BEGIN {printf "%.0f", b / 1e6}'
 }

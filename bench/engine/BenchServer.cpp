@@ -1,8 +1,11 @@
 // Serves the files of one folder through the engine, one request per connection, the way the
 // request handler does: a file per GET through ServeDiskFile, its type from the MIME table,
-// and (with --log) one access-log line appended per request.
+// and (with --log) one access-log line per request written as the peer server writes its own
+// (one write on a descriptor kept open).
 //
 //   engine_bench_server PORT FOLDER [--log FILE]
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +13,7 @@
 #include <unistd.h>
 
 #include "http/TIdHTTPServer.h"
-#include "platform/FileSystem.h"
+#include "http/TIdMimeTable.h"
 
 using namespace tolvex;
 
@@ -29,15 +32,17 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[2];
     const std::string log = argc >= 5 && std::string(argv[3]) == "--log" ? argv[4] : "";
+    const int logFd = log.empty() ? -1 : ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 
     TIdHTTPServer server;
     server.SetDefaultPort(std::atoi(argv[1]));
     server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server.OnCommandGet = [&](TIdPeerThread& thread, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
-        if (!log.empty()) {
-            AppendLine(log, request.PeerAddress + "|" + request.RequestPath + "|bench|-");
+        if (logFd >= 0) {
+            std::string line = request.PeerAddress + "|" + request.RequestPath + "|bench|-\r\n";
+            [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
         }
-        response.BodyType.clear();
+        response.BodyType = GlobalMimeTable().LookupType(request.RequestPath);
         TIdHTTPServer::ServeDiskFile(thread, response, folder + request.RequestPath);
     };
     server.SetActive(true);

@@ -1,5 +1,6 @@
 #include "http/TIdHTTPServer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "http/IdExceptions.h"
@@ -11,6 +12,26 @@
 #include "platform/FileSystem.h"
 
 namespace tolvex {
+
+namespace {
+
+// The file to send and its size in one open and one fstat. O_NONBLOCK keeps the open of a
+// FIFO from waiting for a writer and changes nothing for a regular file; anything else than a
+// regular file cannot be sent.
+UniqueFd OpenFileToSend(std::string_view diskPath, std::int64_t& size) {
+    if (diskPath.find('\0') != std::string_view::npos) {
+        return UniqueFd();
+    }
+    UniqueFd file(::open(NativePath(diskPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return UniqueFd();
+    }
+    size = info.st_size;
+    return file;
+}
+
+}  // namespace
 
 TIdHTTPServer::TIdHTTPServer()
     : SessionList(std::make_shared<TIdHTTPSessionList>()), MimeTable(std::make_shared<TIdMimeTable>(true)) {
@@ -83,12 +104,11 @@ std::int64_t TIdHTTPServer::ServeDiskFile(TIdPeerThread& AThread, TIdHTTPRespons
     if (response.BodyType.empty() && response.MimeTable) {
         response.BodyType = response.MimeTable->LookupType(std::string(DiskPath));
     }
-    UniqueFd file = OpenForReading(DiskPath);
-    struct stat info {};
-    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0) {
+    std::int64_t size = 0;
+    UniqueFd file = OpenFileToSend(DiskPath, size);
+    if (!file.IsValid()) {
         throw FileError("Cannot open file " + std::string(DiskPath));
     }
-    const std::int64_t size = info.st_size;
     std::int64_t offset = 0;
     std::int64_t count = size;
     if (!response.RangeHeader.empty() && response.StatusCode == 200 && response.Realm.empty()) {

@@ -19,12 +19,13 @@ constexpr int AcceptBurst = 64;
 
 }  // namespace
 
-TIdListenerThread::TIdListenerThread(std::vector<int> listeningSockets, std::shared_ptr<TIdPeerThreadList> peers,
+TIdListenerThread::TIdListenerThread(std::vector<TIdListeningSocket> listeningSockets, std::shared_ptr<TIdPeerThreadList> peers,
                                      std::shared_ptr<const TIdConnectionHandler> handler, int acceptTimeoutMs)
     : sockets_(std::move(listeningSockets)),
       peers_(std::move(peers)),
       handler_(std::move(handler)),
       acceptTimeoutMs_(acceptTimeoutMs),
+      generation_(peers_->Generation()),
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TIdListenerThread::~TIdListenerThread() {
@@ -45,8 +46,8 @@ void TIdListenerThread::Stop() {
 void TIdListenerThread::Work() {
     std::vector<pollfd> watch;
     watch.reserve(sockets_.size() + 1);
-    for (int id : sockets_) {
-        watch.push_back({id, POLLIN, 0});
+    for (const TIdListeningSocket& socket : sockets_) {
+        watch.push_back({socket.SocketId, POLLIN, 0});
     }
     if (wakeFd_ >= 0) {
         watch.push_back({wakeFd_, POLLIN, 0});
@@ -62,7 +63,8 @@ void TIdListenerThread::Work() {
     }
 }
 
-void TIdListenerThread::AcceptAll(int listenId) {
+void TIdListenerThread::AcceptAll(const TIdListeningSocket& binding) {
+    const int listenId = binding.SocketId;
     for (int i = 0; i < AcceptBurst && !IsHalted(); ++i) {
         int socketId = InvalidSocketId;
         std::string peerIp;
@@ -82,7 +84,12 @@ void TIdListenerThread::AcceptAll(int listenId) {
         }
         auto connection = std::make_unique<TIdTCPServerConnection>();
         connection->Binding.Adopt(socketId, std::move(peerIp), peerPort);
-        auto* thread = new TIdPeerThread(peers_, handler_, std::move(connection));
+        connection->Binding.IP = binding.IP;
+        connection->Binding.Port = binding.Port;
+        if (peers_->HandToWaitingThread(connection)) {
+            continue;
+        }
+        auto* thread = new TIdPeerThread(peers_, handler_, std::move(connection), generation_);
         peers_->Add(*thread);
         if (!thread->Launch(true, PeerStackSize)) {
             delete thread;  // unlists itself and closes the connection

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "http/TIdPeerThread.h"
@@ -8,10 +9,16 @@
 
 namespace tolvex {
 
+struct TIdListeningSocket {
+    int SocketId;
+    std::string IP;
+    int Port;
+};
+
 // Waits on the listening sockets and gives every accepted connection a thread of its own.
 class TIdListenerThread : public TIdThread {
 public:
-    TIdListenerThread(std::vector<int> listeningSockets, std::shared_ptr<TIdPeerThreadList> peers,
+    TIdListenerThread(std::vector<TIdListeningSocket> listeningSockets, std::shared_ptr<TIdPeerThreadList> peers,
                       std::shared_ptr<const TIdConnectionHandler> handler, int acceptTimeoutMs);
     ~TIdListenerThread() override;
 
@@ -25,12 +32,13 @@ protected:
     void Work() override;
 
 private:
-    void AcceptAll(int listenId);
+    void AcceptAll(const TIdListeningSocket& binding);
 
-    std::vector<int> sockets_;
+    std::vector<TIdListeningSocket> sockets_;
     std::shared_ptr<TIdPeerThreadList> peers_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
     int acceptTimeoutMs_;
+    unsigned generation_;
     int wakeFd_;
 };
 

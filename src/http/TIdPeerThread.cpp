@@ -1,5 +1,7 @@
 #include "http/TIdPeerThread.h"
 
+#include <exception>
+
 #include "http/IdExceptions.h"
 #include "http/TIdPeerThreadList.h"
 
@@ -7,8 +9,11 @@ namespace tolvex {
 
 TIdPeerThread::TIdPeerThread(std::shared_ptr<TIdPeerThreadList> list,
                              std::shared_ptr<const TIdConnectionHandler> handler,
-                             std::unique_ptr<TIdTCPServerConnection> connection)
-    : PeerConnection(std::move(connection)), list_(std::move(list)), handler_(std::move(handler)) {}
+                             std::unique_ptr<TIdTCPServerConnection> connection, unsigned generation)
+    : PeerConnection(std::move(connection)),
+      list_(std::move(list)),
+      handler_(std::move(handler)),
+      generation_(generation) {}
 
 TIdPeerThread::~TIdPeerThread() {
     if (list_) {
@@ -16,7 +21,7 @@ TIdPeerThread::~TIdPeerThread() {
     }
 }
 
-void TIdPeerThread::Work() {
+void TIdPeerThread::Serve() {
     try {
         (*handler_)(*this);
     } catch (const EIdSocketError& error) {
@@ -24,15 +29,33 @@ void TIdPeerThread::Work() {
             PeerConnection->Disconnect();
         }
     } catch (const EIdClosedSocket&) {
+    } catch (const std::exception& error) {
+        // Ends this connection only; nothing is shown or logged from a connection thread.
+        ExitError = error.what();
+        PeerConnection->Disconnect();
     }
-    if (!PeerConnection->IsConnected()) {
+}
+
+void TIdPeerThread::Release() {
+    // Unlisted first, so that a stop holding the list's lock never reaches a freed connection.
+    list_->Remove(*this);
+    PeerConnection.reset();
+}
+
+void TIdPeerThread::Work() {
+    Serve();
+    if (PeerConnection->IsConnected()) {
+        return;  // the routine wants another pass on the same connection
+    }
+    if (!list_->ReleaseAndWaitForConnection(*this, generation_)) {
         Halt();
     }
 }
 
 void TIdPeerThread::AfterWork() {
-    list_->Remove(*this);
-    PeerConnection.reset();
+    if (PeerConnection) {
+        Release();
+    }
 }
 
 }  // namespace tolvex

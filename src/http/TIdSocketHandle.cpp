@@ -50,12 +50,12 @@ void TIdSocketHandle::Adopt(int socketId, std::string clientIp, int clientPort) 
     SocketOpen = true;
     ClientIP = std::move(clientIp);
     ClientPort = clientPort;
-    SocketLocalAddress(socketId, IP, Port);
 }
 
 void TIdSocketHandle::CloseSocket(bool resetLocal) {
     if (SocketOpen) {
-        SocketShutdownSend(SocketId);
+        // close() sends the FIN after the queued bytes itself; a separate shutdown of the
+        // sending side would only cost a call per connection.
         SocketClose(SocketId);
     }
     SocketId = InvalidSocketId;

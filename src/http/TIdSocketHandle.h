@@ -31,9 +31,10 @@ public:
     // address is in use, EIdSocketError otherwise.
     void Bind();
     void Listen(int backlog);                     // throws EIdSocketError
-    // Takes over an accepted socket; reads its local address.
+    // Takes over an accepted socket; IP and Port are left to the caller (the listening
+    // binding's), which saves a call per connection.
     void Adopt(int socketId, std::string clientIp, int clientPort);
-    // Shuts down the sending side and closes; resetLocal clears IP and Port too.
+    // Closes (the FIN follows the queued bytes); resetLocal clears IP and Port too.
     void CloseSocket(bool resetLocal = false);
 };
 

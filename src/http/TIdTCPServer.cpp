@@ -32,7 +32,7 @@ void TIdTCPServer::Activate() {
     if (Bindings.Count() == 0) {
         Bindings.Add();
     }
-    std::vector<int> sockets;
+    std::vector<TIdListeningSocket> sockets;
     auto closeAll = [this] {
         for (std::size_t i = 0; i < Bindings.Count(); ++i) {
             Bindings[i].CloseSocket();
@@ -49,7 +49,7 @@ void TIdTCPServer::Activate() {
             if (int code = SocketSetNonBlocking(binding.SocketId)) {
                 throw EIdSocketError(code);
             }
-            sockets.push_back(binding.SocketId);
+            sockets.push_back({binding.SocketId, binding.IP, binding.Port});
         }
         auto handler = std::make_shared<const TIdConnectionHandler>(MakeConnectionHandler());
         auto listener = std::make_unique<TIdListenerThread>(sockets, peers_, std::move(handler), AcceptTimeout);
@@ -73,6 +73,7 @@ void TIdTCPServer::Deactivate() {
     for (std::size_t i = 0; i < Bindings.Count(); ++i) {
         Bindings[i].CloseSocket();
     }
+    peers_->RetireWaitingThreads();
     DisconnectAllPeers();
     active_ = false;
 }
