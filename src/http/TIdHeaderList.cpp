@@ -36,6 +36,17 @@ std::size_t FindSeparator(std::string_view line, std::string_view separator, boo
     return std::string_view::npos;
 }
 
+// A CR or LF inside a value set by the program (a Location built from a request path, say)
+// would let the value forge header lines of its own or end the header block: it becomes a blank.
+std::string WithoutLineBreaks(std::string line) {
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 void TIdHeaderList::Insert(std::size_t index, std::string line) {
@@ -119,11 +130,14 @@ void TIdHeaderList::SetHeader(std::string_view name, std::string_view value) {
     auto index = static_cast<std::size_t>(found);
     std::string line = std::string(name) + Separator + std::string(value);
     if (!FoldOnSet) {
-        lines_[index] = std::move(line);
+        lines_[index] = WithoutLineBreaks(std::move(line));
         return;
     }
     RemoveContinuations(index);
     std::vector<std::string> folded = FoldText(line);
+    for (std::string& piece : folded) {
+        piece = WithoutLineBreaks(std::move(piece));
+    }
     lines_[index] = std::move(folded.front());
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::make_move_iterator(folded.begin() + 1),
                   std::make_move_iterator(folded.end()));

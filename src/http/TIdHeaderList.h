@@ -42,7 +42,8 @@ public:
     // Appends the value of every entry with that name, in order.
     void CollectValues(std::string_view name, std::vector<std::string>& destination) const;
     // Replaces the first entry with that name (folded with FoldOnSet), appends it when absent;
-    // an empty value removes the first entry and, with FoldOnSet, its continuations.
+    // an empty value removes the first entry and, with FoldOnSet, its continuations. A CR or
+    // LF in the value is written as a blank, so no value can add lines of its own.
     void SetHeader(std::string_view name, std::string_view value);
     // Deletes the entries after index that begin with a blank or a tab.
     void RemoveContinuations(std::size_t index);

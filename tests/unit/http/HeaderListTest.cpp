@@ -136,13 +136,26 @@ TEST(HeaderList, FoldTextPieces) {
 }
 
 TEST(HeaderList, ABreakInsideAValueCannotStartAHeaderOfItsOwn) {
-    TIdHeaderList list;
-    list.SetHeader("Location", "/x\r\nSet-Cookie: forged=1\r\n\r\nbody");
-    for (std::size_t i = 1; i < list.Count(); ++i) {
-        ASSERT_FALSE(list[i].empty());
-        EXPECT_TRUE(list[i][0] == ' ' || list[i][0] == '\t') << list[i];
+    const char* values[] = {
+        "/x\r\nSet-Cookie: forged=1\r\n\r\nbody",
+        "/x\rSet-Cookie: forged=1",
+        "/x\nSet-Cookie: forged=1\n\nbody",
+    };
+    for (bool fold : {true, false}) {
+        for (const char* value : values) {
+            TIdHeaderList list;
+            list.FoldOnSet = fold;
+            list.SetHeader("Location", value);
+            for (std::size_t i = 0; i < list.Count(); ++i) {
+                EXPECT_EQ(list[i].find_first_of("\r\n"), std::string::npos) << value;
+                if (i > 0) {
+                    EXPECT_TRUE(!list[i].empty() && (list[i][0] == ' ' || list[i][0] == '\t')) << value;
+                }
+            }
+            EXPECT_EQ(list.FindHeader("Set-Cookie"), -1) << value;
+            EXPECT_EQ(list.HeaderValue("Location").substr(0, 3), "/x ") << value;
+        }
     }
-    EXPECT_EQ(list.FindHeader("Set-Cookie"), -1);
 }
 
 TEST(HeaderList, NoFoldedPieceEndsInWhiteSpace) {
