@@ -67,29 +67,38 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
         return;
     }
     const std::string diskPath = where.Root + *subPath;
-
-    if (!parts.LastSegment.empty()) {
-        // A folder named without its "/" is sent on to the name with it: the relative links
-        // of its listing need the "/". "/muzyka" names a file "muzyka" inside the shared
-        // folder, and the shared folder itself when there is no such file.
-        std::string_view namedFolder;
-        if (IsExistingFolder(diskPath)) {
-            namedFolder = diskPath;
-        } else if (where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 && !IsExistingFile(diskPath) &&
-                   IsExistingFolder(where.Root)) {
-            namedFolder = where.Root;
-        }
-        if (namedFolder.empty()) {
-            deliver.File(diskPath, parts.LastSegment);
-        } else if (parts.ParentRuleApplied || protected_.Contains(namedFolder)) {
-            deliver.NotFound();
-        } else {
-            deliver.FolderRedirect(RequestInfo.RequestPath);
-        }
-        return;
+    if (parts.LastSegment.empty()) {
+        const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
+        ServeFolder(deliver, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
+    } else {
+        ServeName(deliver, diskPath, parts, where, RequestInfo.RequestPath);
     }
+}
 
-    const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
+void RequestHandler::ServeName(Delivery& deliver, const std::string& diskPath, const RequestPathParts& parts,
+                               const FolderResolution& where, std::string_view requestPath) const {
+    // A folder named without its "/" is sent on to the name with it: the relative links of
+    // its listing need the "/". "/muzyka" names a file "muzyka" inside the shared folder, and
+    // the shared folder itself when there is no such file.
+    std::string_view namedFolder;
+    if (IsExistingFolder(diskPath)) {
+        namedFolder = diskPath;
+    } else if (where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 && !IsExistingFile(diskPath) &&
+               IsExistingFolder(where.Root)) {
+        namedFolder = where.Root;
+    }
+    if (namedFolder.empty()) {
+        deliver.File(diskPath, parts.LastSegment);
+    } else if (parts.ParentRuleApplied || protected_.Contains(namedFolder)) {
+        deliver.NotFound();
+    } else {
+        deliver.FolderRedirect(requestPath);
+    }
+}
+
+void RequestHandler::ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
+                                 const FolderList* sharedFolders) const {
+    // The top level lists the shared folders even when the main folder is missing.
     if ((!topLevel && !IsExistingFolder(diskPath)) || protected_.Contains(diskPath)) {
         deliver.NotFound();
         return;
@@ -99,10 +108,10 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
         return;
     }
     ListingSource listing;
-    listing.AppFolder = appFolder;
-    listing.Icons = context.Icons();
+    listing.AppFolder = context_->AppFolder();
+    listing.Icons = context_->Icons();
     listing.DiskPath = diskPath;
-    listing.SharedFolders = parts.FirstSegment.empty() ? folders.get() : nullptr;
+    listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;
     deliver.Page(BuildListingPage(listing));

@@ -6,7 +6,9 @@
 #include "platform/FolderListingCache.h"
 #include "request/Confinement.h"
 #include "request/Delivery.h"
+#include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
+#include "request/PathSplitting.h"
 
 namespace tolvex {
 
@@ -30,6 +32,13 @@ public:
     static TIdHTTPGetEvent CommandGetEvent(std::shared_ptr<const RequestHandler> handler);
 
 private:
+    // A request naming a file (or a folder without its "/").
+    void ServeName(Delivery& deliver, const std::string& diskPath, const RequestPathParts& parts,
+                   const FolderResolution& where, std::string_view requestPath) const;
+    // A request ending with "/": the index document or the listing.
+    void ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
+                     const FolderList* sharedFolders) const;
+
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.
