@@ -108,6 +108,30 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
 }
 
+TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
+    // names on disk are UTF-8; "żółw" and "Łódź" reach the page as Windows-1250
+    const std::string names[] = {"a b+c%d#e?f'x&y.txt", "\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", "[x];=@$,.txt", "-",
+                                 "caf\xC3\xA9.txt"};
+    for (const std::string& name : names) app_.Write("muzyka/pliki/" + name, "bytes of " + name);
+    app_.Write("muzyka/pliki/\xC5\xBC\xC3\xB3\xC5\x82w/w.txt", "w");
+
+    const std::string page = Get("/muzyka/pliki/");
+    const std::regex link("<td class='filename'>&nbsp;<a href=\"([^\"]*)\">");
+    int opened = 0;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it) {
+        const std::string href = (*it)[1];
+        const std::string response = Get("/muzyka/pliki/" + href);
+        EXPECT_EQ(response.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << href;
+        EXPECT_EQ(response.find("404 page"), std::string::npos) << href;
+        ++opened;
+    }
+    EXPECT_EQ(opened, 6);
+    // what a browser sends for a typed address: the UTF-8 bytes escaped
+    EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
+    EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"),
+              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+}
+
 TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
     app_.Remove("app/htdocs/header.html");
     const std::string message = "Cannot open file " + app_.App() + "\\htdocs\\header.html";
