@@ -58,7 +58,11 @@ void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
     std::tm local{};
     localtime_r(&now, &local);
     const std::string line = FormatLogLine(peerAddress, local, decodedPath, loginName);
-    context.LiveRows().Offer(line);
+    try {
+        context.LiveRows().Offer(line);
+    } catch (...) {
+        // logging never fails a request; the file below still gets the line
+    }
     // a lost line is not worth failing the request for
     (void)AppendLine(context.AppFolder() + "\\logs\\access.log", line);
 }
