@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "http/TIdPeerThread.h"
@@ -9,36 +8,31 @@
 
 namespace tolvex {
 
-struct TIdListeningSocket {
-    int SocketId;
-    std::string IP;
-    int Port;
-};
+class TIdListeningSocket;
+class TIdPeerThreadList;
 
-// Waits on the listening sockets and gives every accepted connection a thread of its own.
+// Keeps at least one connection thread waiting on every listening socket: starts the first
+// ones at once and looks again at least every AcceptTimeout, so that a connection thread that
+// could not be created is made up for. The connection threads accept for themselves.
 class TIdListenerThread : public TIdThread {
 public:
-    TIdListenerThread(std::vector<TIdListeningSocket> listeningSockets, std::shared_ptr<TIdPeerThreadList> peers,
+    TIdListenerThread(std::vector<std::shared_ptr<TIdListeningSocket>> sockets,
+                      std::shared_ptr<TIdPeerThreadList> peers,
                       std::shared_ptr<const TIdConnectionHandler> handler, int acceptTimeoutMs);
     ~TIdListenerThread() override;
 
     // Halt and end a wait at once.
     void Stop();
 
-    // Stack of a connection thread: small, so that thousands of connections fit.
-    static constexpr std::size_t PeerStackSize = 256 * 1024;
-
 protected:
+    void BeforeWork() override;
     void Work() override;
 
 private:
-    void AcceptAll(const TIdListeningSocket& binding);
-
-    std::vector<TIdListeningSocket> sockets_;
+    std::vector<std::shared_ptr<TIdListeningSocket>> sockets_;
     std::shared_ptr<TIdPeerThreadList> peers_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
     int acceptTimeoutMs_;
-    unsigned generation_;
     int wakeFd_;
 };
 

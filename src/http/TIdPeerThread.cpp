@@ -1,23 +1,84 @@
 #include "http/TIdPeerThread.h"
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "http/IdExceptions.h"
+#include "http/TIdListeningSocket.h"
 #include "http/TIdPeerThreadList.h"
 
 namespace tolvex {
 
 TIdPeerThread::TIdPeerThread(std::shared_ptr<TIdPeerThreadList> list,
                              std::shared_ptr<const TIdConnectionHandler> handler,
-                             std::unique_ptr<TIdTCPServerConnection> connection, unsigned generation)
+                             std::unique_ptr<TIdTCPServerConnection> connection,
+                             std::shared_ptr<TIdListeningSocket> listening)
     : PeerConnection(std::move(connection)),
       list_(std::move(list)),
       handler_(std::move(handler)),
-      generation_(generation) {}
+      listening_(std::move(listening)) {}
 
 TIdPeerThread::~TIdPeerThread() {
     if (list_) {
         list_->Remove(*this);
+    }
+}
+
+bool TIdPeerThread::StartAcceptor(const std::shared_ptr<TIdPeerThreadList>& list,
+                                  const std::shared_ptr<const TIdConnectionHandler>& handler,
+                                  const std::shared_ptr<TIdListeningSocket>& listening) {
+    listening->Idle.fetch_add(1);
+    auto* thread = new TIdPeerThread(list, handler, nullptr, listening);
+    if (!thread->Launch(true, StackSize)) {
+        listening->Idle.fetch_sub(1);
+        delete thread;
+        return false;
+    }
+    return true;
+}
+
+// Counted in Idle while it runs; leaves with a connection (no longer idle) or false.
+bool TIdPeerThread::AcceptNext() {
+    TIdListeningSocket& listening = *listening_;
+    for (;;) {
+        int socketId = InvalidSocketId;
+        std::string clientIp;
+        int clientPort = 0;
+        int code = listening.Accept(socketId, clientIp, clientPort);
+        if (code == 0) {
+            if (listening.Idle.fetch_sub(1) == 1 && !listening.Stopped()) {
+                StartAcceptor(list_, handler_, listening_);
+            }
+            auto connection = std::make_unique<TIdTCPServerConnection>();
+            connection->Binding.Adopt(socketId, std::move(clientIp), clientPort);
+            connection->Binding.IP = listening.IP;
+            connection->Binding.Port = listening.Port;
+            PeerConnection = std::move(connection);
+            list_->Add(*this);
+            if (listening.Stopped()) {
+                // The stop may have woken the listed connections before this one was listed.
+                PeerConnection->DisconnectFromOtherThread();
+            }
+            return true;
+        }
+        if (listening.Stopped()) {
+            listening.Idle.fetch_sub(1);
+            return false;
+        }
+        if (code == 10035) {
+            // Idle for a while: end, unless no other thread would be left waiting.
+            int idle = listening.Idle.load();
+            while (idle > 1) {
+                if (listening.Idle.compare_exchange_weak(idle, idle - 1)) {
+                    return false;
+                }
+            }
+        } else if (code == 10024 || code == 10055) {
+            // Out of descriptors or memory: the client stays queued; pause instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Any other failure concerns one client that gave up before its accept.
     }
 }
 
@@ -43,11 +104,20 @@ void TIdPeerThread::Release() {
 }
 
 void TIdPeerThread::Work() {
+    if (!PeerConnection) {
+        if (!listening_ || !AcceptNext()) {
+            Halt();
+            return;
+        }
+    }
     Serve();
     if (PeerConnection->IsConnected()) {
         return;  // the routine wants another pass on the same connection
     }
-    if (!list_->ReleaseAndWaitForConnection(*this, generation_)) {
+    Release();
+    if (listening_) {
+        listening_->Idle.fetch_add(1);
+    } else {
         Halt();
     }
 }

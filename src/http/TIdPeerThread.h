@@ -1,6 +1,5 @@
 #pragma once
 
-#include <semaphore>
 #include <functional>
 #include <memory>
 
@@ -9,6 +8,7 @@
 
 namespace tolvex {
 
+class TIdListeningSocket;
 class TIdPeerThread;
 class TIdPeerThreadList;
 
@@ -16,14 +16,28 @@ class TIdPeerThreadList;
 // outlive a stop that gave up waiting for it.
 using TIdConnectionHandler = std::function<void(TIdPeerThread&)>;
 
-// Serves connections one after the other: runs the server's per-connection routine, then
-// unlists itself and frees the connection, then waits a moment for the next connection of the
-// same activation (TIdPeerThreadList) and otherwise ends and (detached) frees itself.
+// A connection thread. It accepts its connection itself on its listening socket, serves it
+// (listed in the server's PeerThreads meanwhile), frees it, and accepts the next one; a thread
+// that waited IdleKeepMs in vain ends, unless it is the last one waiting on its socket. When
+// it takes a connection while no other thread waits, it first starts a new one, so a
+// connection never waits for a thread to be created. Creating and ending a platform thread per
+// connection would cost more than the whole request.
 class TIdPeerThread : public TIdThread {
 public:
+    static constexpr int IdleKeepMs = 2000;
+    // Small, so that thousands of connections fit.
+    static constexpr std::size_t StackSize = 256 * 1024;
+
+    // A thread serving one given connection (listening none), as the fuzzer uses it.
     TIdPeerThread(std::shared_ptr<TIdPeerThreadList> list, std::shared_ptr<const TIdConnectionHandler> handler,
-                  std::unique_ptr<TIdTCPServerConnection> connection, unsigned generation = 0);
+                  std::unique_ptr<TIdTCPServerConnection> connection,
+                  std::shared_ptr<TIdListeningSocket> listening = nullptr);
     ~TIdPeerThread() override;
+
+    // Starts a detached thread waiting on listening. False when no thread could be created.
+    static bool StartAcceptor(const std::shared_ptr<TIdPeerThreadList>& list,
+                              const std::shared_ptr<const TIdConnectionHandler>& handler,
+                              const std::shared_ptr<TIdListeningSocket>& listening);
 
     std::unique_ptr<TIdTCPServerConnection> PeerConnection;
 
@@ -33,13 +47,13 @@ protected:
 
 private:
     friend class TIdPeerThreadList;
+    bool AcceptNext();
     void Serve();
     void Release();
 
     std::shared_ptr<TIdPeerThreadList> list_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
-    unsigned generation_;
-    std::binary_semaphore wake_{0};  // a connection was handed over, or the generation ended
+    std::shared_ptr<TIdListeningSocket> listening_;
     TIdPeerThread* prev_ = nullptr;  // links of TIdPeerThreadList
     TIdPeerThread* next_ = nullptr;
     bool listed_ = false;

@@ -4,6 +4,7 @@
 
 #include "http/IdExceptions.h"
 #include "http/TIdListenerThread.h"
+#include "http/TIdListeningSocket.h"
 #include "http/TIdPeerThreadList.h"
 
 namespace tolvex {
@@ -32,7 +33,7 @@ void TIdTCPServer::Activate() {
     if (Bindings.Count() == 0) {
         Bindings.Add();
     }
-    std::vector<TIdListeningSocket> sockets;
+    std::vector<std::shared_ptr<TIdListeningSocket>> sockets;
     auto closeAll = [this] {
         for (std::size_t i = 0; i < Bindings.Count(); ++i) {
             Bindings[i].CloseSocket();
@@ -46,10 +47,18 @@ void TIdTCPServer::Activate() {
             binding.Bind();
             // A short backlog makes a burst of clients wait for SYN retries or fail.
             binding.Listen(SOMAXCONN);
-            if (int code = SocketSetNonBlocking(binding.SocketId)) {
+            // Connection threads block in accept on it and end after a while without work.
+            if (int code = SocketSetReceiveTimeout(binding.SocketId, TIdPeerThread::IdleKeepMs)) {
                 throw EIdSocketError(code);
             }
-            sockets.push_back({binding.SocketId, binding.IP, binding.Port});
+            // A thread woken for a connection then finds its request already there instead of
+            // sleeping once more for it. Best effort: without it only that sleep is lost.
+            SocketSetDeferAccept(binding.SocketId, 1);
+            auto socket = std::make_shared<TIdListeningSocket>(binding.SocketId, binding.IP, binding.Port);
+            if (!socket->Valid()) {
+                throw EIdSocketError(10024);
+            }
+            sockets.push_back(std::move(socket));
         }
         auto handler = std::make_shared<const TIdConnectionHandler>(MakeConnectionHandler());
         auto listener = std::make_unique<TIdListenerThread>(sockets, peers_, std::move(handler), AcceptTimeout);
@@ -57,7 +66,11 @@ void TIdTCPServer::Activate() {
             throw EIdException("Cannot create thread.");
         }
         listener_ = std::move(listener);
+        listening_ = std::move(sockets);
     } catch (...) {
+        for (const auto& socket : sockets) {
+            socket->Stop();
+        }
         closeAll();
         throw;
     }
@@ -70,10 +83,13 @@ void TIdTCPServer::Deactivate() {
         listener_->HaltAndWait();
         listener_.reset();
     }
+    for (const auto& socket : listening_) {
+        socket->Stop();
+    }
+    listening_.clear();
     for (std::size_t i = 0; i < Bindings.Count(); ++i) {
         Bindings[i].CloseSocket();
     }
-    peers_->RetireWaitingThreads();
     DisconnectAllPeers();
     active_ = false;
 }

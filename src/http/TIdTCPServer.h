@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "http/TIdPeerThread.h"
 #include "http/TIdSocketHandle.h"
@@ -10,6 +11,7 @@
 namespace tolvex {
 
 class TIdListenerThread;
+class TIdListeningSocket;
 class TIdPeerThreadList;
 
 // Listening sockets, one listener thread and a new thread for every accepted connection.
@@ -50,6 +52,7 @@ private:
     bool active_ = false;
     std::shared_ptr<TIdPeerThreadList> peers_;
     std::unique_ptr<TIdListenerThread> listener_;
+    std::vector<std::shared_ptr<TIdListeningSocket>> listening_;
 };
 
 }  // namespace tolvex

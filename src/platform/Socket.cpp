@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/SocketError.h"
@@ -57,6 +59,22 @@ int SocketSetNonBlocking(int socketId) {
     return 0;
 }
 
+int SocketSetReceiveTimeout(int socketId, int timeoutMs) {
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = static_cast<suseconds_t>(timeoutMs % 1000) * 1000;
+    return ::setsockopt(socketId, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) < 0 ? LastCode() : 0;
+}
+
+int SocketSetDeferAccept(int socketId, int seconds) {
+    return ::setsockopt(socketId, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds) < 0 ? LastCode() : 0;
+}
+
+int SocketDuplicate(int socketId) {
+    int copy = ::fcntl(socketId, F_DUPFD_CLOEXEC, 0);
+    return copy < 0 ? -LastCode() : copy;
+}
+
 int SocketLocalAddress(int socketId, std::string& ip, int& port) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -71,9 +89,14 @@ int SocketLocalAddress(int socketId, std::string& ip, int& port) {
 int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    socketId = ::accept4(listenId, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-    if (socketId < 0) {
-        return LastCode();
+    for (;;) {
+        socketId = ::accept4(listenId, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+        if (socketId >= 0) {
+            break;
+        }
+        if (errno != EINTR) {
+            return LastCode();
+        }
     }
     peerIp = DottedAddress(address);
     peerPort = ntohs(address.sin_port);

@@ -19,8 +19,16 @@ int SocketSetReuseAddress(int socketId);
 int SocketBind(int socketId, const std::string& ip, int port);
 int SocketListen(int socketId, int backlog);
 int SocketSetNonBlocking(int socketId);
+// Blocking receives and accepts give up after timeoutMs with 10035.
+int SocketSetReceiveTimeout(int socketId, int timeoutMs);
+// Connections are handed to accept only once their first bytes have arrived (or after about
+// seconds without any).
+int SocketSetDeferAccept(int socketId, int seconds);
+// A second descriptor of the same socket (close-on-exec), or -(error code).
+int SocketDuplicate(int socketId);
 int SocketLocalAddress(int socketId, std::string& ip, int& port);
-// One accept on a (non-blocking) listening socket; the new socket blocks. 10035 when none waits.
+// One accept; the new socket blocks. 10035 when a non-blocking socket has none waiting or a
+// blocking one's receive time-out passed.
 int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort);
 
 // Waits until the socket is readable (or its peer has gone), at most timeoutMs (-2 or any

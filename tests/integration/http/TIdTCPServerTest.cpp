@@ -84,6 +84,7 @@ TEST(TIdTCPServer, DeactivationEndsAnIdleConnectionAtOnce) {
     server.SetDefaultPort(0);
     server.SetActive(true);
     LoopbackClient idle(server.Bindings[0].Port);
+    idle.Send("half a line");
     for (int i = 0; i < 500 && server.PeerThreadCount() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
