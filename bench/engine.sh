@@ -33,6 +33,9 @@ mkdir -p "$work/www" "$work/nginx/logs"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"
 dd if=/dev/urandom of="$work/www/1g.bin" bs=1M count=1024 status=none
 cat "$work/www/1g.bin" >/dev/null  # into the page cache for both servers
+# nginx started as root serves as an unprivileged user.
+chmod 755 "$work" "$work/www"
+chmod 644 "$work/www/"*
 
 engine_port=18081
 nginx_port=18082
@@ -66,13 +69,18 @@ for port in $engine_port $nginx_port; do
 done
 
 rps() {
-  wrk -t2 -c"$connections" -d"${seconds}s" -H 'Connection: close' "http://127.0.0.1:$1/1k.bin" |
-    awk '/Requests\/sec/ {print $2}'
+  out=$(wrk -t2 -c"$connections" -d"${seconds}s" -H 'Connection: close' "http://127.0.0.1:$1/1k.bin")
+  if grep -q 'Non-2xx' <<<"$out"; then
+    echo "port $1 answered with errors:" >&2
+    echo "$out" >&2
+    exit 1
+  fi
+  awk '/Requests\/sec/ {print $2}' <<<"$out"
 }
 throughput() {  # best of three, MB/s
   best=0
   for _ in 1 2 3; do
-    bps=$(curl -s -o /dev/null -w '%{speed_download}' "http://127.0.0.1:$1/1g.bin")
+    bps=$(curl -sf -o /dev/null -w '%{speed_download}' "http://127.0.0.1:$1/1g.bin")
     best=$(awk -v a="$best" -v b="${bps:-0}" 'BEGIN {printf "%d", (b + 0 > a + 0) ? b : a}')
   done
   awk -v b="$best" 'BEGIN {printf "%.0f", b / 1e6}'
