@@ -28,7 +28,7 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
     if (pattern.empty()) {
         return out;
     }
-    if (replacement.size() >= pattern.size()) {
+    if (replacement.find(pattern) != std::string_view::npos) {
         std::string result;
         std::size_t start = 0;
         for (std::size_t at = out.find(pattern); at != std::string::npos; at = out.find(pattern, start)) {

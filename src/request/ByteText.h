@@ -19,9 +19,9 @@ std::size_t CountByte(std::string_view text, char byte);
 
 // Every occurrence of pattern replaced; the search starts again from the beginning after each
 // replacement until none is left, so a replacement may form a new occurrence that is replaced
-// in turn ("aabb" with "ab" -> "" gives ""). Repeating only terminates for sure when the text
-// shrinks, so a replacement that is not shorter than the pattern is done in one left-to-right
-// pass instead. An empty pattern changes nothing.
+// in turn ("aabb" with "ab" -> "" gives ""). A replacement that holds the pattern itself would
+// be found again without end: it is done in one left-to-right pass instead. An empty pattern
+// changes nothing.
 std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 
 }  // namespace tolvex

@@ -31,13 +31,15 @@ TEST(ReplaceAllTest, SearchesAgainAfterEachReplacement) {
     // removing the inner "ab" of "aabb" forms a new "ab", which goes too (one pass leaves "ab")
     EXPECT_EQ(ReplaceAll("aabb", "ab", ""), "");
     EXPECT_EQ(ReplaceAll("aabb", "ab", "a"), "aa");
+    // a longer replacement still has the search start again: "ba" -> "aab" on "bba"
+    EXPECT_EQ(ReplaceAll("bba", "ba", "aab"), "aaaabb");
     EXPECT_EQ(ReplaceAll("xyz", "", "q"), "xyz");
     EXPECT_EQ(ReplaceAll("", "a", "b"), "");
 }
 
 TEST(ReplaceAllTest, ReplacementHoldingThePatternEndsAfterOnePass) {
     EXPECT_EQ(ReplaceAll("a-a", "a", "aa"), "aa-aa");
-    EXPECT_EQ(ReplaceAll("ab", "ab", "xy"), "xy");
+    EXPECT_EQ(ReplaceAll("aab", "ab", "abab"), "aabab");
 }
 
 }  // namespace
