@@ -48,4 +48,13 @@ pass "screenshot in $E2E_BUILD/listing.png"
 
 stop_server
 expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"
+
+# The other icon set: every address in icons2, every icon there.
+E2E_ICONS=2 start_server
+browser --dump-dom "$E2E_URL/publiczny/" >public2.html || fail "chromium could not dump the listing"
+expect_eq "icons of set 2" 4 "$(icons public2.html | grep -c "^$E2E_URL/htdocs/icons2/")"
+for icon in $(icons public2.html | sort -u); do
+  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$icon")"
+done
+stop_server
 echo "chromium: all passed"

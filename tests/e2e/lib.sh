@@ -65,10 +65,11 @@ free_port() {
   fail "no free port found"
 }
 
-# write_config PORT: conf/config.conf as the settings dialog writes it (CR LF).
+# write_config PORT: conf/config.conf as the settings dialog writes it (CR LF); the icon set
+# is E2E_ICONS (1 unless set).
 write_config() {
-  printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
-    "$1" >"$E2E_APP/conf/config.conf"
+  printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=%s\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
+    "$1" "${E2E_ICONS:-1}" >"$E2E_APP/conf/config.conf"
 }
 
 # The application folder laid out from dist/, as the build does beside the binary.
