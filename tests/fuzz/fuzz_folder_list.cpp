@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,19 +25,30 @@ void Check(bool condition) {
     }
 }
 
-const std::string& TempFile() {
-    static const std::string path = "/tmp/fuzz_folder_list." + std::to_string(::getpid()) + ".conf";
-    return path;
+// One file per fuzzing process, removed when the process ends.
+class TempFile {
+public:
+    TempFile() : path_("/tmp/fuzz_folder_list." + std::to_string(::getpid()) + ".conf") {}
+    ~TempFile() { std::remove(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& TempPath() {
+    static const TempFile file;
+    return file.Path();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     {
-        std::ofstream out(TempFile(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(TempPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const FolderList list = LoadFolderList(TempFile());
+    const FolderList list = LoadFolderList(TempPath());
     Check(list.RecordCount() == list.Lines().size() / 5);
     for (const std::string& line : list.Lines()) {
         Check(line.find_first_of("\r\n") == std::string::npos);
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a request for a link name that no complete record carries never reaches a cut record
     ResolveFolder("/app", list, SplitRequestPath("/"));
 
-    SaveFolderList(TempFile(), list);
-    Check(LoadFolderList(TempFile()) == list);
+    SaveFolderList(TempPath(), list);
+    Check(LoadFolderList(TempPath()) == list);
     return 0;
 }
