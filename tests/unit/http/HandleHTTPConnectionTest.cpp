@@ -1,0 +1,115 @@
+#include "http/TIdHTTPDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "http/TIdHTTPSessionList.h"
+#include "unit/http/ConnectionPair.h"
+
+namespace tolvex {
+namespace {
+
+using testing::ConnectionPair;
+
+// One request through the per-connection routine on a socket pair; returns what was sent back.
+struct Exchange {
+    explicit Exchange(TIdHTTPDispatch settings) : dispatch(std::move(settings)) {}
+
+    std::string Run(std::string_view request, bool closeSending = true, const char* peer = "127.0.0.1") {
+        ConnectionPair pair;
+        pair.Send(request);
+        if (closeSending) {
+            pair.ShutdownPeerSending();
+        }
+        pair.Connection->Binding.ClientIP = peer;
+        TIdPeerThread thread(nullptr, nullptr, std::move(pair.Connection));
+        try {
+            HandleHTTPConnection(dispatch, thread);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        closed = !thread.PeerConnection->Binding.SocketOpen;
+        return pair.ReceiveAll();
+    }
+
+    TIdHTTPDispatch dispatch;
+    std::string error;
+    bool closed = false;
+};
+
+TIdHTTPDispatch Answering(std::string body) {
+    TIdHTTPDispatch dispatch;
+    dispatch.OnCommandGet = [body](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+        response.BodyText = body;
+    };
+    return dispatch;
+}
+
+TEST(HandleHTTPConnection, BlankServerSoftwareGivesTheEngineToken) {
+    TIdHTTPDispatch dispatch = Answering("x");
+    dispatch.ServerSoftware = "  ";
+    Exchange exchange(dispatch);
+    EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"), std::string("HTTP/1.1 200 OK\r\nServer: ") +
+                                                          DefaultServerSoftware +
+                                                          "\r\nContent-Type: text/html\r\nContent-Length: 1\r\n\r\nx");
+    EXPECT_TRUE(exchange.closed);
+}
+
+TEST(HandleHTTPConnection, SilentClientIsDroppedWithoutAnswer) {
+    TIdHTTPDispatch dispatch = Answering("x");
+    dispatch.IdleTimeoutMs = 30;
+    Exchange exchange(dispatch);
+    EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\nHost: a\r\n", false), "");
+    EXPECT_EQ(exchange.error, "Read timed out.");
+    EXPECT_TRUE(exchange.closed);
+}
+
+TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
+    TIdHTTPDispatch dispatch = Answering("x");
+    dispatch.MaxHeaderBytes = 40;
+    dispatch.MaxBodyBytes = 5;
+    Exchange exchange(dispatch);
+    const char* requests[] = {
+        "GET / HTTP/1.0\r\nX-Long: 0123456789012345678901234567890\r\n\r\n",
+        "GET /0123456789012345678901234567890123456789 HTTP/1.0\r\n\r\n",
+        "POST / HTTP/1.0\r\nContent-Length: 6\r\n\r\nabcdef",
+        "POST / HTTP/1.0\r\n\r\nabcdef",
+    };
+    for (const char* request : requests) {
+        EXPECT_EQ(exchange.Run(request), "") << request;
+        EXPECT_TRUE(exchange.closed);
+    }
+    EXPECT_NE(exchange.Run("POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", false), "");
+}
+
+TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
+    TIdHTTPDispatch dispatch;
+    dispatch.SessionState = true;
+    dispatch.AutoStartSession = true;
+    dispatch.SessionTimeOut = 600000;
+    dispatch.SessionList = std::make_shared<TIdHTTPSessionList>();
+    dispatch.SessionList->TimeOut = 600000;
+    dispatch.ServerSoftware = "S";
+    dispatch.OnCommandGet = [](TIdPeerThread&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+        ASSERT_TRUE(request.Session);
+        EXPECT_EQ(request.Session, response.Session);
+        response.BodyText = request.Session->SessionId;
+    };
+    Exchange exchange(dispatch);
+    std::string first = exchange.Run("GET / HTTP/1.0\r\n\r\n");
+    std::string id = first.substr(first.size() - 15);
+    EXPECT_EQ(first, "HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID=" + id +
+                         "; Version=\"1\"; Path=/; Max-Age=600\r\nServer: S\r\nContent-Type: text/html\r\n"
+                         "Content-Length: 15\r\n\r\n" + id);
+    std::string again = exchange.Run("GET / HTTP/1.0\r\nCookie: idhttpsessionid=" + id + "\r\n\r\n");
+    EXPECT_EQ(again.substr(again.size() - 15), id);
+    EXPECT_EQ(again.find("Set-Cookie"), std::string::npos);
+    EXPECT_EQ(exchange.dispatch.SessionList->Count(), 1u);
+
+    std::string elsewhere = exchange.Run("GET / HTTP/1.0\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n", true, "10.0.0.9");
+    EXPECT_NE(elsewhere.find("Set-Cookie: IDHTTPSESSIONID="), std::string::npos);
+    EXPECT_NE(elsewhere.substr(elsewhere.size() - 15), id);
+    EXPECT_EQ(exchange.dispatch.SessionList->Count(), 2u);
+}
+
+}  // namespace
+}  // namespace tolvex
