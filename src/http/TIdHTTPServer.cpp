@@ -39,9 +39,10 @@ TIdHTTPServer::TIdHTTPServer()
 }
 
 TIdHTTPServer::~TIdHTTPServer() {
-    // The session steps of a stop do not run while the server is being destroyed.
+    // A stop's session steps do not run while the server is destroyed; only the cleaner, a
+    // thread, must end. The sessions end with the list.
     TIdTCPServer::SetActive(false);
-    StopSessions();
+    StopCleaner();
 }
 
 void TIdHTTPServer::SetSessionState(bool value) {
@@ -66,21 +67,21 @@ void TIdHTTPServer::SetActive(bool value) {
             }
         }
     } else {
-        StopSessions();
+        StopCleaner();
+        SessionList->ClearSessions();
     }
     try {
         TIdTCPServer::SetActive(value);
     } catch (...) {
-        StopSessions();
+        StopCleaner();
         throw;
     }
 }
 
-void TIdHTTPServer::StopSessions() {
+void TIdHTTPServer::StopCleaner() {
     if (cleaner_) {
         cleaner_->HaltAndWait();
         cleaner_.reset();
-        SessionList->ClearSessions();
     }
 }
 

@@ -52,7 +52,7 @@ protected:
     TIdConnectionHandler MakeConnectionHandler() override;
 
 private:
-    void StopSessions();
+    void StopCleaner();
 
     bool sessionState_ = false;
     std::unique_ptr<TIdHTTPSessionCleanerThread> cleaner_;

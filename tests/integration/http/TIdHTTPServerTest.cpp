@@ -305,6 +305,35 @@ TEST_F(HTTPServerTest, SessionStateCannotChangeWhileActive) {
     }
 }
 
+TEST(HTTPServerSessions, NoTimeOutSwitchesSessionsOff) {
+    TIdHTTPServer server;
+    server.SetDefaultPort(0);
+    server.SetSessionState(true);
+    server.SetActive(true);
+    EXPECT_FALSE(server.SessionState());
+}
+
+TEST(HTTPServerSessions, StopEndsEverySessionOnce) {
+    TIdHTTPServer server;
+    server.SetDefaultPort(0);
+    server.SetSessionState(true);
+    server.AutoStartSession = true;
+    server.SessionTimeOut = 600000;
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    server.OnSessionStart = [&](TIdHTTPSession&) { ++started; };
+    server.OnSessionEnd = [&](TIdHTTPSession&) { ++ended; };
+    server.OnCommandGet = [](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&) {};
+    server.SetActive(true);
+    std::string answer = LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID="), 0u) << answer;
+    EXPECT_EQ(server.SessionList->Count(), 1u);
+    server.SetActive(false);
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_EQ(ended.load(), 1);
+    EXPECT_EQ(server.SessionList->Count(), 0u);
+}
+
 TEST(HTTPServerStatus, TableTexts) {
     TIdHTTPResponseInfo response(nullptr);
     const std::pair<int, const char*> cases[] = {
