@@ -103,7 +103,7 @@ std::int64_t TIdHTTPServer::ServeDiskFile(TIdPeerThread& AThread, TIdHTTPRespons
                                           std::string_view DiskPath) {
     TIdHTTPResponseInfo& response = ResponseInfo;
     if (response.BodyType.empty() && response.MimeTable) {
-        response.BodyType = response.MimeTable->LookupType(std::string(DiskPath));
+        response.BodyType = response.MimeTable->LookupType(DiskPath);
     }
     std::int64_t size = 0;
     UniqueFd file = OpenFileToSend(DiskPath, size);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "http/IdExceptions.h"
+#include "platform/FileError.h"
 #include "unit/http/ConnectionPair.h"
 
 namespace tolvex {
@@ -185,6 +186,31 @@ TEST(TIdTCPConnection, StreamIsWrittenFromItsStart) {
     pair.Connection->WriteFromStream(stream, true);
     pair.Connection->Disconnect();
     EXPECT_EQ(pair.ReceiveAll(), "0123456789");
+}
+
+TEST(TIdTCPConnection, WholeFileIsWrittenAndAMissingOneIsAFileError) {
+    char name[] = "/tmp/tolvex-conn-XXXXXX";
+    int fd = ::mkstemp(name);
+    std::string content(100000, 'z');
+    content[5] = 'a';
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+    ConnectionPair pair;
+    std::string received;
+    std::thread reader([&] { received = pair.ReceiveAll(); });
+    EXPECT_EQ(pair.Connection->WriteFileContents(name), 100000);
+    pair.Connection->Disconnect();
+    reader.join();
+    EXPECT_EQ(received, content);
+    ::unlink(name);
+
+    ConnectionPair other;
+    try {
+        other.Connection->WriteFileContents("/nonexistent/tolvex/plik.txt");
+        FAIL() << "no exception";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file /nonexistent/tolvex/plik.txt");
+    }
 }
 
 TEST(TIdTCPConnection, OtherThreadWakesABlockedRead) {
