@@ -97,13 +97,15 @@ TEST(TIdTCPServer, DeactivationEndsAnIdleConnectionAtOnce) {
     EXPECT_TRUE(idle.ClosedSilently());
 }
 
-TEST(TIdTCPServer, ClientThatSendsNothingEndsItsThreadQuietly) {
+TEST(TIdTCPServer, ClientsThatLeaveEarlyEndTheirThreadsQuietly) {
     LineServer server;
     server.SetDefaultPort(0);
     server.SetActive(true);
     {
-        LoopbackClient client(server.Bindings[0].Port);
-        ASSERT_TRUE(client.Connected());
+        LoopbackClient silent(server.Bindings[0].Port);
+        ASSERT_TRUE(silent.Connected());
+        LoopbackClient halfway(server.Bindings[0].Port);
+        halfway.Send("half a li");
     }
     EXPECT_TRUE(WaitForNoPeers(server));
     EXPECT_EQ(LoopbackClient::Exchange(server.Bindings[0].Port, "still\n"), "still\r\n");
