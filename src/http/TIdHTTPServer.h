@@ -42,8 +42,8 @@ public:
     void SetActive(bool value) override;
 
     // Answers with the file at DiskPath (Windows-1250, "\" or "/"): Content-Length, then the
-    // bytes by sendfile(). A GET Range of one span gives 206 or 416. Returns the bytes sent
-    // (0 for HEAD). Throws FileError "Cannot open file <DiskPath>" before anything is written.
+    // bytes (a small file in the header's own send, a larger one by sendfile()). A GET or HEAD
+    // Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for HEAD). Throws FileError "Cannot open file <DiskPath>" before anything is written.
     // Static: a request still running after a stop never needs the server object.
     static std::int64_t ServeDiskFile(TIdPeerThread& AThread, TIdHTTPResponseInfo& ResponseInfo,
                                       std::string_view DiskPath);
