@@ -305,6 +305,42 @@ TEST_F(HTTPServerTest, SessionStateCannotChangeWhileActive) {
     }
 }
 
+TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    {
+        TIdHTTPServer server;
+        server.SetDefaultPort(0);
+        server.TerminateWaitTime = 50;
+        server.OnCommandGet = [&](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+            entered = true;
+            for (int i = 0; i < 1000 && !release; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            response.BodyText = "late";
+            finished = true;
+        };
+        server.SetActive(true);
+        LoopbackClient client(server.Bindings[0].Port);
+        client.Send("GET / HTTP/1.0\r\n\r\n");
+        for (int i = 0; i < 1000 && !entered; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(entered);
+        server.SetActive(false);  // gives up waiting for the busy handler
+        EXPECT_FALSE(server.Active());
+        EXPECT_EQ(server.PeerThreadCount(), 1u);
+    }
+    // The server is gone; the handler now ends and its thread cleans up after itself.
+    release = true;
+    for (int i = 0; i < 1000 && !finished; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(finished);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 TEST(HTTPServerSessions, NoTimeOutSwitchesSessionsOff) {
     TIdHTTPServer server;
     server.SetDefaultPort(0);
