@@ -81,7 +81,7 @@ throughput() {  # best of three, MB/s
   best=0
   for _ in 1 2 3; do
     bps=$(curl -sf -o /dev/null -w '%{speed_download}' "http://127.0.0.1:$1/1g.bin")
-    best=$(awk -v a="$best" -v b="${bps:-0}" 'BEGIN {printf "%d", (b + 0 > a + 0) ? b : a}')
+    best=$(awk -v a="$best" -v b="${bps:-0}" 'BEGIN {printf "%.0f", (b + 0 > a + 0) ? b : a}')
   done
   awk -v b="$best" 'BEGIN {printf "%.0f", b / 1e6}'
 }
