@@ -11,6 +11,14 @@
 
 namespace tolvex {
 
+namespace {
+
+// Looks in a row without work before the listener tries to park.
+constexpr int QuietLooksBeforeParking = 50;
+constexpr int LookIntervalMs = 1;
+
+}  // namespace
+
 TIdListenerThread::TIdListenerThread(std::vector<std::shared_ptr<TIdListeningSocket>> sockets,
                                      std::shared_ptr<TIdPeerThreadList> peers,
                                      std::shared_ptr<const TIdConnectionHandler> handler, int acceptTimeoutMs)
@@ -37,20 +45,56 @@ void TIdListenerThread::Stop() {
 
 void TIdListenerThread::BeforeWork() {
     for (const auto& socket : sockets_) {
-        TIdPeerThread::StartAcceptor(peers_, handler_, socket);
+        TIdPeerThread::StartThread(peers_, handler_, socket);
     }
 }
 
-void TIdListenerThread::Work() {
-    pollfd wake{wakeFd_, POLLIN, 0};
-    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, acceptTimeoutMs_ < 0 ? -1 : acceptTimeoutMs_);
-    if (IsHalted()) {
-        return;
-    }
-    for (const auto& socket : sockets_) {
-        if (socket->Idle.load() == 0) {
-            TIdPeerThread::StartAcceptor(peers_, handler_, socket);
+bool TIdListenerThread::Park() {
+    for (std::size_t i = 0; i < sockets_.size(); ++i) {
+        if (!sockets_[i]->ParkListener()) {
+            for (std::size_t j = 0; j <= i; ++j) {
+                sockets_[j]->UnparkListener();
+            }
+            return false;
         }
+    }
+    return true;
+}
+
+void TIdListenerThread::Work() {
+    bool quiet = true;
+    for (const auto& socket : sockets_) {
+        switch (socket->Supervise()) {
+            case TIdListeningSocket::Look::Quiet:
+                break;
+            case TIdListeningSocket::Look::WokeSpare:
+                quiet = false;
+                break;
+            case TIdListeningSocket::Look::NeedThread:
+                quiet = false;
+                // A failure is made up for at the next look.
+                TIdPeerThread::StartThread(peers_, handler_, socket);
+                break;
+        }
+    }
+    quietLooks_ = quiet ? quietLooks_ + 1 : 0;
+    bool parked = quietLooks_ >= QuietLooksBeforeParking && Park();
+
+    std::vector<pollfd> wake;
+    wake.reserve(sockets_.size() + 1);
+    wake.push_back({wakeFd_, POLLIN, 0});
+    if (parked) {
+        for (const auto& socket : sockets_) {
+            wake.push_back({socket->ListenerFd(), POLLIN, 0});
+        }
+    }
+    int timeout = parked ? (acceptTimeoutMs_ < 0 ? -1 : acceptTimeoutMs_) : LookIntervalMs;
+    ::poll(wake.data(), wake.size(), timeout);
+    if (parked) {
+        for (const auto& socket : sockets_) {
+            socket->UnparkListener();
+        }
+        quietLooks_ = 0;
     }
 }
 

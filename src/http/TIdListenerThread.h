@@ -11,9 +11,10 @@ namespace tolvex {
 class TIdListeningSocket;
 class TIdPeerThreadList;
 
-// Keeps at least one connection thread waiting on every listening socket: starts the first
-// ones at once and looks again at least every AcceptTimeout, so that a connection thread that
-// could not be created is made up for. The connection threads accept for themselves.
+// Looks after the listening sockets: starts their first connection threads and, whenever a
+// connection waits while every thread of its socket is busy, wakes a spare thread or starts a
+// new one (TIdListeningSocket). Looks every millisecond while that can happen; otherwise it
+// parks and wakes at least every AcceptTimeout. The connection threads accept for themselves.
 class TIdListenerThread : public TIdThread {
 public:
     TIdListenerThread(std::vector<std::shared_ptr<TIdListeningSocket>> sockets,
@@ -29,11 +30,14 @@ protected:
     void Work() override;
 
 private:
+    bool Park();
+
     std::vector<std::shared_ptr<TIdListeningSocket>> sockets_;
     std::shared_ptr<TIdPeerThreadList> peers_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
     int acceptTimeoutMs_;
     int wakeFd_;
+    int quietLooks_ = 0;
 };
 
 }  // namespace tolvex

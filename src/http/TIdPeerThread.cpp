@@ -17,45 +17,51 @@ TIdPeerThread::TIdPeerThread(std::shared_ptr<TIdPeerThreadList> list,
     : PeerConnection(std::move(connection)),
       list_(std::move(list)),
       handler_(std::move(handler)),
-      listening_(std::move(listening)) {}
+      listening_(std::move(listening)) {
+    sem_init(&spareWake_, 0, 0);
+}
 
 TIdPeerThread::~TIdPeerThread() {
     if (list_) {
         list_->Remove(*this);
     }
+    sem_destroy(&spareWake_);
 }
 
-bool TIdPeerThread::StartAcceptor(const std::shared_ptr<TIdPeerThreadList>& list,
-                                  const std::shared_ptr<const TIdConnectionHandler>& handler,
-                                  const std::shared_ptr<TIdListeningSocket>& listening) {
-    listening->Idle.fetch_add(1);
+bool TIdPeerThread::StartThread(const std::shared_ptr<TIdPeerThreadList>& list,
+                                const std::shared_ptr<const TIdConnectionHandler>& handler,
+                                const std::shared_ptr<TIdListeningSocket>& listening) {
     auto* thread = new TIdPeerThread(list, handler, nullptr, listening);
     if (!thread->Launch(true, StackSize)) {
-        listening->Idle.fetch_sub(1);
         delete thread;
         return false;
     }
     return true;
 }
 
-// Counted in Idle while it runs; leaves with a connection (no longer idle) or false.
+// Leaves with a connection, or false when the thread is not needed any more.
 bool TIdPeerThread::AcceptNext() {
     TIdListeningSocket& listening = *listening_;
     for (;;) {
         int socketId = InvalidSocketId;
         std::string clientIp;
         int clientPort = 0;
-        int code = listening.Accept(socketId, clientIp, clientPort);
+        int code = listening.TryAccept(socketId, clientIp, clientPort);
         if (code == 0) {
-            if (listening.Idle.fetch_sub(1) == 1 && !listening.Stopped()) {
-                StartAcceptor(list_, handler_, listening_);
-            }
             auto connection = std::make_unique<TIdTCPServerConnection>();
             connection->Binding.Adopt(socketId, std::move(clientIp), clientPort);
             connection->Binding.IP = listening.IP;
             connection->Binding.Port = listening.Port;
             PeerConnection = std::move(connection);
             list_->Add(*this);
+            if (fresh_) {
+                // A burst of clients: each new thread brings in the next one at once, rather
+                // than one per look of the listener.
+                fresh_ = false;
+                if (listening.Supervise() == TIdListeningSocket::Look::NeedThread) {
+                    StartThread(list_, handler_, listening_);
+                }
+            }
             if (listening.Stopped()) {
                 // The stop may have woken the listed connections before this one was listed.
                 PeerConnection->DisconnectFromOtherThread();
@@ -63,16 +69,11 @@ bool TIdPeerThread::AcceptNext() {
             return true;
         }
         if (listening.Stopped()) {
-            listening.Idle.fetch_sub(1);
             return false;
         }
         if (code == 10035) {
-            // Idle for a while: end, unless no other thread would be left waiting.
-            int idle = listening.Idle.load();
-            while (idle > 1) {
-                if (listening.Idle.compare_exchange_weak(idle, idle - 1)) {
-                    return false;
-                }
+            if (!listening.WaitForWork(spareWake_, IdleKeepMs)) {
+                return false;
             }
         } else if (code == 10024 || code == 10055) {
             // Out of descriptors or memory: the client stays queued; pause instead of spinning.
@@ -115,9 +116,7 @@ void TIdPeerThread::Work() {
         return;  // the routine wants another pass on the same connection
     }
     Release();
-    if (listening_) {
-        listening_->Idle.fetch_add(1);
-    } else {
+    if (!listening_) {
         Halt();
     }
 }

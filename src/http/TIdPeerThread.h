@@ -1,5 +1,7 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <functional>
 #include <memory>
 
@@ -17,11 +19,10 @@ class TIdPeerThreadList;
 using TIdConnectionHandler = std::function<void(TIdPeerThread&)>;
 
 // A connection thread. It accepts its connection itself on its listening socket, serves it
-// (listed in the server's PeerThreads meanwhile), frees it, and accepts the next one; a thread
-// that waited IdleKeepMs in vain ends, unless it is the last one waiting on its socket. When
-// it takes a connection while no other thread waits, it first starts a new one, so a
-// connection never waits for a thread to be created. Creating and ending a platform thread per
-// connection would cost more than the whole request.
+// (listed in the server's PeerThreads meanwhile), frees it, and takes the next one; when none
+// waits it sleeps as TIdListeningSocket arranges, and a spare thread left idle for IdleKeepMs
+// ends. Creating and ending a platform thread per connection would cost more than the whole
+// request.
 class TIdPeerThread : public TIdThread {
 public:
     static constexpr int IdleKeepMs = 2000;
@@ -34,8 +35,9 @@ public:
                   std::shared_ptr<TIdListeningSocket> listening = nullptr);
     ~TIdPeerThread() override;
 
-    // Starts a detached thread waiting on listening. False when no thread could be created.
-    static bool StartAcceptor(const std::shared_ptr<TIdPeerThreadList>& list,
+    // Starts a detached thread taking connections of listening. False when no thread could be
+    // created.
+    static bool StartThread(const std::shared_ptr<TIdPeerThreadList>& list,
                               const std::shared_ptr<const TIdConnectionHandler>& handler,
                               const std::shared_ptr<TIdListeningSocket>& listening);
 
@@ -54,6 +56,8 @@ private:
     std::shared_ptr<TIdPeerThreadList> list_;
     std::shared_ptr<const TIdConnectionHandler> handler_;
     std::shared_ptr<TIdListeningSocket> listening_;
+    sem_t spareWake_;    // see TIdListeningSocket::WaitForWork
+    bool fresh_ = true;  // has not taken a connection yet
     TIdPeerThread* prev_ = nullptr;  // links of TIdPeerThreadList
     TIdPeerThread* next_ = nullptr;
     bool listed_ = false;

@@ -47,8 +47,8 @@ void TIdTCPServer::Activate() {
             binding.Bind();
             // A short backlog makes a burst of clients wait for SYN retries or fail.
             binding.Listen(SOMAXCONN);
-            // Connection threads block in accept on it and end after a while without work.
-            if (int code = SocketSetReceiveTimeout(binding.SocketId, TIdPeerThread::IdleKeepMs)) {
+            // Connection threads take connections without waiting (TIdListeningSocket).
+            if (int code = SocketSetNonBlocking(binding.SocketId)) {
                 throw EIdSocketError(code);
             }
             // A thread woken for a connection then finds its request already there instead of
