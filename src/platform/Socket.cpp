@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/SocketError.h"
@@ -57,13 +56,6 @@ int SocketSetNonBlocking(int socketId) {
         return LastCode();
     }
     return 0;
-}
-
-int SocketSetReceiveTimeout(int socketId, int timeoutMs) {
-    timeval timeout{};
-    timeout.tv_sec = timeoutMs / 1000;
-    timeout.tv_usec = static_cast<suseconds_t>(timeoutMs % 1000) * 1000;
-    return ::setsockopt(socketId, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) < 0 ? LastCode() : 0;
 }
 
 int SocketSetDeferAccept(int socketId, int seconds) {
@@ -153,8 +145,6 @@ ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size
         }
     }
 }
-
-void SocketShutdownSend(int socketId) { ::shutdown(socketId, SHUT_WR); }
 
 void SocketShutdownBoth(int socketId) { ::shutdown(socketId, SHUT_RDWR); }
 

@@ -19,8 +19,6 @@ int SocketSetReuseAddress(int socketId);
 int SocketBind(int socketId, const std::string& ip, int port);
 int SocketListen(int socketId, int backlog);
 int SocketSetNonBlocking(int socketId);
-// Blocking receives and accepts give up after timeoutMs with 10035.
-int SocketSetReceiveTimeout(int socketId, int timeoutMs);
 // Connections are handed to accept only once their first bytes have arrived (or after about
 // seconds without any).
 int SocketSetDeferAccept(int socketId, int seconds);
@@ -44,7 +42,6 @@ ssize_t SocketSend(int socketId, const void* data, std::size_t size, bool more =
 // Sends count bytes of fileFd from offset (advanced), or -(error code).
 ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size_t count);
 
-void SocketShutdownSend(int socketId);
 // Both directions: wakes a thread blocked on the socket without closing the descriptor.
 void SocketShutdownBoth(int socketId);
 void SocketClose(int socketId);
