@@ -58,7 +58,7 @@ std::size_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, ch
         target = InputBuffer.Reserve(size);
         toInputBuffer = true;
     }
-    // Most requests are already waiting when their thread starts: try once without a wait.
+    // With deferred accept the request is usually there already: try once without a wait.
     ssize_t n = SocketReceive(Binding.SocketId, target, size, true);
     if (n == -WouldBlock) {
         int ready = SocketWaitReadable(Binding.SocketId, timeoutMs);

@@ -14,8 +14,9 @@ class TIdListenerThread;
 class TIdListeningSocket;
 class TIdPeerThreadList;
 
-// Listening sockets, one listener thread and a new thread for every accepted connection.
-// Activation and deactivation happen on one controlling thread (the user-interface thread).
+// Listening sockets, one listener thread and the connection threads, each serving one
+// connection at a time (TIdPeerThread, TIdListeningSocket). Activation and deactivation happen
+// on one controlling thread (the user-interface thread).
 class TIdTCPServer {
 public:
     TIdTCPServer();
@@ -37,7 +38,8 @@ public:
 
     // Wakes every connection and waits for their threads, at most TerminateWaitTime.
     void DisconnectAllPeers();
-    // Connection threads running now.
+    // Connection threads serving a connection now (PeerThreads); threads waiting for the next
+    // connection are not counted.
     std::size_t PeerThreadCount() const;
 
 protected:
