@@ -13,7 +13,11 @@ command -v nginx >/dev/null || need+=(nginx-light)
 command -v wrk >/dev/null || need+=(wrk)
 command -v curl >/dev/null || need+=(curl)
 if [ ${#need[@]} -gt 0 ]; then
-  sudo apt-get install -y "${need[@]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get install -y "${need[@]}"
+  else
+    sudo apt-get install -y "${need[@]}"
+  fi
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
