@@ -89,6 +89,18 @@ TEST_F(HTTPServerTest, FileIsSentWithItsLengthAfterThreeHeaders) {
               Head("200 OK", "text/html", 1534) + file.Content());
 }
 
+TEST_F(HTTPServerTest, EmptyBodyTypeIsLookedUpInTheServersTable) {
+    TempFile file(10);
+    std::string named = file.Path() + ".txt";
+    std::rename(file.Path().c_str(), named.c_str());
+    Start([&](TIdPeerThread& thread, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+        response.BodyType.clear();
+        TIdHTTPServer::ServeDiskFile(thread, response, named);
+    });
+    EXPECT_EQ(Exchange("GET /a.txt HTTP/1.0\r\n\r\n"), Head("200 OK", "text/plain", 10) + file.Content());
+    std::rename(named.c_str(), file.Path().c_str());
+}
+
 TEST_F(HTTPServerTest, LargeFileArrivesWhole) {
     TempFile file(3 * 1024 * 1024 + 7);
     Start([&](TIdPeerThread& thread, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
