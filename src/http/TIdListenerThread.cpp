@@ -14,7 +14,7 @@ namespace tolvex {
 namespace {
 
 // Looks in a row without work before the listener tries to park.
-constexpr int QuietLooksBeforeParking = 50;
+constexpr int QuietLooksBeforeParking = 20;
 constexpr int LookIntervalMs = 1;
 
 }  // namespace
@@ -89,12 +89,16 @@ void TIdListenerThread::Work() {
         }
     }
     int timeout = parked ? (acceptTimeoutMs_ < 0 ? -1 : acceptTimeoutMs_) : LookIntervalMs;
-    ::poll(wake.data(), wake.size(), timeout);
+    int ready = ::poll(wake.data(), wake.size(), timeout);
     if (parked) {
         for (const auto& socket : sockets_) {
             socket->UnparkListener();
         }
-        quietLooks_ = 0;
+        if (ready > 0) {
+            quietLooks_ = 0;  // a sleeper took a connection: look closely again
+        }
+        // After a quiet AcceptTimeout the listener parks again at once: an idle server wakes
+        // it once per AcceptTimeout only.
     }
 }
 
