@@ -14,13 +14,20 @@ bool TIdThread::Launch(bool detached, std::size_t stackSize) {
         pthread_attr_setstacksize(&attributes, stackSize);
     }
     pthread_attr_setdetachstate(&attributes, detached ? PTHREAD_CREATE_DETACHED : PTHREAD_CREATE_JOINABLE);
+    // A detached thread may end and delete this object before pthread_create returns: nothing
+    // of it is touched afterwards.
     detached_ = detached;
-    int result = pthread_create(&handle_, &attributes, &TIdThread::Body, this);
+    joinable_ = !detached;
+    pthread_t handle{};
+    int result = pthread_create(&handle, &attributes, &TIdThread::Body, this);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
+        joinable_ = false;
         return false;
     }
-    joinable_ = !detached;
+    if (!detached) {
+        handle_ = handle;
+    }
     return true;
 }
 

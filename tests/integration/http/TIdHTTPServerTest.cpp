@@ -353,6 +353,41 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
+    TIdHTTPServer server;
+    server.SetDefaultPort(0);
+    server.OnCommandGet = [](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+        response.BodyText = "ok";
+    };
+    server.SetActive(true);
+    const int port = server.Bindings[0].Port;
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&] {
+            while (!done) {
+                std::string answer = LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n");
+                if (answer.ends_with("\r\n\r\nok")) {
+                    ++answered;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.SetActive(false);
+        EXPECT_EQ(server.PeerThreadCount(), 0u);
+        server.SetActive(true);
+    }
+    done = true;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+}
+
 TEST(HTTPServerSessions, NoTimeOutSwitchesSessionsOff) {
     TIdHTTPServer server;
     server.SetDefaultPort(0);
