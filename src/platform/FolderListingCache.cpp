@@ -29,19 +29,40 @@ FolderListingCache::Listing FolderListingCache::List(std::string_view diskPath) 
         return std::make_shared<const std::vector<FolderEntry>>();
     }
 
+    bool refreshing = false;
     {
         std::lock_guard lock(mutex_);
         const auto it = entries_.find(diskPath);
-        if (it != entries_.end() && it->second.FolderStamp == *stamp && now - it->second.ListedAt < maxAge_) {
-            return it->second.Entries;
+        if (it != entries_.end() && it->second.FolderStamp == *stamp) {
+            Entry& entry = it->second;
+            if (now - entry.ListedAt < maxAge_ || entry.Refreshing) {
+                return entry.Entries;
+            }
+            entry.Refreshing = refreshing = true;
         }
     }
 
     // Listed outside the lock: other folders' readers must not wait for this one.
-    Listing listing = std::make_shared<const std::vector<FolderEntry>>(ListFolder(diskPath));
-    if (maxAge_.count() <= 0) {
-        return listing;
+    Listing listing;
+    try {
+        listing = std::make_shared<const std::vector<FolderEntry>>(ListFolder(diskPath));
+    } catch (...) {
+        if (refreshing) {
+            std::lock_guard lock(mutex_);
+            if (const auto it = entries_.find(diskPath); it != entries_.end()) {
+                it->second.Refreshing = false;
+            }
+        }
+        throw;
     }
+    if (maxAge_.count() > 0) {
+        Store(diskPath, *stamp, now, listing);
+    }
+    return listing;
+}
+
+void FolderListingCache::Store(std::string_view diskPath, const Stamp& stamp,
+                               std::chrono::steady_clock::time_point now, Listing listing) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(diskPath);
     if (it == entries_.end()) {
@@ -53,8 +74,7 @@ FolderListingCache::Listing FolderListingCache::List(std::string_view diskPath) 
         }
         it = entries_.emplace(std::string(diskPath), Entry{}).first;
     }
-    it->second = Entry{*stamp, now, listing};
-    return listing;
+    it->second = Entry{stamp, now, std::move(listing)};
 }
 
 }  // namespace tolvex

@@ -18,7 +18,9 @@ namespace tolvex {
 // itself is unchanged (same inode, modification and change time, checked with one stat per
 // call) and younger than maxAge. Adding, removing or renaming an entry changes the folder
 // and so gives a fresh listing at once; a file that only changes its content shows its new
-// size and date after at most maxAge. Safe to use from many threads.
+// size and date after at most maxAge. When an unchanged folder's listing has only aged, one
+// caller lists it again while the others keep getting the aged listing, so a busy page does
+// not make every request in flight repeat the same 20 ms at once. Safe to use from many threads.
 class FolderListingCache {
 public:
     using Listing = std::shared_ptr<const std::vector<FolderEntry>>;
@@ -41,7 +43,11 @@ private:
         Stamp FolderStamp;
         std::chrono::steady_clock::time_point ListedAt;
         Listing Entries;
+        bool Refreshing = false;  // one caller is listing this unchanged folder again
     };
+
+    void Store(std::string_view diskPath, const Stamp& stamp, std::chrono::steady_clock::time_point now,
+               Listing listing);
 
     const std::chrono::milliseconds maxAge_;
     const std::size_t maxFolders_;
