@@ -2,7 +2,7 @@
 # The whole program (engine and request handler, access log on) beside nginx with autoindex
 # and its access log, one request per connection ("Connection: close"), measured with wrk:
 #   a listing of a folder with 10,000 files, and a 1 KiB file.
-# Usage: bench/site.sh [SECONDS] (5 by default). TOLVEX_BINARY=path uses a built program;
+# Usage: bench/site.sh [SECONDS] (5 by default, per run). TOLVEX_BINARY=path uses a built program;
 # otherwise it is built Release into build-bench-site/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,10 +68,23 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 tolvex_page=$(page_bytes $tolvex_port)
 nginx_page=$(page_bytes $nginx_port)
-tolvex_listing=$(rps $tolvex_port /www/big/)
-nginx_listing=$(rps $nginx_port /www/big/)
-tolvex_file=$(rps $tolvex_port /www/1k.bin)
-nginx_file=$(rps $nginx_port /www/1k.bin)
+# The two servers take turns, ROUNDS times (3 by default), and the median of each counts:
+# one run alone swings by a quarter on a shared two-core machine.
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+rounds=${ROUNDS:-3}
+measure() {  # measure PATH: sets tolvex_rps and nginx_rps
+  local t=() n=()
+  for _ in $(seq "$rounds"); do
+    t+=("$(rps $tolvex_port "$1")")
+    n+=("$(rps $nginx_port "$1")")
+  done
+  tolvex_rps=$(printf '%s\n' "${t[@]}" | median)
+  nginx_rps=$(printf '%s\n' "${n[@]}" | median)
+}
+measure /www/big/
+tolvex_listing=$tolvex_rps nginx_listing=$nginx_rps
+measure /www/1k.bin
+tolvex_file=$tolvex_rps nginx_file=$nginx_rps
 
 printf '%-36s %12s %12s %8s\n' "requests/s, Connection: close" "Tolvex" "nginx" "ratio"
 printf '%-36s %12s %12s %8s\n' "listing of 10,000 files" "$tolvex_listing" "$nginx_listing" \

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/CodePage.h"
 #include "platform/FileError.h"
@@ -57,6 +60,34 @@ bool IsExistingFile(std::string_view diskPath) {
 bool IsExistingFolder(std::string_view diskPath) {
     const auto status = StatPath(diskPath);
     return status && status->IsFolder;
+}
+
+std::optional<std::string> RealNativePath(std::string_view diskPath) {
+    const auto path = SystemPath(diskPath);
+    if (!path) {
+        return std::nullopt;
+    }
+    const UniqueFd fd(::open(path->c_str(), O_PATH | O_CLOEXEC));
+    if (!fd.IsValid()) {
+        return std::nullopt;
+    }
+    // The kernel keeps the resolved name of every open descriptor; without /proc, ask for it
+    // name by name.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd.Get());
+    std::string resolved(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link, resolved.data(), resolved.size());
+    if (length > 0 && static_cast<std::size_t>(length) < resolved.size() && resolved[0] == '/') {
+        resolved.resize(static_cast<std::size_t>(length));
+        return resolved;
+    }
+    char* real = ::realpath(path->c_str(), nullptr);
+    if (real == nullptr) {
+        return std::nullopt;
+    }
+    resolved = real;
+    std::free(real);
+    return resolved;
 }
 
 UniqueFd OpenForReading(std::string_view diskPath) {

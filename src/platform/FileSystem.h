@@ -31,6 +31,11 @@ struct FileStatus {
 // nullopt when nothing is there (or it cannot be examined). Follows symbolic links.
 std::optional<FileStatus> StatPath(std::string_view diskPath);
 
+// The native path with every symbolic link and "." or ".." resolved, as the system sees it;
+// nullopt when nothing is there. Costs one open, one readlink and one close whatever the depth
+// of the path, where resolving it name by name would cost a readlink per folder.
+std::optional<std::string> RealNativePath(std::string_view diskPath);
+
 // The whole file as bytes. Throws FileError "Cannot open file <diskPath>" when it cannot be
 // opened or read (a folder cannot be read as a file either).
 std::string ReadWholeFile(std::string_view diskPath);

@@ -72,13 +72,8 @@ ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
 }
 
 bool ProtectedFolders::Contains(std::string_view diskPath) const {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::canonical(NativePath(diskPath), error);
-    if (error) {
-        return false;
-    }
-    const std::string text = path.string();
-    return IsSameOrInside(text, conf_) || IsSameOrInside(text, logs_);
+    const std::optional<std::string> path = RealNativePath(diskPath);
+    return path && (IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_));
 }
 
 }  // namespace tolvex

@@ -81,9 +81,10 @@ void RequestHandler::ServeName(Delivery& deliver, const std::string& diskPath, c
     // its listing need the "/". "/muzyka" names a file "muzyka" inside the shared folder, and
     // the shared folder itself when there is no such file.
     std::string_view namedFolder;
-    if (IsExistingFolder(diskPath)) {
+    const std::optional<FileStatus> status = StatPath(diskPath);
+    if (status && status->IsFolder) {
         namedFolder = diskPath;
-    } else if (where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 && !IsExistingFile(diskPath) &&
+    } else if (!status && where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 &&
                IsExistingFolder(where.Root)) {
         namedFolder = where.Root;
     }
