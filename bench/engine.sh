@@ -8,17 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${CONNECTIONS:-50}
 
-need=()
-command -v nginx >/dev/null || need+=(nginx-light)
-command -v wrk >/dev/null || need+=(wrk)
-command -v curl >/dev/null || need+=(curl)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get install -y "${need[@]}"
-  else
-    sudo apt-get install -y "${need[@]}"
-  fi
-fi
+. scripts/packages.sh
+ensure_packages nginx-light wrk curl
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
   -DTOLVEX_BENCH=ON >/dev/null

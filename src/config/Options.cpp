@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/TextLines.h"
+#include "platform/AsciiText.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
@@ -22,32 +23,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
-    return value < base ? value : -1;
 }
 
 // One line of a profile file, classified.
@@ -92,7 +67,7 @@ SectionSpan FindSection(const std::vector<std::string>& lines) {
             span.End = i;
             return span;
         }
-        if (SameName(line.Name, kOptionSection)) {
+        if (SameTextIgnoringCase(line.Name, kOptionSection)) {
             span.Header = i;
         }
     }
@@ -108,7 +83,7 @@ std::optional<std::string_view> FindValue(const std::vector<std::string>& lines,
     }
     for (std::size_t i = span.Header + 1; i < span.End; ++i) {
         const ProfileLine line = Classify(lines[i]);
-        if (line.What == ProfileLine::Kind::Entry && SameName(line.Name, key)) {
+        if (line.What == ProfileLine::Kind::Entry && SameTextIgnoringCase(line.Name, key)) {
             return line.Value;
         }
     }
@@ -214,7 +189,7 @@ void WriteOption(std::string_view configPath, std::string_view key, std::int32_t
         bool replaced = false;
         for (std::size_t i = span.Header + 1; i < span.End; ++i) {
             const ProfileLine line = Classify(lines[i]);
-            if (line.What == ProfileLine::Kind::Entry && SameName(line.Name, key)) {
+            if (line.What == ProfileLine::Kind::Entry && SameTextIgnoringCase(line.Name, key)) {
                 lines[i] = entry;
                 replaced = true;
                 break;

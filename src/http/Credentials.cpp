@@ -2,7 +2,7 @@
 
 #include "http/Base64.h"
 #include "http/IdExceptions.h"
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex {
 

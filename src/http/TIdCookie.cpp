@@ -1,6 +1,6 @@
 #include "http/TIdCookie.h"
 
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex {
 

@@ -1,12 +1,12 @@
 #include "http/TIdHTTPDispatch.h"
 
-#include "http/Base64.h"
+#include "http/Credentials.h"
 #include "http/IdExceptions.h"
 #include "http/Params.h"
 #include "http/TIdHTTPRequestReader.h"
 #include "http/TIdHTTPSessionList.h"
 #include "http/TIdTCPConnection.h"
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex {
 
@@ -34,26 +34,10 @@ std::string ReadRequestLine(const TIdHTTPDispatch& dispatch, TIdTCPConnection& c
 }
 
 void ReadCredentials(TIdHTTPRequestInfo& request) {
-    std::string authorization = request.Headers.HeaderValue("Authorization");
-    request.HasAuthorization = !authorization.empty();
-    if (!request.HasAuthorization) {
-        return;
-    }
-    std::size_t blank = authorization.find(' ');
-    std::string scheme = authorization.substr(0, blank);
-    std::string rest = blank == std::string::npos ? std::string() : authorization.substr(blank + 1);
-    if (!SameTextIgnoringCase(scheme, "Basic")) {
-        throw EIdHTTPUnsupportedAuthorisationScheme();
-    }
-    std::string decoded = DecodeBasicCredentials(rest);
-    std::size_t colon = decoded.find(':');
-    if (colon == std::string::npos) {
-        request.LoginName = std::move(decoded);
-        request.LoginPassword.clear();
-    } else {
-        request.LoginName = decoded.substr(0, colon);
-        request.LoginPassword = decoded.substr(colon + 1);
-    }
+    TIdCredentials credentials = ParseAuthorization(request.Headers.HeaderValue("Authorization"));
+    request.HasAuthorization = credentials.HasAuthorization;
+    request.LoginName = std::move(credentials.LoginName);
+    request.LoginPassword = std::move(credentials.LoginPassword);
 }
 
 void FindSessionFromCookie(const TIdHTTPDispatch& dispatch, TIdHTTPRequestInfo& request,

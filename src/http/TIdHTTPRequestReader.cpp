@@ -3,23 +3,11 @@
 #include <limits>
 
 #include "http/IdExceptions.h"
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex {
 
 namespace {
-
-int DigitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
-    return value < base ? value : -1;
-}
 
 // Digits only, no sign; nullopt when empty, not digits, or beyond 63 bits.
 std::optional<std::int64_t> Unsigned(std::string_view digits, int base) {

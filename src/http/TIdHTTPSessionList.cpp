@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "http/IdExceptions.h"
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "http/TextCase.h"
+#include "platform/AsciiText.h"
 #include "platform/NativeFile.h"
 
 namespace tolvex {

@@ -90,6 +90,10 @@ int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort
             return LastCode();
         }
     }
+    // A client that stops reading must not hold its thread for ever: a send that makes no
+    // progress for this long fails, and the connection ends like any broken one.
+    const timeval sendStall{60, 0};
+    ::setsockopt(socketId, SOL_SOCKET, SO_SNDTIMEO, &sendStall, sizeof sendStall);
     peerIp = DottedAddress(address);
     peerPort = ntohs(address.sin_port);
     return 0;
