@@ -12,14 +12,18 @@ namespace {
 constexpr std::string_view kHtml = "text/html";
 
 // The request path as received, made safe for a header line: blanks, control bytes and
-// bytes above 126 as %XX, escapes already there kept as they are.
+// bytes above 126 as %XX, escapes already there kept as they are. A path starting "//" would
+// be read by the browser as another host ("//sub/" leads to http://sub/), so its second "/"
+// goes out as %2F, which decodes to the same path.
 std::string LocationFor(std::string_view requestPath) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string location;
-    location.reserve(requestPath.size() + 1);
-    for (char c : requestPath) {
+    location.reserve(requestPath.size() + 3);
+    for (std::size_t i = 0; i < requestPath.size(); ++i) {
+        const char c = requestPath[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 32 || byte >= 127) {
+        const bool hostStart = i == 1 && c == '/' && requestPath[0] == '/';
+        if (byte <= 32 || byte >= 127 || hostStart) {
             location.push_back('%');
             location.push_back(kHex[byte >> 4]);
             location.push_back(kHex[byte & 15]);

@@ -186,7 +186,9 @@ TEST_F(RequestHandlerTest, FolderNamedWithoutSlashIsRedirected) {
                           Case{"/sub", "/sub/"}, Case{"/htdocs", "/htdocs/"},
                           Case{"/muzyka/z%20spacja", "/muzyka/z%20spacja/"},
                           Case{"/muzyka/z spacja", "/muzyka/z%20spacja/"},
-                          Case{"/muzyka/z+spacja", "/muzyka/z+spacja/"}}) {
+                          Case{"/muzyka/z+spacja", "/muzyka/z+spacja/"},
+                          // "//sub/" would send the browser to the host "sub"
+                          Case{"//sub", "/%2Fsub/"}, Case{"/%2Fsub", "/%2Fsub/"}}) {
         const Outcome o = Run(c.Path);
         EXPECT_EQ(o.Status, 301) << c.Path;
         EXPECT_EQ(o.Location, c.Location) << c.Path;
