@@ -23,13 +23,17 @@ bool IsBlankLine(std::string_view line) {
 
 // A line of the request; a client silent for the idle limit is dropped.
 std::string ReadRequestLine(const TIdHTTPDispatch& dispatch, TIdTCPConnection& connection, std::size_t& budget) {
-    std::string line = connection.ReadLine({}, dispatch.IdleTimeoutMs, budget);
+    // Read up to the LF alone, so that the CR before it counts against the budget too.
+    std::string line = connection.ReadLine("\n", dispatch.IdleTimeoutMs, budget);
     if (connection.LastReadTimedOut && !connection.PeerClosed) {
         throw EIdRequestLimitExceeded("Read timed out.");
     }
     // ReadLine refuses a line longer than the budget, so this never wraps.
     std::size_t used = line.size() + 1;
     budget = used >= budget ? 0 : budget - used;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
     return line;
 }
 

@@ -81,6 +81,27 @@ TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
     EXPECT_NE(exchange.Run("POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", false), "");
 }
 
+TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
+    TIdHTTPDispatch dispatch = Answering("x");
+    dispatch.MaxHeaderBytes = 40;
+    Exchange exchange(dispatch);
+    struct Case {
+        std::string request;
+        bool answered;
+    };
+    const Case cases[] = {
+        // 16 + 24 bytes, and one more: the CR of every line counts.
+        {"GET / HTTP/1.0\r\nX: " + std::string(17, 'a') + "\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\nX: " + std::string(18, 'a') + "\r\n\r\n", false},
+        {"GET / HTTP/1.0\nX: " + std::string(20, 'a') + "\n\n", true},
+        {"GET / HTTP/1.0\nX: " + std::string(21, 'a') + "\n\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exchange.Run(c.request).empty(), !c.answered) << c.request;
+        EXPECT_TRUE(exchange.closed);
+    }
+}
+
 TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     TIdHTTPDispatch dispatch;
     dispatch.SessionState = true;
