@@ -1,5 +1,7 @@
 #include "http/TIdHTTPDispatch.h"
 
+#include <algorithm>
+
 #include "http/Credentials.h"
 #include "http/IdExceptions.h"
 #include "http/Params.h"
@@ -97,6 +99,10 @@ void ReadHTTPRequest(const TIdHTTPDispatch& dispatch, TIdTCPConnection& connecti
         }
     }
     if (dispatch.ParseParams) {
+        if (static_cast<std::size_t>(std::count(request.ParamText.begin(), request.ParamText.end(), '&')) >=
+            dispatch.MaxParams) {
+            throw EIdRequestLimitExceeded("Request too large.");
+        }
         SplitParams(request.ParamText, request.Params);
     }
 

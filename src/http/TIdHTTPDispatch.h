@@ -39,6 +39,9 @@ struct TIdHTTPDispatch {
     std::size_t MaxHeaderBytes = 64 * 1024;
     // So is a body beyond this.
     std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
+    // And a parameter text that would cut into more pieces than this: an empty piece costs a
+    // whole string, so a body of "&" alone would take some sixty times its size.
+    std::size_t MaxParams = 65536;
     // And a client that sends nothing for this long while its request is read.
     int IdleTimeoutMs = 30000;
 };

@@ -67,8 +67,11 @@ TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
     TIdHTTPDispatch dispatch = Answering("x");
     dispatch.MaxHeaderBytes = 40;
     dispatch.MaxBodyBytes = 5;
+    dispatch.MaxParams = 3;
     Exchange exchange(dispatch);
     const char* requests[] = {
+        "POST / HTTP/1.0\r\nContent-Length: 3\r\n\r\n&&&",
+        "GET /?a&b&c&d HTTP/1.0\r\n\r\n",
         "GET / HTTP/1.0\r\nX-Long: 0123456789012345678901234567890\r\n\r\n",
         "GET /0123456789012345678901234567890123456789 HTTP/1.0\r\n\r\n",
         "POST / HTTP/1.0\r\nContent-Length: 6\r\n\r\nabcdef",
@@ -79,6 +82,7 @@ TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
         EXPECT_TRUE(exchange.closed);
     }
     EXPECT_NE(exchange.Run("POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", false), "");
+    EXPECT_NE(exchange.Run("GET /?a&b&c HTTP/1.0\r\n\r\n"), "");
 }
 
 TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
