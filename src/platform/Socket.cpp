@@ -37,6 +37,9 @@ int SocketSetReuseAddress(int socketId) {
 }
 
 int SocketBind(int socketId, const std::string& ip, int port) {
+    if (port < 0 || port > 65535) {
+        return 10022;  // cut to 16 bits it would name another port
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

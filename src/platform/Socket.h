@@ -15,7 +15,7 @@ constexpr int InvalidSocketId = -1;
 // A stream socket, close-on-exec.
 int SocketCreate(int& socketId);
 int SocketSetReuseAddress(int socketId);
-// ip empty: every local address.
+// ip empty: every local address. A port outside 0..65535 gives 10022.
 int SocketBind(int socketId, const std::string& ip, int port);
 int SocketListen(int socketId, int backlog);
 int SocketSetNonBlocking(int socketId);

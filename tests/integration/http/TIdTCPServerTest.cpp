@@ -79,6 +79,23 @@ TEST(TIdTCPServer, BusyPortIsRefusedAndALaterActivationUsesTheSamePort) {
     EXPECT_EQ(LoopbackClient::Exchange(port, "x\n"), "x\r\n");
 }
 
+TEST(TIdTCPServer, PortOutsideTheTcpRangeIsRefused) {
+    for (int port : {-1, 65536, 70000}) {
+        LineServer server;
+        server.SetDefaultPort(port);
+        try {
+            server.SetActive(true);
+            FAIL() << "port " << port << " was taken as port " << server.Bindings[0].Port;
+        } catch (const EIdSocketError& e) {
+            EXPECT_EQ(e.LastError, 10022);
+            EXPECT_STREQ(e.what(), "Socket Error # 10022\r\nInvalid argument.");
+        }
+        EXPECT_FALSE(server.Active());
+        EXPECT_FALSE(server.Bindings[0].SocketOpen);
+        EXPECT_EQ(server.Bindings[0].Port, port);
+    }
+}
+
 TEST(TIdTCPServer, DeactivationEndsAnIdleConnectionAtOnce) {
     LineServer server;
     server.SetDefaultPort(0);
