@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 #include "platform/Socket.h"
 
@@ -106,10 +108,20 @@ bool TIdListeningSocket::WaitForWork(sem_t& spareWake, int idleKeepMs) {
     return !Stopped();
 }
 
+void TIdListeningSocket::PauseAfterFailedAccept(int pauseMs) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++pausing_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    std::lock_guard<std::mutex> guard(lock_);
+    --pausing_;
+}
+
 TIdListeningSocket::Look TIdListeningSocket::Supervise() {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (Stopped() || sleepers_ > 0) {
+        if (Stopped() || sleepers_ > 0 || pausing_ > 0) {
             return Look::Quiet;
         }
     }
@@ -119,7 +131,7 @@ TIdListeningSocket::Look TIdListeningSocket::Supervise() {
     sem_t* spare = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (sleepers_ > 0) {
+        if (sleepers_ > 0 || pausing_ > 0) {
             return Look::Quiet;
         }
         if (spares_.empty()) {

@@ -41,6 +41,9 @@ public:
     // Sleeps until a connection may wait, as the sleeper or as a spare (idleKeepMs at most for a
     // spare). False: the thread is not needed any more (stopped, or a spare left idle).
     bool WaitForWork(sem_t& spareWake, int idleKeepMs);
+    // Sleeps pauseMs after an accept failed for want of descriptors or memory; the socket counts
+    // as looked after meanwhile, so the listener starts no thread for the client still queued.
+    void PauseAfterFailedAccept(int pauseMs);
 
     // Listener side.
     enum class Look { Quiet, WokeSpare, NeedThread };
@@ -64,6 +67,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::mutex lock_;
     int sleepers_ = 0;
+    int pausing_ = 0;  // threads in PauseAfterFailedAccept
     bool listenerParked_ = false;
     std::vector<sem_t*> spares_;  // most recent last
 };

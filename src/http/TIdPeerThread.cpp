@@ -1,8 +1,6 @@
 #include "http/TIdPeerThread.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include "http/IdExceptions.h"
 #include "http/TIdListeningSocket.h"
@@ -76,8 +74,9 @@ bool TIdPeerThread::AcceptNext() {
                 return false;
             }
         } else if (code == 10024 || code == 10055) {
-            // Out of descriptors or memory: the client stays queued; pause instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Out of descriptors or memory: the client stays queued; pause instead of spinning,
+            // and without the listener starting thread after thread for the same client.
+            listening.PauseAfterFailedAccept(50);
         }
         // Any other failure concerns one client that gave up before its accept.
     }

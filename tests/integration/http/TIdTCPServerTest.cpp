@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "http/IdExceptions.h"
 #include "integration/http/LoopbackClient.h"
@@ -94,6 +101,47 @@ TEST(TIdTCPServer, PortOutsideTheTcpRangeIsRefused) {
         EXPECT_FALSE(server.Bindings[0].SocketOpen);
         EXPECT_EQ(server.Bindings[0].Port, port);
     }
+}
+
+// Threads of this process, read through a descriptor opened while there were some to spare.
+int ThreadCount(int statusFd) {
+    char text[4096];
+    ssize_t n = ::pread(statusFd, text, sizeof text - 1, 0);
+    text[n < 0 ? 0 : n] = '\0';
+    const char* line = std::strstr(text, "Threads:");
+    return line == nullptr ? -1 : std::atoi(line + 8);
+}
+
+TEST(TIdTCPServer, OutOfDescriptorsStartsNoThreadAfterThreadForTheQueuedClient) {
+    LineServer server;
+    server.SetDefaultPort(0);
+    server.SetActive(true);
+    LoopbackClient client(server.Bindings[0].Port);
+    ASSERT_TRUE(client.Connected());
+    int statusFd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(statusFd, 0);
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+        filler.push_back(fd);
+    }
+    int before = ThreadCount(statusFd);
+    client.Send("queued\n");  // its accept now fails for want of a descriptor
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int during = ThreadCount(statusFd);
+
+    for (int fd : filler) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ::close(statusFd);
+    EXPECT_LE(during, before + 2);
+    EXPECT_EQ(client.ReceiveAll(), "queued\r\n");
 }
 
 TEST(TIdTCPServer, DeactivationEndsAnIdleConnectionAtOnce) {
