@@ -208,6 +208,27 @@ TEST_F(ListingPageTest, NamesAreEscapedInTextAndEncodedInLinks) {
     EXPECT_NE(page.find("<a href=\"%BF%F3%B3w/\">\xBF\xF3\xB3w</a>"), std::string::npos);
 }
 
+TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
+    // link names from a hand-edited list may be far longer than any file name; every byte of
+    // the longest one is escaped
+    const std::string shortName = "m";
+    const std::string longName(5000, '"');
+    const FolderList shared({"/", "a", shortName, "", "", "/", "b", longName, "", "", "/", "c", shortName, "", ""});
+    app_.MakeFolder("f");
+    const std::string page = Build("f", &shared);
+    std::string encoded, escaped;
+    for (std::size_t i = 0; i < longName.size(); ++i) {
+        encoded += "%22";
+        escaped += "&quot;";
+    }
+    EXPECT_NE(page.find("<a href='" + encoded + "/'>"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"" + encoded + "/\">" + escaped + "</a>"), std::string::npos);
+    // nothing between or around the rows but the rows themselves
+    const std::size_t rowsBegin = page.find("<tr onMouseOver");
+    const std::size_t rowsEnd = page.rfind("</table>\n");
+    EXPECT_EQ(rowsEnd - rowsBegin, 2 * RowOf(page, "m").size() + RowOf(page, escaped).size());
+}
+
 TEST_F(ListingPageTest, MissingFragmentsFailTheListing) {
     app_.MakeFolder("f");
     for (const char* fragment : {"app/htdocs/bottom.html", "app/htdocs/header.html"}) {
