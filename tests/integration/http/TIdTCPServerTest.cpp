@@ -113,6 +113,10 @@ int ThreadCount(int statusFd) {
 }
 
 TEST(TIdTCPServer, OutOfDescriptorsStartsNoThreadAfterThreadForTheQueuedClient) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Their checks open descriptors of their own and report nonsense without one.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     LineServer server;
     server.SetDefaultPort(0);
     server.SetActive(true);
