@@ -38,8 +38,12 @@ std::string LocationFor(std::string_view requestPath) {
 }  // namespace
 
 Delivery::Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-                   TIdHTTPResponseInfo& response, const FileSender& sendFile)
-    : appFolder_(appFolder), protected_(protectedFolders), response_(response), sendFile_(sendFile) {}
+                   TIdHTTPResponseInfo& response, const FileSender& sendFile, const PageSender& sendPage)
+    : appFolder_(appFolder),
+      protected_(protectedFolders),
+      response_(response),
+      sendFile_(sendFile),
+      sendPage_(sendPage) {}
 
 void Delivery::File(const std::string& diskPath, std::string_view lastSegment) {
     Send(diskPath, ReplyTypeFor(GlobalMimeTable(), lastSegment), false);
@@ -69,9 +73,13 @@ void Delivery::FolderRedirect(std::string_view requestPath) {
     response_.BodyLength = 0;  // no body, but a length, so that no client waits for one
 }
 
-void Delivery::Page(std::string page) {
+void Delivery::Page(std::string_view page) {
     response_.BodyType = kHtml;
-    response_.BodyText = std::move(page);
+    if (sendPage_) {
+        sendPage_(response_, page);
+    } else {
+        response_.BodyText = page;
+    }
 }
 
 void Delivery::Send(const std::string& diskPath, std::string_view replyType, bool refused) {

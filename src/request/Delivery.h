@@ -12,13 +12,16 @@ class TIdHTTPResponseInfo;
 // Sends the file at a DiskPath as the response body with the response's BodyType; the
 // engine's ServeDiskFile in the server, a recorder in tests.
 using FileSender = std::function<void(TIdHTTPResponseInfo& response, std::string_view diskPath)>;
+// Sends a page built in memory as the whole response at once, while the page still exists;
+// when there is none, the page is copied into the response's BodyText for the engine to send.
+using PageSender = std::function<void(TIdHTTPResponseInfo& response, std::string_view page)>;
 
 // The last step of every request that is not a listing: what goes into the response and
 // which file the engine sends.
 class Delivery {
 public:
     Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-             TIdHTTPResponseInfo& response, const FileSender& sendFile);
+             TIdHTTPResponseInfo& response, const FileSender& sendFile, const PageSender& sendPage);
 
     // An allowed request for a file: the type for lastSegment, the not-found response when no
     // servable file is at diskPath.
@@ -29,8 +32,8 @@ public:
     void NotFound();
     // 301 to the request path as received plus "/", for a folder named without it.
     void FolderRedirect(std::string_view requestPath);
-    // A listing page built in memory.
-    void Page(std::string page);
+    // A listing page built in memory, sent as "text/html" before this returns.
+    void Page(std::string_view page);
 
 private:
     // Sends the file when one is there, else the not-found page (keeping a refusal's 401).
@@ -42,6 +45,7 @@ private:
     const ProtectedFolders& protected_;
     TIdHTTPResponseInfo& response_;
     const FileSender& sendFile_;
+    const PageSender& sendPage_;
 };
 
 }  // namespace tolvex

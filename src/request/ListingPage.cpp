@@ -50,42 +50,50 @@ constexpr std::string_view kP22 = "</table>\n";
 
 constexpr std::string_view kNote = "readme.webinfo";
 
+// The fixed text of the commonest rows, for reserving the page once.
+constexpr std::size_t kFileRowText = kP2.size() + kP4.size() + kP9.size() + kP7.size() + kP10.size() +
+                                     kP12.size() + kP13.size() + kP16.size() + kP17.size() + kP18.size() +
+                                     kP19.size();
+constexpr std::size_t kFolderRowText = kP2.size() + kP3.size() + kP8.size() + kP10.size() + kP11.size() +
+                                       kP13.size() + kP14.size() + kP18.size() + kP19.size();
+constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
+
 // Room for the fixed text of any row; its values are counted apart.
 constexpr std::size_t kRowRoom = kP2.size() + kP3.size() + kP5.size() + kP6.size() + kP7.size() + kP8.size() +
                                  kP9.size() + kP10.size() + kP11.size() + kP12.size() + kP13.size() + kP14.size() +
                                  kP15.size() + kP16.size() + kP17.size() + kP18.size() + kP19.size();
-// A short date is a dozen bytes or so; one longer than this only makes its row grow the page.
-constexpr std::size_t kDateRoom = 64;
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 
-// The page being built. Each row is written through a cursor into a small scratch buffer,
-// then appended to the page in one copy. The page's room is only reserved, never filled
-// beforehand: filling megabytes of room with zeros only to overwrite them cost as much as
-// writing the page, and reserved room that is never written is never touched.
+// The page being built in the caller's buffer: rows are written through a cursor into room
+// made once per row, so a listing of 10,000 entries costs no more than the bytes it writes.
+// The buffer is never shrunk: room it already has is neither allocated nor zero-filled again.
 class PageWriter {
 public:
-    explicit PageWriter(std::size_t expected) { page_.reserve(expected); }
-
-    // A cursor with room for at least size bytes; what is written there until Commit is the
-    // next piece of the page.
-    char* Room(std::size_t size) {
-        if (row_.size() < size) {
-            row_.resize(std::max(size, 2 * row_.size()));
+    PageWriter(std::string& buffer, std::size_t expected) : page_(buffer) {
+        if (page_.size() < expected) {
+            page_.resize(expected);
         }
-        return row_.data();
     }
-    void Commit(const char* end) { page_.append(row_.data(), static_cast<std::size_t>(end - row_.data())); }
-    void Append(std::string_view text) { page_.append(text); }
 
-    std::string Finish() { return std::move(page_); }
+    // A cursor with room for at least size bytes.
+    char* Room(std::size_t size) {
+        if (used_ + size > page_.size()) {
+            page_.resize(std::max(page_.size() * 2, used_ + size));
+        }
+        return page_.data() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - page_.data()); }
+    void Append(std::string_view text) { Commit(Put(Room(text.size()), text)); }
+
+    std::size_t Used() const { return used_; }
 
 private:
-    std::string page_;
-    std::string row_;
+    std::string& page_;
+    std::size_t used_ = 0;
 };
 
 // Room for a row showing this name and this many further bytes of values.
@@ -165,6 +173,12 @@ bool IsLeftOutFile(std::string_view name) { return name == "Thumbs.db" || name =
 }  // namespace
 
 std::string BuildListingPage(const ListingSource& source) {
+    std::string page;
+    page.resize(BuildListingPage(source, page));
+    return page;
+}
+
+std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::string_view suffix = source.Icons == 2 ? "2" : "";
     const std::string appFolder(source.AppFolder);
     const std::string header = ReadWholeFile(appFolder + "\\htdocs\\header.html");
@@ -174,8 +188,10 @@ std::string BuildListingPage(const ListingSource& source) {
         source.Listings != nullptr ? source.Listings->List(source.DiskPath)
                                    : std::make_shared<const std::vector<FolderEntry>>(ListFolder(source.DiskPath));
     const std::vector<FolderEntry>& entries = *listing;
+    std::size_t nameBytes = 0;
     bool hasNote = false;
     for (const FolderEntry& entry : entries) {
+        nameBytes += entry.Name.size();
         hasNote = hasNote || (!entry.IsFolder && entry.Name == kNote);
     }
     std::string note;
@@ -190,16 +206,10 @@ std::string BuildListingPage(const ListingSource& source) {
     }
 
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
-    // Room for the longest page these entries can give (every byte of every name escaped),
-    // so the page never moves while it grows; only the bytes written are ever touched.
-    std::size_t room = header.size() + bottom.size() + note.size() + kP1.size() + kP20.size() + kP21.size();
-    for (std::size_t k = 0; k < sharedCount; ++k) {
-        room += RowRoom(source.SharedFolders->LinkName(k), suffix.size());
-    }
-    for (const FolderEntry& entry : entries) {
-        room += RowRoom(entry.Name, suffix.size() + entry.Name.size() + 4 + kSizeTextRoom + kDateRoom);
-    }
-    PageWriter page(room);
+    // A typical page fits at once (values: a date, a size, an icon name, the name three
+    // times); names full of escapes grow the buffer a few times.
+    PageWriter page(buffer, header.size() + bottom.size() + note.size() + kP1.size() + kP20.size() + kP21.size() +
+                    (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096);
     page.Append(header);
     page.Append(kP1);
 
@@ -226,7 +236,7 @@ std::string BuildListingPage(const ListingSource& source) {
         page.Append(kP22);
     }
     page.Append(bottom);
-    return page.Finish();
+    return page.Used();
 }
 
 }  // namespace tolvex

@@ -30,5 +30,8 @@ struct ListingSource {
 // gives no rows. Throws FileError when header.html, bottom.html or an existing
 // readme.webinfo cannot be read.
 std::string BuildListingPage(const ListingSource& source);
+// The same page built into buffer, whose memory is reused (it is grown, never shrunk);
+// returns the page's length: the page is the buffer's first bytes.
+std::size_t BuildListingPage(const ListingSource& source, std::string& buffer);
 
 }  // namespace tolvex

@@ -28,9 +28,19 @@ RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
 
 void RequestHandler::HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
                                           TIdHTTPResponseInfo& ResponseInfo) const {
-    Handle(RequestInfo, ResponseInfo, [&AThread](TIdHTTPResponseInfo& response, std::string_view diskPath) {
+    const FileSender sendFile = [&AThread](TIdHTTPResponseInfo& response, std::string_view diskPath) {
         TIdHTTPServer::ServeDiskFile(AThread, response, diskPath);
-    });
+    };
+    // A listing leaves straight from the buffer it was built in: handed over as BodyText it
+    // would be copied once more, megabytes at a time.
+    const PageSender sendPage = [&AThread](TIdHTTPResponseInfo& response, std::string_view page) {
+        response.BodyLength = static_cast<std::int64_t>(page.size());
+        response.SendHeader();
+        if (!response.HeadRequest) {
+            AThread.PeerConnection->WriteBytes(page.data(), page.size());
+        }
+    };
+    Handle(RequestInfo, ResponseInfo, sendFile, sendPage);
 }
 
 TIdHTTPGetEvent RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHandler> handler) {
@@ -41,7 +51,7 @@ TIdHTTPGetEvent RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHan
 }
 
 void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
-                            const FileSender& sendFile) const {
+                            const FileSender& sendFile, const PageSender& sendPage) const {
     const HandlerContext& context = *context_;
     const std::string& appFolder = context.AppFolder();
 
@@ -54,7 +64,7 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
         folders = std::make_shared<const FolderList>();
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
-    Delivery deliver(appFolder, protected_, ResponseInfo, sendFile);
+    Delivery deliver(appFolder, protected_, ResponseInfo, sendFile, sendPage);
 
     // A protected folder says nothing about its content, not even what is missing there.
     if (!CheckAccess(where.FolderLogin, where.FolderPassword, RequestInfo.LoginName, RequestInfo.LoginPassword)) {
@@ -115,7 +125,10 @@ void RequestHandler::ServeFolder(Delivery& deliver, const std::string& diskPath,
     listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;
-    deliver.Page(BuildListingPage(listing));
+    std::string buffer = pageBuffers_.Take();
+    const std::size_t length = BuildListingPage(listing, buffer);
+    deliver.Page(std::string_view(buffer.data(), length));
+    pageBuffers_.Give(std::move(buffer));
 }
 
 }  // namespace tolvex

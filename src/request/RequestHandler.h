@@ -8,6 +8,7 @@
 #include "request/Delivery.h"
 #include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
+#include "request/PageBufferPool.h"
 #include "request/PathSplitting.h"
 
 namespace tolvex {
@@ -23,9 +24,10 @@ public:
     void HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
                               TIdHTTPResponseInfo& ResponseInfo) const;
 
-    // The same with the file hand-over given (tests record what would be sent).
+    // The same with the file hand-over given (tests record what would be sent). Without a
+    // page sender a listing goes into BodyText.
     void Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
-                const FileSender& sendFile) const;
+                const FileSender& sendFile, const PageSender& sendPage = {}) const;
 
     // An OnCommandGet that keeps the handler (and so its context) alive as long as the server
     // holds it, also for a connection thread that outlives a stop.
@@ -43,6 +45,7 @@ private:
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.
     mutable FolderListingCache listings_;
+    mutable PageBufferPool pageBuffers_;
 };
 
 }  // namespace tolvex

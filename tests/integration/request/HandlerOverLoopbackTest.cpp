@@ -106,6 +106,30 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
     EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
+    // HEAD: the same header, no body
+    EXPECT_EQ(Get("/muzyka/", "", "HEAD"), response.substr(0, end + 4));
+}
+
+TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
+    // pages are built in buffers kept between requests: a short page after a long one must
+    // come out whole, with nothing of the long one behind it
+    for (int i = 0; i < 300; ++i) {
+        app_.Write("muzyka/duzy/plik-" + std::to_string(i) + ".txt", "x");
+    }
+    std::vector<std::string> first;
+    for (const char* path : {"/muzyka/duzy/", "/muzyka/rock/", "/muzyka/duzy/", "/muzyka/rock/"}) {
+        first.push_back(Get(path));
+    }
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Get("/muzyka/duzy/"), first[0]);
+        EXPECT_EQ(Get("/muzyka/rock/"), first[1]);
+    }
+    EXPECT_EQ(first[0], first[2]);
+    EXPECT_EQ(first[1], first[3]);
+    EXPECT_GT(first[0].size(), 300u * 500);
+    const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
+    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size()));
+    EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
 }
 
 TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {

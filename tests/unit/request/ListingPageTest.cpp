@@ -229,6 +229,18 @@ TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
     EXPECT_EQ(rowsEnd - rowsBegin, 2 * RowOf(page, "m").size() + RowOf(page, escaped).size());
 }
 
+TEST_F(ListingPageTest, ABufferUsedBeforeGivesJustThePage) {
+    app_.Write("f/a.txt", "");
+    std::string buffer(100000, 'J');  // junk of an earlier, longer page
+    ListingSource source;
+    source.AppFolder = app_.App();
+    const std::string diskPath = app_.Path("f") + "/";
+    source.DiskPath = diskPath;
+    const std::size_t length = BuildListingPage(source, buffer);
+    EXPECT_EQ(buffer.substr(0, length), BuildListingPage(source));
+    EXPECT_EQ(buffer.size(), 100000u);  // its room kept for the next page
+}
+
 TEST_F(ListingPageTest, MissingFragmentsFailTheListing) {
     app_.MakeFolder("f");
     for (const char* fragment : {"app/htdocs/bottom.html", "app/htdocs/header.html"}) {
