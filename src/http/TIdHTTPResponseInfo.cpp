@@ -95,9 +95,15 @@ void TIdHTTPResponseInfo::SendHeader() {
     if (!ContentRange.empty()) {
         Headers.SetHeader("Content-Range", ContentRange);
     }
+    // The challenge always goes last, also one the handler set itself (a realm without a name).
+    std::string challenge = Headers.HeaderValue("WWW-Authenticate");
     if (!Realm.empty()) {
         SetStatus(401);
-        Headers.SetHeader("WWW-Authenticate", "Basic realm=\"" + Realm + "\"");
+        challenge = "Basic realm=\"" + Realm + "\"";
+    }
+    if (!challenge.empty()) {
+        Headers.SetHeader("WWW-Authenticate", "");
+        Headers.Add("WWW-Authenticate" + Headers.Separator + challenge);
     }
 
     // Status line and headers leave in one send.

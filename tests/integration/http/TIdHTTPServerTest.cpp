@@ -121,6 +121,18 @@ TEST_F(HTTPServerTest, RefusedLoginCarriesTheChallengeLast) {
                   "<html>401</html>");
 }
 
+TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
+    Start([](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+        response.SetStatus(401);
+        response.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
+        response.BodyType = "text/html";
+        response.BodyText = "<html>401</html>";
+    });
+    EXPECT_EQ(Exchange("GET / HTTP/1.1\r\n\r\n"),
+              Head("401 Unauthorized", "text/html", 16, "WWW-Authenticate: Basic realm=\"\"\r\n") +
+                  "<html>401</html>");
+}
+
 TEST_F(HTTPServerTest, HandlerErrorBecomes500WithItsMessage) {
     Start([](TIdPeerThread& thread, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
         if (request.RequestPath == "/missing") {
