@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/CodePage.h"
@@ -27,6 +27,29 @@ std::optional<std::string> SystemPath(std::string_view diskPath) {
         return std::nullopt;
     }
     return NativePath(diskPath);
+}
+
+// An absolute path without "//", "." and "..": what the system makes of it when no name
+// on the way is a symbolic link.
+std::string LexicallyNormal(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view name = path.substr(at, end - at);
+        if (name == "..") {
+            out.resize(out.empty() ? 0 : out.rfind('/'));
+        } else if (!name.empty() && name != ".") {
+            out.push_back('/');
+            out.append(name);
+        }
+        at = end + 1;
+    }
+    return out.empty() ? "/" : out;
 }
 
 std::int64_t Seconds(const struct stat& st) { return static_cast<std::int64_t>(st.st_mtim.tv_sec); }
@@ -67,25 +90,25 @@ std::optional<std::string> RealNativePath(std::string_view diskPath) {
     if (!path) {
         return std::nullopt;
     }
-    const UniqueFd fd(::open(path->c_str(), O_PATH | O_CLOEXEC));
-    if (!fd.IsValid()) {
-        return std::nullopt;
-    }
-    // The kernel keeps the resolved name of every open descriptor; without /proc, ask for it
-    // name by name.
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd.Get());
-    std::string resolved(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link, resolved.data(), resolved.size());
-    if (length > 0 && static_cast<std::size_t>(length) < resolved.size() && resolved[0] == '/') {
-        resolved.resize(static_cast<std::size_t>(length));
-        return resolved;
+    // Most paths hold no symbolic link at all: then one open that refuses to follow links
+    // proves the path is what it says, and "." and ".." can be taken out as text.
+    if (!path->empty() && path->front() == '/') {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const UniqueFd fd(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path->c_str(), &how, sizeof how)));
+        if (fd.IsValid()) {
+            return LexicallyNormal(*path);
+        }
+        if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != EXDEV) {
+            return std::nullopt;
+        }
     }
     char* real = ::realpath(path->c_str(), nullptr);
     if (real == nullptr) {
         return std::nullopt;
     }
-    resolved = real;
+    std::string resolved = real;
     std::free(real);
     return resolved;
 }

@@ -32,8 +32,8 @@ struct FileStatus {
 std::optional<FileStatus> StatPath(std::string_view diskPath);
 
 // The native path with every symbolic link and "." or ".." resolved, as the system sees it;
-// nullopt when nothing is there. Costs one open, one readlink and one close whatever the depth
-// of the path, where resolving it name by name would cost a readlink per folder.
+// nullopt when nothing is there. A path without symbolic links costs one open and one close
+// whatever its depth; only a path through a link is resolved name by name.
 std::optional<std::string> RealNativePath(std::string_view diskPath);
 
 // The whole file as bytes. Throws FileError "Cannot open file <diskPath>" when it cannot be

@@ -80,6 +80,8 @@ TEST(RealNativePath, ResolvesLinksAndDotDotAndMissesNothing) {
 
     EXPECT_EQ(RealNativePath(dir.Path() + "\\share\\link\\x.conf"), real);
     EXPECT_EQ(RealNativePath(dir / "share/../conf/x.conf"), real);
+    EXPECT_EQ(RealNativePath(dir / "share//.//../conf/./x.conf"), real);
+    EXPECT_EQ(RealNativePath(dir / "share/link/"), std::filesystem::canonical(dir / "conf").string());
     EXPECT_EQ(RealNativePath(dir / "share/missing"), std::nullopt);
 }
 
