@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "platform/FileError.h"
+#include "unit/platform/ScopedEnv.h"
 #include "unit/platform/TempFolder.h"
 
 namespace tolvex {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TempFolder;
 
 std::string EntryFile(const TempFolder& home) { return home / "autostart/TolvexMirrowind.desktop"; }
@@ -95,21 +97,6 @@ TEST(Autostart, SetFailureHasTheValueName) {
     EXPECT_THROW(SetAutostart("", {}, home.Path()), FileError);
     EXPECT_FALSE(AutostartPresent(home.Path()));
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Autostart, ConfigHomeFromTheEnvironment) {
     TempFolder home;

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "unit/platform/ScopedEnv.h"
 #include "unit/platform/TempFolder.h"
 
 namespace tolvex {
 namespace {
 
+using testing::ScopedEnv;
 using testing::TempFolder;
 
 TEST(InstanceLock, SecondLockOnTheSameNameFails) {
@@ -61,21 +63,6 @@ TEST(InstanceLock, MissingFolderLeavesItUnavailable) {
     InstanceLock lock(runtime / "brak");
     EXPECT_EQ(lock.GetState(), InstanceLock::State::Unavailable);
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(InstanceLock, RuntimeFolderFromEnvironmentElseAFolderOfTheUser) {
     TempFolder tmp;
