@@ -1,6 +1,6 @@
 # Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
 BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev"
-TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium xauth xvfb"
+TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium"
 
 # ensure_packages PKG...: installs the packages that are missing; apt-get update only when
 # something must be installed.
