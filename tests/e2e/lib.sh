@@ -127,15 +127,7 @@ start_server() {
 # stop_server: SIGTERM, then a bounded wait for the exit status (set in E2E_STATUS).
 stop_server() {
   kill -TERM "$E2E_PID"
-  local i
-  for i in $(seq 1 100); do
-    kill -0 "$E2E_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$E2E_PID" 2>/dev/null && fail "server still runs 10 s after SIGTERM"
-  E2E_STATUS=0
-  wait "$E2E_PID" || E2E_STATUS=$?
-  forget_pid "$E2E_PID"
+  wait_exit "$E2E_PID" 10
 }
 
 # wait_exit PID SECONDS: bounded wait for a process the test started; sets E2E_STATUS.
