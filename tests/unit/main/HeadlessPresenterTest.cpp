@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTexts.h"
-#include "app/HeadlessPresenter.h"
+#include "main/HeadlessPresenter.h"
 
 namespace tolvex {
 namespace {

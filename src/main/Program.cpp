@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "main/Program.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/AppTexts.h"
-#include "app/HeadlessRunner.h"
+#include "main/HeadlessRunner.h"
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
 

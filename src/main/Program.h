@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProgramOptions.h"
+#include "main/ProgramOptions.h"
 
 namespace tolvex {
 

@@ -1,4 +1,4 @@
-#include "app/ProgramOptions.h"
+#include "main/ProgramOptions.h"
 
 #include <stdexcept>
 

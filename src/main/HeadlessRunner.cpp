@@ -1,10 +1,10 @@
-#include "app/HeadlessRunner.h"
+#include "main/HeadlessRunner.h"
 
 #include <csignal>
 #include <pthread.h>
 
 #include "app/AppCore.h"
-#include "app/HeadlessPresenter.h"
+#include "main/HeadlessPresenter.h"
 #include "app/NoIPClient.h"
 
 namespace tolvex {

@@ -1,4 +1,4 @@
-#include "app/HeadlessPresenter.h"
+#include "main/HeadlessPresenter.h"
 
 #include "app/AppTexts.h"
 #include "platform/CodePage.h"

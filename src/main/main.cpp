@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/Program.h"
-#include "app/ProgramOptions.h"
+#include "main/Program.h"
+#include "main/ProgramOptions.h"
 #include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {

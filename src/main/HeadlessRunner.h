@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ProgramOptions.h"
+#include "main/ProgramOptions.h"
 
 namespace tolvex {
 
