@@ -2,16 +2,24 @@
 
 #include <stdexcept>
 
+#include "platform/AppFolderSetup.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramPath.h"
 
 namespace tolvex {
 
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
-    const std::string native =
-        commandLine.AppFolder.empty() ? ExecutableFolder() : NormalizeFolder(commandLine.AppFolder);
-    if (commandLine.AppFolder.empty() && native.empty()) {
-        throw std::runtime_error("Nie można ustalić folderu programu; podaj go opcją --app-folder.");
+    std::string native;
+    if (!commandLine.AppFolder.empty()) {
+        native = NormalizeFolder(commandLine.AppFolder);
+    } else {
+        const std::string executableFolder = ExecutableFolder();
+        if (executableFolder.empty()) {
+            throw std::runtime_error("Nie można ustalić folderu programu; podaj go opcją --app-folder.");
+        }
+        // A build tree's own folder, or the user's folder of an installed program, laid out
+        // from the installed default one.
+        native = platform::PrepareAppFolder(executableFolder);
     }
     // Every file below the folder is addressed by a Windows-1250 path in which "\" separates
     // folders, so the folder's own name must survive both.

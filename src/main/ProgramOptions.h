@@ -12,7 +12,9 @@ struct ProgramOptions {
     bool Headless = false;
 };
 
-// Fills AppFolder from --app-folder or else from the executable's folder. Throws
+// Fills AppFolder from --app-folder, else from the executable's folder when it holds conf/,
+// else with the user's folder of an installed program (platform/AppFolderSetup.h), laid out
+// first. Throws platform::AppFolderError when that folder cannot be laid out, and
 // std::runtime_error (UTF-8 message for stderr) when the folder cannot be found or cannot be
 // written in Windows-1250 (no file below it could be addressed).
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine);

@@ -4,6 +4,7 @@
 
 #include "main/Program.h"
 #include "main/ProgramOptions.h"
+#include "platform/AppFolderSetup.h"
 #include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     tolvex::ProgramOptions options;
     try {
         options = tolvex::ResolveProgramOptions(commandLine);
+    } catch (const tolvex::platform::AppFolderError& error) {
+        // The user's folder of an installed program could not be laid out: a failed start.
+        std::fprintf(stderr, "tolvex-mirrowind: %s\n", error.what());
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvex-mirrowind: %s\n", error.what());
         return 2;
