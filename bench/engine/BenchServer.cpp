@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "http/TIdHTTPServer.h"
-#include "http/TIdMimeTable.h"
+#include "http/Server.h"
+#include "http/MimeTable.h"
 
 using namespace tolvex;
 
@@ -34,16 +34,16 @@ int main(int argc, char** argv) {
     const std::string log = argc >= 5 && std::string(argv[3]) == "--log" ? argv[4] : "";
     const int logFd = log.empty() ? -1 : ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 
-    TIdHTTPServer server;
+    http::Server server;
     server.SetDefaultPort(std::atoi(argv[1]));
     server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
-    server.OnCommandGet = [&](TIdPeerThread& thread, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+    server.OnCommandGet = [&](http::ConnectionThread& thread, http::Request& request, http::Response& response) {
         if (logFd >= 0) {
             std::string line = request.PeerAddress + "|" + request.RequestPath + "|bench|-\r\n";
             [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
         }
-        response.BodyType = GlobalMimeTable().LookupType(request.RequestPath);
-        TIdHTTPServer::ServeDiskFile(thread, response, folder + request.RequestPath);
+        response.BodyType = response.MimeTable->LookupType(request.RequestPath);
+        http::Server::ServeDiskFile(thread, response, folder + request.RequestPath);
     };
     server.SetActive(true);
     std::signal(SIGINT, OnSignal);

@@ -7,23 +7,23 @@
 #include "app/NoIPClient.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
-#include "http/TIdMimeTable.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "request/RequestHandler.h"
 
-namespace tolvex {
+namespace tolvex::app {
 
-AppCore::AppCore(Setup setup, AppPresenter& presenter, NoIPClient& noIPClient)
+AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
     : context_(std::make_shared<AppRequestContext>(std::move(setup.AppFolder))),
       runtimeFolder_(std::move(setup.RuntimeFolder)),
-      presenter_(presenter),
+      hasFirstRunWizard_(setup.HasFirstRunWizard),
+      events_(events),
       noIPClient_(noIPClient),
-      httpServer_(std::make_unique<TIdHTTPServer>()) {
-    httpServer_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
-    httpServer_->AutoStartSession = true;
-    httpServer_->OnCommandGet =
-        RequestHandler::CommandGetEvent(std::make_shared<const RequestHandler>(context_));
+      server_(std::make_unique<http::Server>()) {
+    server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
+    server_->AutoStartSession = true;
+    server_->OnCommandGet =
+        request::RequestHandler::CommandGetEvent(std::make_shared<const request::RequestHandler>(context_));
 }
 
 AppCore::~AppCore() = default;
@@ -32,57 +32,51 @@ std::string AppCore::ConfigPath() const { return AppFolder() + "/conf/config.con
 
 std::string AppCore::FolderListPath() const { return AppFolder() + "/conf/httpd.addr.conf"; }
 
-const char* AppCore::StartStopCaption() const {
-    return state_ == ServerState::Stopped ? kCaptionStart : kCaptionStop;
-}
-
 int AppCore::ListeningPort() const {
-    if (!httpServer_->Active() || httpServer_->Bindings.Count() == 0) {
+    if (!server_->Active() || server_->Bindings.Count() == 0) {
         return 0;
     }
-    return httpServer_->Bindings[0].Port;
+    return server_->Bindings[0].Port;
 }
 
-AppCore::CreateResult AppCore::FormCreate() {
-    // The table exists, empty, before anything else; it fills itself at the first lookup and
-    // lives until the process ends, since requests that outlive a close may still ask it.
-    GlobalMimeTable();
-    instanceLock_ = std::make_unique<InstanceLock>(runtimeFolder_);
-    if (instanceLock_->GetState() == InstanceLock::State::HeldByOther) {
-        presenter_.ShowMessageBox(ApplicationTitle(), AlreadyRunningText(), MessageIcon::Information);
-        return CreateResult::SecondInstance;
+AppCore::StartResult AppCore::Start() {
+    instanceLock_ = std::make_unique<platform::InstanceLock>(runtimeFolder_);
+    if (instanceLock_->GetState() == platform::InstanceLock::State::HeldByOther) {
+        events_.MessageRaised({ApplicationTitle(), AlreadyRunningText(), MessageKind::Notice});
+        return StartResult::SecondInstance;
     }
     // A lock file that cannot be opened leaves the program running as the only instance.
 
-    if (ReadOption(ConfigPath(), kOptionStart) == 0 && presenter_.OpenFirstRunWizard()) {
+    if (hasFirstRunWizard_ && config::ReadOption(ConfigPath(), config::kOptionStart) == 0) {
         SetState(ServerState::FirstRun);
-        return CreateResult::WizardOpened;
+        events_.FirstRunWizardNeeded();
+        return StartResult::WaitingForWizard;
     }
     StartNormally();
-    return CreateResult::Started;
+    return StartResult::Started;
 }
 
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {
         SetState(ServerState::NotStarted);
     }
-    presenter_.NotifyTray(TrayAction::Add);
-    presenter_.NotifyTray(TrayAction::Modify);
+    events_.TrayIconChanged(TrayIconChange::Added);
+    events_.TrayIconChanged(TrayIconChange::Updated);
     LoadSettings();
 }
 
 void AppCore::LoadSettings() {
     try {
-        context_->ReplaceFolderList(LoadFolderList(FolderListPath()));
-    } catch (const FileError& error) {
+        context_->ReplaceFolderList(config::LoadFolderList(FolderListPath()));
+    } catch (const platform::FileError& error) {
         // Keys stay unread, nothing is launched or started; the tray icon stays as added.
-        presenter_.ShowMessageBox(ApplicationTitle(), std::string(error.what()) + ".", MessageIcon::Error);
+        RaiseFailure(std::string(error.what()) + ".");
         SetState(ServerState::NotStarted);
         return;
     }
 
-    const OptionValues options = ReadAllOptions(ConfigPath());
-    httpServer_->SetDefaultPort(options.Port);
+    const config::OptionValues options = config::ReadAllOptions(ConfigPath());
+    server_->SetDefaultPort(options.Port);
     context_->SetIcons(options.Icons);
     Message = options.Message;
     MessageTime = options.MessageTime;
@@ -90,17 +84,21 @@ void AppCore::LoadSettings() {
     NoIP = options.NoIP;
 
     if (NoIP == 1) {
-        noIPClient_.LaunchNoIPClient();
+        noIPClient_.Launch();
     }
     StartServer(false);
 }
 
+void AppCore::RaiseFailure(std::string text) {
+    events_.MessageRaised({ApplicationTitle(), std::move(text), MessageKind::Failure});
+}
+
 bool AppCore::ActivateOrReport() {
     try {
-        httpServer_->SetActive(true);
+        server_->SetActive(true);
         return true;
     } catch (const std::exception& error) {
-        presenter_.ShowMessageBox(ApplicationTitle(), error.what(), MessageIcon::Error);
+        RaiseFailure(error.what());
     }
     StopServer(false);
     return false;
@@ -111,59 +109,59 @@ void AppCore::StartServer(bool silent) {
     if (!ActivateOrReport()) {
         return;
     }
-    presenter_.NotifyTray(TrayAction::Modify);
+    events_.TrayIconChanged(TrayIconChange::Updated);
     if (Message == 1 && !silent) {
-        presenter_.ShowNotification(ServerStartedText());
+        events_.Announced(ServerStartedText());
     }
 }
 
 void AppCore::StopServer(bool silent) {
     SetState(ServerState::Stopped);
-    httpServer_->SetActive(false);
-    presenter_.NotifyTray(TrayAction::Modify);
+    server_->SetActive(false);
+    events_.TrayIconChanged(TrayIconChange::Updated);
     if (Message == 1 && !silent) {
-        presenter_.ShowNotification(ServerStoppedText());
+        events_.Announced(ServerStoppedText());
     }
 }
 
 void AppCore::RestartServer() {
-    httpServer_->SetActive(false);
+    server_->SetActive(false);
     if (!ActivateOrReport()) {
         return;
     }
-    presenter_.NotifyTray(TrayAction::Modify);
+    events_.TrayIconChanged(TrayIconChange::Updated);
     if (Message == 1) {
-        presenter_.ShowNotification(ServerRestartedText());
+        events_.Announced(ServerRestartedText());
     }
 }
 
-void AppCore::MenuStartStopClick() {
-    if (StartStopCaption() == std::string_view(kCaptionStop)) {
-        StopServer(false);
-    } else {
+void AppCore::ToggleServer() {
+    if (state_ == ServerState::Stopped) {
         StartServer(false);
+    } else {
+        StopServer(false);
     }
 }
 
-void AppCore::FormClose() {
+void AppCore::ShutDown() {
     if (closed_) {
         return;
     }
     closed_ = true;
-    if (StartStopCaption() == std::string_view(kCaptionStop)) {
+    if (state_ != ServerState::Stopped) {
         StopServer(true);
     }
     if (NoIP == 1 || NoIPSeenRunning == 1) {
-        noIPClient_.KillNoIPClient();
+        noIPClient_.Kill();
     }
-    presenter_.NotifyTray(TrayAction::Delete);
+    events_.TrayIconChanged(TrayIconChange::Removed);
     // Requests still under way keep their own snapshot.
-    context_->ReplaceFolderList(FolderList());
+    context_->ReplaceFolderList(config::FolderList());
 }
 
 void AppCore::SetState(ServerState state) {
     state_ = state;
-    presenter_.StateChanged(state);
+    events_.ServerStateChanged(state);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::app

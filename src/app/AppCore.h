@@ -4,40 +4,43 @@
 #include <memory>
 #include <string>
 
-#include "app/AppPresenter.h"
 #include "app/AppRequestContext.h"
-#include "http/TIdHTTPServer.h"
+#include "app/CoreEvents.h"
+#include "http/Server.h"
 
-namespace tolvex {
-
+namespace tolvex::platform {
 class InstanceLock;
+}  // namespace tolvex::platform
+
+namespace tolvex::app {
+
 class NoIPClient;
 
-// The hidden centre of the program without any window: the settings in memory, the shared
-// folders, the HTTP server and its control (start, stop, restart), the start-up order and the
-// close sequence. The tray and the windows, or the headless runner, drive it on one thread
-// and are told what to show through the AppPresenter.
+// The centre of the program without any window: the settings in memory, the shared folders,
+// the HTTP server and its control (start, stop, restart), the start-up order and the close
+// sequence. The tray and the windows, or the headless runner, drive it on one thread and
+// learn what happened through CoreEvents.
 class AppCore {
 public:
     struct Setup {
         std::string AppFolder;      // Windows-1250 DiskPath, no trailing separator
         std::string RuntimeFolder;  // native folder of the single-instance lock
+        bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
     };
 
-    enum class CreateResult {
-        SecondInstance,  // another instance runs: the message was shown, end with exit code 0
-        WizardOpened,    // first run: the wizard calls StartNormally when it closes
-        Started,         // the normal start ran (see State() for how it went)
+    enum class StartResult {
+        SecondInstance,    // another instance runs: the message was raised, end with exit code 0
+        WaitingForWizard,  // first run: the wizard calls StartNormally when it closes
+        Started,           // the normal start ran (see State() for how it went)
     };
 
-    AppCore(Setup setup, AppPresenter& presenter, NoIPClient& noIPClient);
+    AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient);
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
     ~AppCore();
 
-    // Start-up: the MIME table, the single-instance lock, key Start, then either the wizard or
-    // StartNormally.
-    CreateResult FormCreate();
+    // Start-up: the single-instance lock, key Start, then either the wizard or StartNormally.
+    StartResult Start();
     // The tray icon is added and brought up to date, then LoadSettings.
     void StartNormally();
     // The shared folders, then the keys, the No-IP client when NoIP is 1, then StartServer.
@@ -46,15 +49,13 @@ public:
     void StartServer(bool silent);
     void StopServer(bool silent);
     void RestartServer();
-    // The start/stop item: stops when it reads "&Stop", starts otherwise.
-    void MenuStartStopClick();
+    // The start/stop item: starts a stopped server, stops it in every other state.
+    void ToggleServer();
     // "Zamknij": the server stopped silently, the No-IP client ended when it is ours, the tray
     // icon removed, the shared folders released. Runs once.
-    void FormClose();
+    void ShutDown();
 
     ServerState State() const { return state_; }
-    // "&Stop" or "&Start": the caption of the start/stop item, the program's running flag.
-    const char* StartStopCaption() const;
     bool RestartEnabled() const { return state_ == ServerState::Running; }
 
     const std::string& AppFolder() const { return context_->AppFolder(); }
@@ -63,10 +64,10 @@ public:
     std::string FolderListPath() const;
 
     // The shared folders as published now; ReplaceFolderList swaps in a whole new list.
-    std::shared_ptr<const FolderList> FolderListSnapshot() const { return context_->FolderListSnapshot(); }
-    void ReplaceFolderList(FolderList list) { context_->ReplaceFolderList(std::move(list)); }
+    std::shared_ptr<const config::FolderList> FolderListSnapshot() const { return context_->FolderListSnapshot(); }
+    void ReplaceFolderList(config::FolderList list) { context_->ReplaceFolderList(std::move(list)); }
     // The rows of the access log as requests come in (the connection history window).
-    LiveRowFeed& LiveRows() { return context_->LiveRows(); }
+    request::LiveRowFeed& LiveRows() { return context_->LiveRows(); }
 
     // Settings in memory (values of their keys; 0 until LoadSettings). Icons is read by the
     // request threads, so it has a setter; the others are used on this thread only.
@@ -78,24 +79,26 @@ public:
     std::int32_t NoIP = 0;
     std::int32_t NoIPSeenRunning = 0;
 
-    TIdHTTPServer& HTTPServer() { return *httpServer_; }
+    http::Server& Server() { return *server_; }
     // The port the server listens on while it runs (the configured one, or the one the system
     // chose for port 0); 0 while it does not.
     int ListeningPort() const;
 
 private:
     void SetState(ServerState state);
-    // Activates the server; on failure shows the error box, stops (announced) and says false.
+    // Activates the server; on failure raises the error, stops (announced) and says false.
     bool ActivateOrReport();
+    void RaiseFailure(std::string text);
 
     const std::shared_ptr<AppRequestContext> context_;
     const std::string runtimeFolder_;
-    AppPresenter& presenter_;
+    const bool hasFirstRunWizard_;
+    CoreEvents& events_;
     NoIPClient& noIPClient_;
-    std::unique_ptr<InstanceLock> instanceLock_;
-    std::unique_ptr<TIdHTTPServer> httpServer_;
+    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    std::unique_ptr<http::Server> server_;
     ServerState state_ = ServerState::NotStarted;
     bool closed_ = false;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::app

@@ -9,29 +9,29 @@
 #include "request/HandlerContext.h"
 #include "request/LiveRowFeed.h"
 
-namespace tolvex {
+namespace tolvex::app {
 
 // The part of the application's state that connection threads read. It is shared (held by a
 // std::shared_ptr) with the server's request routine, so a request that outlives a stop or
 // the core itself still reads valid memory.
-class AppRequestContext final : public HandlerContext {
+class AppRequestContext final : public request::HandlerContext {
 public:
     explicit AppRequestContext(std::string appFolder) : appFolder_(std::move(appFolder)) {}
 
     const std::string& AppFolder() const override { return appFolder_; }
-    std::shared_ptr<const FolderList> FolderListSnapshot() const override { return folders_.Snapshot(); }
+    std::shared_ptr<const config::FolderList> FolderListSnapshot() const override { return folders_.Snapshot(); }
     int Icons() const override { return icons_.load(std::memory_order_relaxed); }
-    LiveRowFeed& LiveRows() const override { return liveRows_; }
+    request::LiveRowFeed& LiveRows() const override { return liveRows_; }
 
     // Swaps in a whole new list; requests under way keep the one they started with.
-    void ReplaceFolderList(FolderList list) { folders_.Replace(std::move(list)); }
+    void ReplaceFolderList(config::FolderList list) { folders_.Replace(std::move(list)); }
     void SetIcons(std::int32_t icons) { icons_.store(icons, std::memory_order_relaxed); }
 
 private:
     const std::string appFolder_;
-    FolderListHolder folders_;
+    config::FolderListHolder folders_;
     std::atomic<std::int32_t> icons_{0};
-    mutable LiveRowFeed liveRows_;
+    mutable request::LiveRowFeed liveRows_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::app

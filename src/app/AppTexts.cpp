@@ -4,12 +4,12 @@
 
 #include "platform/CodePage.h"
 
-namespace tolvex {
+namespace tolvex::app {
 namespace {
 
 // The sources are UTF-8; every text below is Polish that Windows-1250 can hold.
 std::string FromUtf8(const char* utf8) {
-    auto cp1250 = Utf8ToCp1250(utf8);
+    auto cp1250 = platform::Utf8ToCp1250(utf8);
     if (!cp1250) {
         throw std::logic_error("text outside Windows-1250");
     }
@@ -46,4 +46,8 @@ const std::string& AlreadyRunningText() {
     return text;
 }
 
-}  // namespace tolvex
+const char* StartStopCaption(ServerState state) {
+    return state == ServerState::Stopped ? "&Start" : "&Stop";
+}
+
+}  // namespace tolvex::app

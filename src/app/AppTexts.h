@@ -2,7 +2,9 @@
 
 #include <string>
 
-namespace tolvex {
+#include "app/CoreEvents.h"
+
+namespace tolvex::app {
 
 // The application core's own texts, as Windows-1250 bytes like every 8-bit text of the
 // program; whoever shows them converts them for the desktop or the terminal.
@@ -20,8 +22,8 @@ const std::string& ServerRestartedText();
 // The three lines (joined by single line feeds) shown to a second instance.
 const std::string& AlreadyRunningText();
 
-// Captions of the start/stop item, which double as the program's running flag.
-inline constexpr const char* kCaptionStop = "&Stop";
-inline constexpr const char* kCaptionStart = "&Start";
+// The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
+// every other state (a start that broke off can still be stopped).
+const char* StartStopCaption(ServerState state);
 
-}  // namespace tolvex
+}  // namespace tolvex::app

@@ -1,23 +1,23 @@
 #pragma once
 
-namespace tolvex {
+namespace tolvex::app {
 
 // The dynamic-DNS update client that the program only starts, looks for and ends. The core
-// calls it at the moments of start-up and close; the desktop build supplies the process
-// operations, and NoNoIPClient stands in where none exist yet.
+// calls it at the moments of start-up and close; the desktop supplies the process
+// operations, and AbsentNoIPClient stands in where there are none.
 class NoIPClient {
 public:
     virtual ~NoIPClient() = default;
-    virtual void LaunchNoIPClient() = 0;
-    virtual bool FindNoIPClient() = 0;
-    virtual void KillNoIPClient() = 0;
+    virtual void Launch() = 0;
+    virtual bool Find() = 0;
+    virtual void Kill() = 0;
 };
 
-class NoNoIPClient final : public NoIPClient {
+class AbsentNoIPClient final : public NoIPClient {
 public:
-    void LaunchNoIPClient() override {}
-    bool FindNoIPClient() override { return false; }
-    void KillNoIPClient() override {}
+    void Launch() override {}
+    bool Find() override { return false; }
+    void Kill() override {}
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::app

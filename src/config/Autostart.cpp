@@ -9,7 +9,7 @@
 #include "platform/FileError.h"
 #include "platform/NativeFile.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string EntryPath(const std::string& configHome) {
     return home + "/autostart/" + std::string(kAutostartName) + ".desktop";
 }
 
-FileError SetFailure() { return FileError("Failed to set data for '" + std::string(kAutostartName) + "'"); }
+platform::FileError SetFailure() { return platform::FileError("Failed to set data for '" + std::string(kAutostartName) + "'"); }
 
 // One argument of an Exec= line: quoted when it holds a character the launcher treats
 // specially, with the escapes of a quoted argument and then those of a desktop-file string.
@@ -66,7 +66,7 @@ std::string DefaultConfigHome() {
 }
 
 bool AutostartPresent(const std::string& configHome) {
-    const auto content = ReadNativeFile(EntryPath(configHome));
+    const auto content = platform::ReadNativeFile(EntryPath(configHome));
     if (!content) {
         return false;
     }
@@ -103,11 +103,11 @@ void SetAutostart(std::string_view exePath, const std::vector<std::string>& argu
         "X-GNOME-Autostart-enabled=true\n";
     const std::string path = EntryPath(configHome);
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!MakeFolderTree(folder) || !ReplaceNativeFile(path, content, /*privateFile=*/false)) {
+    if (!platform::MakeFolderTree(folder) || !platform::ReplaceNativeFile(path, content, /*privateFile=*/false)) {
         throw SetFailure();
     }
 }
 
-void ClearAutostart(const std::string& configHome) { RemoveNativeFile(EntryPath(configHome)); }
+void ClearAutostart(const std::string& configHome) { platform::RemoveNativeFile(EntryPath(configHome)); }
 
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::config {
 
 // Starting with the desktop session: an XDG autostart entry
 // <config home>/autostart/TolvexMirrowind.desktop whose Exec= runs the program.
@@ -25,4 +25,4 @@ void SetAutostart(std::string_view exePath, const std::vector<std::string>& argu
 // Removes the entry; a missing entry or a failure is silent.
 void ClearAutostart(const std::string& configHome = "");
 
-}  // namespace tolvex
+}  // namespace tolvex::config

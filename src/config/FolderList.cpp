@@ -4,14 +4,14 @@
 
 #include "platform/CodePage.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName,
                         std::string_view login, std::string_view password) {
     const auto cut = folderPath.find_first_of("/\\");
     if (cut == std::string_view::npos) {
         throw std::invalid_argument(
-            Utf8ToCp1250("Ścieżka folderu musi zawierać znak \"/\": " + Cp1250ToUtf8(folderPath))
+            platform::Utf8ToCp1250("Ścieżka folderu musi zawierać znak \"/\": " + platform::Cp1250ToUtf8(folderPath))
                 .value_or("Folder path without a separator"));
     }
     FolderRecord record;
@@ -43,4 +43,4 @@ FolderRecord FolderList::Record(std::size_t k) const {
     return FolderRecord{PathHead(k), PathTail(k), LinkName(k), Login(k), Password(k)};
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::config {
 
 // One shared folder: the five lines it occupies in httpd.addr.conf (Windows-1250 texts).
 struct FolderRecord {
@@ -55,4 +55,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -7,23 +7,23 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 FolderList LoadFolderList(std::string_view path) {
-    return FolderList(SplitLines(ReadWholeFile(path)));
+    return FolderList(SplitLines(platform::ReadWholeFile(path)));
 }
 
 void SaveFolderList(std::string_view path, const FolderList& list) {
     // A line holding CR or LF would shift every record after it when read back.
     for (const auto& line : list.Lines()) {
         if (line.find_first_of("\r\n") != std::string::npos) {
-            throw std::invalid_argument(*Utf8ToCp1250(
+            throw std::invalid_argument(*platform::Utf8ToCp1250(
                 "Wpis listy folderów nie może zawierać znaku końca wiersza."));
         }
     }
-    if (!ReplaceFile(path, JoinLinesCrLf(list.Lines()), /*privateFile=*/true)) {
-        throw FileError("Cannot create file " + std::string(path));
+    if (!platform::ReplaceFile(path, JoinLinesCrLf(list.Lines()), /*privateFile=*/true)) {
+        throw platform::FileError("Cannot create file " + std::string(path));
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::config

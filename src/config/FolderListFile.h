@@ -4,7 +4,7 @@
 
 #include "config/FolderList.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 // Reads httpd.addr.conf (a DiskPath). Lines end at CR, LF or CR LF; zero bytes is an empty
 // list; NUL bytes stay inside their line. Throws FileError "Cannot open file <path>" when the
@@ -18,4 +18,4 @@ FolderList LoadFolderList(std::string_view path);
 // written.
 void SaveFolderList(std::string_view path, const FolderList& list);
 
-}  // namespace tolvex
+}  // namespace tolvex::config

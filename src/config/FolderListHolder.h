@@ -5,7 +5,7 @@
 
 #include "config/FolderList.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 // The published FolderList: readers take a snapshot and keep using it for a whole request
 // while the settings dialog swaps a new list in whole; nobody ever sees half a list.
@@ -30,4 +30,4 @@ private:
     std::shared_ptr<const FolderList> current_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::config

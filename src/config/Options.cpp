@@ -9,7 +9,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 namespace {
 
@@ -67,7 +67,7 @@ SectionSpan FindSection(const std::vector<std::string>& lines) {
             span.End = i;
             return span;
         }
-        if (SameTextIgnoringCase(line.Name, kOptionSection)) {
+        if (platform::SameTextIgnoringCase(line.Name, kOptionSection)) {
             span.Header = i;
         }
     }
@@ -83,7 +83,7 @@ std::optional<std::string_view> FindValue(const std::vector<std::string>& lines,
     }
     for (std::size_t i = span.Header + 1; i < span.End; ++i) {
         const ProfileLine line = Classify(lines[i]);
-        if (line.What == ProfileLine::Kind::Entry && SameTextIgnoringCase(line.Name, key)) {
+        if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, key)) {
             return line.Value;
         }
     }
@@ -92,8 +92,8 @@ std::optional<std::string_view> FindValue(const std::vector<std::string>& lines,
 
 std::vector<std::string> ReadLines(std::string_view configPath) {
     try {
-        return SplitLines(ReadWholeFile(configPath));
-    } catch (const FileError&) {
+        return SplitLines(platform::ReadWholeFile(configPath));
+    } catch (const platform::FileError&) {
         return {};
     }
 }
@@ -134,7 +134,7 @@ std::optional<std::int32_t> ParseOptionValue(std::string_view text) {
     const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int digit = DigitValue(text[i], base);
+        const int digit = platform::DigitValue(text[i], base);
         if (digit < 0) {
             return std::nullopt;
         }
@@ -167,14 +167,14 @@ OptionValues ReadAllOptions(std::string_view configPath) {
 }
 
 void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value) {
-    const auto fail = [&] { return FileError("Unable to write to " + std::string(configPath)); };
+    const auto fail = [&] { return platform::FileError("Unable to write to " + std::string(configPath)); };
 
     // A file that exists but cannot be read must not be replaced by one holding only this key.
     std::vector<std::string> lines;
-    if (StatPath(configPath)) {
+    if (platform::StatPath(configPath)) {
         try {
-            lines = SplitLines(ReadWholeFile(configPath));
-        } catch (const FileError&) {
+            lines = SplitLines(platform::ReadWholeFile(configPath));
+        } catch (const platform::FileError&) {
             throw fail();
         }
     }
@@ -189,7 +189,7 @@ void WriteOption(std::string_view configPath, std::string_view key, std::int32_t
         bool replaced = false;
         for (std::size_t i = span.Header + 1; i < span.End; ++i) {
             const ProfileLine line = Classify(lines[i]);
-            if (line.What == ProfileLine::Kind::Entry && SameTextIgnoringCase(line.Name, key)) {
+            if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, key)) {
                 lines[i] = entry;
                 replaced = true;
                 break;
@@ -203,9 +203,9 @@ void WriteOption(std::string_view configPath, std::string_view key, std::int32_t
         }
     }
 
-    if (!ReplaceFile(configPath, JoinLinesCrLf(lines))) {
+    if (!platform::ReplaceFile(configPath, JoinLinesCrLf(lines))) {
         throw fail();
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::config {
 
 // Options of config.conf: integers in the section [Tolvex] of a profile (INI) file.
 
@@ -56,4 +56,4 @@ struct OptionValues {
 };
 OptionValues ReadAllOptions(std::string_view configPath);
 
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -1,6 +1,6 @@
 #include "config/TextLines.h"
 
-namespace tolvex {
+namespace tolvex::config {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -36,4 +36,4 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     return text;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::config

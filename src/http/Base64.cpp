@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "http/IdExceptions.h"
+#include "http/Error.h"
 
-namespace tolvex {
+namespace tolvex::http {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::array<std::int8_t, 256> Table = MakeTable();
 std::uint32_t SixBits(char c) {
     std::int8_t value = Table[static_cast<unsigned char>(c)];
     if (value < 0) {
-        throw EIdTableNotFound();
+        throw CodingTableEntryNotFound();
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -68,7 +68,7 @@ std::string DecodeBasicCredentials(std::string_view text) {
         case 0:
             break;
         case 1:
-            throw EIdTableNotFound();
+            throw CodingTableEntryNotFound();
         case 2:
             result.push_back(static_cast<char>(v[0] << 2 | v[1] >> 4));
             if ((v[1] & 0x0F) != 0) {
@@ -91,4 +91,4 @@ std::string DecodeBasicCredentials(std::string_view text) {
     return result;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -1,13 +1,13 @@
 #include "http/Credentials.h"
 
 #include "http/Base64.h"
-#include "http/IdExceptions.h"
+#include "http/Error.h"
 #include "platform/AsciiText.h"
 
-namespace tolvex {
+namespace tolvex::http {
 
-TIdCredentials ParseAuthorization(std::string_view authorization) {
-    TIdCredentials credentials;
+Credentials ParseAuthorization(std::string_view authorization) {
+    Credentials credentials;
     credentials.HasAuthorization = !authorization.empty();
     if (!credentials.HasAuthorization) {
         return credentials;
@@ -15,8 +15,8 @@ TIdCredentials ParseAuthorization(std::string_view authorization) {
     std::size_t blank = authorization.find(' ');
     std::string_view scheme = authorization.substr(0, blank);
     std::string_view rest = blank == std::string_view::npos ? std::string_view() : authorization.substr(blank + 1);
-    if (!SameTextIgnoringCase(scheme, "Basic")) {
-        throw EIdHTTPUnsupportedAuthorisationScheme();
+    if (!platform::SameTextIgnoringCase(scheme, "Basic")) {
+        throw UnsupportedAuthorizationScheme();
     }
     std::string decoded = DecodeBasicCredentials(rest);
     std::size_t colon = decoded.find(':');
@@ -29,4 +29,4 @@ TIdCredentials ParseAuthorization(std::string_view authorization) {
     return credentials;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -1,6 +1,6 @@
 #include "http/Params.h"
 
-namespace tolvex {
+namespace tolvex::http {
 
 namespace {
 
@@ -65,4 +65,4 @@ void SplitParams(std::string_view paramText, std::vector<std::string>& params) {
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::http {
 
 // A parameter piece: "+" becomes a blank, "%" takes the next two characters (fewer at the end)
 // as a hex number; 1..255 gives that byte, 0 or non-hex digits give nothing, and the "%" and
@@ -15,4 +15,4 @@ std::string DecodeParam(std::string_view piece);
 // by DecodeParam. An empty paramText gives no parameters.
 void SplitParams(std::string_view paramText, std::vector<std::string>& params);
 
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -4,10 +4,10 @@
 #include <pthread.h>
 
 #include "app/AppCore.h"
-#include "main/HeadlessPresenter.h"
+#include "main/TerminalEvents.h"
 #include "app/NoIPClient.h"
 
-namespace tolvex {
+namespace tolvex::program {
 
 int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder) {
     sigset_t closeSignals;
@@ -18,24 +18,24 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
     // A client that goes away while its reply is sent must cost a write error, not the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    HeadlessPresenter presenter;
+    TerminalEvents events;
     // The No-IP client comes with the desktop build; headless runs without it for now.
-    NoNoIPClient noIPClient;
-    AppCore core({options.AppFolder, runtimeFolder}, presenter, noIPClient);
+    app::AbsentNoIPClient noIPClient;
+    app::AppCore core({options.AppFolder, runtimeFolder, /*HasFirstRunWizard=*/false}, events, noIPClient);
 
-    if (core.FormCreate() == AppCore::CreateResult::SecondInstance) {
+    if (core.Start() == app::AppCore::StartResult::SecondInstance) {
         return 0;
     }
-    if (core.State() != ServerState::Running) {
-        core.FormClose();
+    if (core.State() != app::ServerState::Running) {
+        core.ShutDown();
         return 1;
     }
 
     int signal = 0;
     while (sigwait(&closeSignals, &signal) != 0) {
     }
-    core.FormClose();
+    core.ShutDown();
     return 0;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::program

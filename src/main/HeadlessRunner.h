@@ -4,7 +4,7 @@
 
 #include "main/ProgramOptions.h"
 
-namespace tolvex {
+namespace tolvex::program {
 
 // Runs the program without tray and windows until SIGINT or SIGTERM, which close it like
 // "Zamknij". Messages go to stderr as "TITLE: TEXT". Exit status: 0 after a signal and for a
@@ -15,4 +15,4 @@ namespace tolvex {
 // from the main thread before any other thread exists.
 int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder);
 
-}  // namespace tolvex
+}  // namespace tolvex::program

@@ -10,7 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
 
-namespace tolvex {
+namespace tolvex::program {
 namespace {
 
 bool IsSet(const char* name) {
@@ -31,12 +31,12 @@ int RunProgram(const ProgramOptions& options) {
     try {
         // The tray and the windows drive the same core once they exist; until then the desktop
         // start runs the headless runner as well.
-        return RunHeadless(options, InstanceLock::DefaultRuntimeFolder());
+        return RunHeadless(options, platform::InstanceLock::DefaultRuntimeFolder());
     } catch (const std::exception& error) {
         // An error escaping the start or the close: shown like an error box, and the program ends.
-        std::fprintf(stderr, "%s: %s\n", ApplicationTitle().c_str(), Cp1250ToUtf8(error.what()).c_str());
+        std::fprintf(stderr, "%s: %s\n", app::ApplicationTitle().c_str(), platform::Cp1250ToUtf8(error.what()).c_str());
         return 1;
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::program

@@ -6,14 +6,14 @@
 #include "platform/CodePage.h"
 #include "platform/ProgramPath.h"
 
-namespace tolvex {
+namespace tolvex::program {
 
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     std::string native;
     if (!commandLine.AppFolder.empty()) {
-        native = NormalizeFolder(commandLine.AppFolder);
+        native = platform::NormalizeFolder(commandLine.AppFolder);
     } else {
-        const std::string executableFolder = ExecutableFolder();
+        const std::string executableFolder = platform::ExecutableFolder();
         if (executableFolder.empty()) {
             throw std::runtime_error("Nie można ustalić folderu programu; podaj go opcją --app-folder.");
         }
@@ -23,7 +23,7 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     }
     // Every file below the folder is addressed by a Windows-1250 path in which "\" separates
     // folders, so the folder's own name must survive both.
-    const auto diskPath = Utf8ToCp1250(native);
+    const auto diskPath = platform::Utf8ToCp1250(native);
     if (!diskPath || native.find('\\') != std::string::npos) {
         throw std::runtime_error("Folderu programu \"" + native +
                                  "\" nie da się zapisać w kodowaniu Windows-1250 (albo zawiera znak \\).");
@@ -34,4 +34,4 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     return options;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::program

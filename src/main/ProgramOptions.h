@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/CommandLine.h"
+#include "main/CommandLine.h"
 
-namespace tolvex {
+namespace tolvex::program {
 
 // What the application core needs from the command line, resolved.
 struct ProgramOptions {
@@ -19,4 +19,4 @@ struct ProgramOptions {
 // written in Windows-1250 (no file below it could be addressed).
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine);
 
-}  // namespace tolvex
+}  // namespace tolvex::program

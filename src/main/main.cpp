@@ -5,29 +5,29 @@
 #include "main/Program.h"
 #include "main/ProgramOptions.h"
 #include "platform/AppFolderSetup.h"
-#include "platform/CommandLine.h"
+#include "main/CommandLine.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
 
-    const tolvex::CommandLine commandLine = tolvex::ParseCommandLine(argc, argv);
+    const tolvex::program::CommandLine commandLine = tolvex::program::ParseCommandLine(argc, argv);
     switch (commandLine.WhatToDo) {
-    case tolvex::CommandLine::Action::ShowHelp:
-        std::fputs(tolvex::HelpText().c_str(), stdout);
+    case tolvex::program::CommandLine::Action::ShowHelp:
+        std::fputs(tolvex::program::HelpText().c_str(), stdout);
         return 0;
-    case tolvex::CommandLine::Action::ShowVersion:
-        std::puts(tolvex::VersionText().c_str());
+    case tolvex::program::CommandLine::Action::ShowVersion:
+        std::puts(tolvex::program::VersionText().c_str());
         return 0;
-    case tolvex::CommandLine::Action::Fail:
+    case tolvex::program::CommandLine::Action::Fail:
         std::fprintf(stderr, "tolvex-mirrowind: %s\n", commandLine.ErrorText.c_str());
         return 2;
-    case tolvex::CommandLine::Action::Run:
+    case tolvex::program::CommandLine::Action::Run:
         break;
     }
 
-    tolvex::ProgramOptions options;
+    tolvex::program::ProgramOptions options;
     try {
-        options = tolvex::ResolveProgramOptions(commandLine);
+        options = tolvex::program::ResolveProgramOptions(commandLine);
     } catch (const tolvex::platform::AppFolderError& error) {
         // The user's folder of an installed program could not be laid out: a failed start.
         std::fprintf(stderr, "tolvex-mirrowind: %s\n", error.what());
@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    return tolvex::RunProgram(options);
+    return tolvex::program::RunProgram(options);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Header names, cookie names, the Basic scheme word, MIME keys and profile-file names ignore
 // letter case. Only a to z are folded: a name that differs in a Polish letter is a different
@@ -57,4 +57,4 @@ inline std::string_view TrimText(std::string_view text) {
     return text;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::optional<std::string> Utf8ToCp1250(std::string_view utf8) {
     return out;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // All 8-bit texts of the program are Windows-1250 bytes; the disk and the desktop speak UTF-8.
 //
@@ -22,4 +22,4 @@ std::optional<std::string> Utf8ToCp1250(std::string_view utf8);
 // True when every byte is below 0x80; such texts are the same in both encodings.
 bool IsAscii(std::string_view text);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // A file or configuration operation that failed. The message is the user-visible text
 // (Windows-1250 bytes), e.g. "Cannot open file /srv/app/conf/httpd.addr.conf"; upper layers
@@ -13,4 +13,4 @@ public:
     explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 UniqueFd OpenRegularFile(const std::string& nativePath) {
     // O_NONBLOCK keeps even the open of a FIFO from waiting for a writer.
@@ -61,4 +61,4 @@ std::optional<std::string> ReadToEnd(int fd) {
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

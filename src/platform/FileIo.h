@@ -6,7 +6,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Descriptor-level helpers shared by the file modules of this layer.
 
@@ -20,4 +20,4 @@ bool WriteAll(int fd, std::string_view data);
 // Reads from the descriptor to its end; nullopt on a read error.
 std::optional<std::string> ReadToEnd(int fd);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -16,7 +16,7 @@
 #include "platform/FileIo.h"
 #include "platform/NativeFile.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::vector<FolderEntry> ListFolder(std::string_view diskPath) {
     return entries;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

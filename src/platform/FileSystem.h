@@ -8,7 +8,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Every function here takes a DiskPath: Windows-1250 text in which both "\" and "/" separate
 // folders (the program forms paths as AppFolder + "\conf\config.conf"). Names are literal:
@@ -73,4 +73,4 @@ struct FolderEntry {
 // read gives an empty list. Built for listings of 10,000 entries: one fstatat per entry.
 std::vector<FolderEntry> ListFolder(std::string_view diskPath);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

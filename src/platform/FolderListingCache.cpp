@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ void FolderListingCache::Store(std::string_view diskPath, const Stamp& stamp,
     it->second = Entry{stamp, now, std::move(listing)};
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -11,7 +11,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Listing a folder of 10,000 entries costs one stat each (about 20 ms), too much to repeat
 // for every request of a busy listing page. A listing is handed out again while the folder
@@ -55,4 +55,4 @@ private:
     std::map<std::string, Entry, std::less<>> entries_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

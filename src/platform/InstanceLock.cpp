@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 std::string InstanceLock::DefaultRuntimeFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
@@ -42,4 +42,4 @@ InstanceLock::InstanceLock(const std::string& runtimeFolder) {
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

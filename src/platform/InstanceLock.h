@@ -4,7 +4,7 @@
 
 #include "platform/UniqueFd.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // The single-instance guard: an flock on the file "TolvexMirrowind" in a runtime folder.
 // The lock lives as long as the object; the system drops it when the process ends in any way.
@@ -32,4 +32,4 @@ private:
     State state_ = State::Unavailable;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

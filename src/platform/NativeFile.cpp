@@ -9,7 +9,7 @@
 #include "platform/FileIo.h"
 #include "platform/UniqueFd.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool MakeFolderTree(const std::string& nativePath) {
 
 bool RemoveNativeFile(const std::string& nativePath) { return ::unlink(nativePath.c_str()) == 0; }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // File operations on native (UTF-8, "/"-separated) paths, for files whose place comes from
 // the desktop rather than from the program's Windows-1250 texts (the autostart entry, the
@@ -25,4 +25,4 @@ bool MakeFolderTree(const std::string& nativePath);
 // Removes a file; false when it could not be removed (missing included).
 bool RemoveNativeFile(const std::string& nativePath);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 std::string ExecutablePath() {
     std::vector<char> buffer(4096);
@@ -52,4 +52,4 @@ std::string NormalizeFolder(std::string_view nativeFolder) {
     return folder;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

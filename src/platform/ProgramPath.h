@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Folder of the running executable (/proc/self/exe, symbolic links resolved), native UTF-8
 // path without trailing "/". "" when it cannot be found.
@@ -16,4 +16,4 @@ std::string ExecutablePath();
 // without trailing "/"; "/" itself becomes "". Symbolic links are kept.
 std::string NormalizeFolder(std::string_view nativeFolder);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -7,7 +7,7 @@
 
 #include "platform/CodePage.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string FormatShortDate(std::int64_t unixSeconds) {
     return text;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // The local date of a moment in the short date format of the process locale
 // (nl_langinfo(D_FMT), after setlocale(LC_ALL, "") at program start), date only, as
@@ -11,4 +11,4 @@ namespace tolvex {
 // per listing.
 std::string FormatShortDate(std::int64_t unixSeconds);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -12,7 +12,7 @@
 
 #include "platform/SocketError.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 
 namespace {
 
@@ -157,4 +157,4 @@ void SocketShutdownBoth(int socketId) { ::shutdown(socketId, SHUT_RDWR); }
 
 void SocketClose(int socketId) { ::close(socketId); }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

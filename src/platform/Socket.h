@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Thin IPv4 TCP socket calls on plain descriptors. Every call that can fail returns 0 on
 // success or the Winsock-numbered error code (platform/SocketError.h); nothing throws here.
@@ -46,4 +46,4 @@ ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size
 void SocketShutdownBoth(int socketId);
 void SocketClose(int socketId);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 int SocketErrorCode(int posixErrno) {
     switch (posixErrno) {
@@ -100,4 +100,4 @@ std::string SocketErrorMessage(int code) {
     return "Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorDescription(code);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

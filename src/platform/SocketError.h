@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Socket failures are reported with the Winsock numbering (10048 for an address in use, ...)
 // so that every message text stays the same on every platform.
@@ -16,4 +16,4 @@ const char* SocketErrorDescription(int code);
 // "Socket Error # <code>" + CR LF + the description.
 std::string SocketErrorMessage(int code);
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tolvex {
+namespace tolvex::platform {
 
 // Owns one POSIX file descriptor and closes it once. -1 means "none".
 class UniqueFd {
@@ -36,4 +36,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tolvex {
+namespace tolvex::request {
 
 bool ConstantTimeEquals(std::string_view a, std::string_view b) {
     unsigned difference = a.size() == b.size() ? 0u : 1u;
@@ -26,4 +26,4 @@ bool CheckAccess(std::string_view folderLogin, std::string_view folderPassword,
     return nameMatches & passwordMatches;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

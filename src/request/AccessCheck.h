@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // True when both texts hold the same bytes. The time taken depends on the lengths only, never
 // on where the first difference lies, so a client cannot guess a password byte by byte from
@@ -14,4 +14,4 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b);
 bool CheckAccess(std::string_view folderLogin, std::string_view folderPassword,
                  std::string_view loginName, std::string_view loginPassword);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

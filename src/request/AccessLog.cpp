@@ -5,7 +5,7 @@
 #include "platform/FileSystem.h"
 #include "request/HandlerContext.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 void AppendTwoDigits(std::string& out, int value) {
@@ -64,7 +64,7 @@ void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
         // logging never fails a request; the file below still gets the line
     }
     // a lost line is not worth failing the request for
-    (void)AppendLine(context.AppFolder() + "\\logs\\access.log", line);
+    (void)platform::AppendLine(context.AppFolder() + "\\logs\\access.log", line);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 class HandlerContext;
 
@@ -23,4 +23,4 @@ std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime
 void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
                    std::string_view decodedPath, std::string_view loginName);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tolvex {
+namespace tolvex::request {
 
 std::vector<std::string> SplitText(std::string_view text, char separator) {
     std::vector<std::string> pieces;
@@ -47,4 +47,4 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
     return out;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // Byte-string helpers shared by the request handler and the settings dialog. They treat texts
 // as plain bytes: no code page, no letter case.
@@ -24,4 +24,4 @@ std::size_t CountByte(std::string_view text, char byte);
 // changes nothing.
 std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -6,7 +6,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -67,13 +67,13 @@ std::optional<std::string> NormaliseSubPath(std::string_view subPath) {
 ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
     // each folder resolved itself: conf may well be a link to somewhere else
     const std::string app(appFolder);
-    conf_ = Canonical(NativePath(app + "/conf"));
-    logs_ = Canonical(NativePath(app + "/logs"));
+    conf_ = Canonical(platform::NativePath(app + "/conf"));
+    logs_ = Canonical(platform::NativePath(app + "/logs"));
 }
 
 bool ProtectedFolders::Contains(std::string_view diskPath) const {
-    const std::optional<std::string> path = RealNativePath(diskPath);
+    const std::optional<std::string> path = platform::RealNativePath(diskPath);
     return path && (IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_));
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // Keeping every DiskPath inside the root it was resolved to.
 
@@ -31,4 +31,4 @@ private:
     std::string logs_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::request

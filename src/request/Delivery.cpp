@@ -1,12 +1,13 @@
 #include "request/Delivery.h"
 
-#include "http/TIdHTTPResponseInfo.h"
-#include "http/TIdMimeTable.h"
+#include "http/Response.h"
+#include "http/MimeTable.h"
 #include "platform/FileSystem.h"
 #include "request/Confinement.h"
+#include "http/MimeTable.h"
 #include "request/ReplyType.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 constexpr std::string_view kHtml = "text/html";
@@ -38,7 +39,7 @@ std::string LocationFor(std::string_view requestPath) {
 }  // namespace
 
 Delivery::Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-                   TIdHTTPResponseInfo& response, const FileSender& sendFile, const PageSender& sendPage)
+                   http::Response& response, const FileSender& sendFile, const PageSender& sendPage)
     : appFolder_(appFolder),
       protected_(protectedFolders),
       response_(response),
@@ -46,7 +47,7 @@ Delivery::Delivery(std::string_view appFolder, const ProtectedFolders& protected
       sendPage_(sendPage) {}
 
 void Delivery::File(const std::string& diskPath, std::string_view lastSegment) {
-    Send(diskPath, ReplyTypeFor(GlobalMimeTable(), lastSegment), false);
+    Send(diskPath, ReplyTypeFor(*response_.MimeTable, lastSegment), false);
 }
 
 void Delivery::Refusal(std::string_view realm) {
@@ -97,7 +98,7 @@ void Delivery::Send(const std::string& diskPath, std::string_view replyType, boo
 void Delivery::SendNotFoundPage() {
     std::string page(appFolder_);
     page.append("\\htdocs\\404.html");
-    if (IsExistingFile(page)) {
+    if (platform::IsExistingFile(page)) {
         response_.BodyType = kHtml;
         sendFile_(response_, page);
     } else {
@@ -106,7 +107,7 @@ void Delivery::SendNotFoundPage() {
 }
 
 bool Delivery::IsServableFile(const std::string& diskPath) const {
-    return IsExistingFile(diskPath) && !protected_.Contains(diskPath);
+    return platform::IsExistingFile(diskPath) && !protected_.Contains(diskPath);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

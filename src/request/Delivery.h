@@ -4,24 +4,27 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::http {
+class Response;
+}  // namespace tolvex::http
+
+namespace tolvex::request {
 
 class ProtectedFolders;
-class TIdHTTPResponseInfo;
 
 // Sends the file at a DiskPath as the response body with the response's BodyType; the
 // engine's ServeDiskFile in the server, a recorder in tests.
-using FileSender = std::function<void(TIdHTTPResponseInfo& response, std::string_view diskPath)>;
+using FileSender = std::function<void(http::Response& response, std::string_view diskPath)>;
 // Sends a page built in memory as the whole response at once, while the page still exists;
 // when there is none, the page is copied into the response's BodyText for the engine to send.
-using PageSender = std::function<void(TIdHTTPResponseInfo& response, std::string_view page)>;
+using PageSender = std::function<void(http::Response& response, std::string_view page)>;
 
 // The last step of every request that is not a listing: what goes into the response and
 // which file the engine sends.
 class Delivery {
 public:
     Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-             TIdHTTPResponseInfo& response, const FileSender& sendFile, const PageSender& sendPage);
+             http::Response& response, const FileSender& sendFile, const PageSender& sendPage);
 
     // An allowed request for a file: the type for lastSegment, the not-found response when no
     // servable file is at diskPath.
@@ -43,9 +46,9 @@ private:
 
     std::string_view appFolder_;
     const ProtectedFolders& protected_;
-    TIdHTTPResponseInfo& response_;
+    http::Response& response_;
     const FileSender& sendFile_;
     const PageSender& sendPage_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::request

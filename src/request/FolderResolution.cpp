@@ -1,8 +1,8 @@
 #include "request/FolderResolution.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
-FolderResolution ResolveFolder(std::string_view appFolder, const FolderList& folders,
+FolderResolution ResolveFolder(std::string_view appFolder, const config::FolderList& folders,
                                const RequestPathParts& parts) {
     FolderResolution result;
     const std::string_view decoded = parts.DecodedPath;
@@ -35,4 +35,4 @@ FolderResolution ResolveFolder(std::string_view appFolder, const FolderList& fol
     return result;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -6,7 +6,7 @@
 #include "config/FolderList.h"
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
 // Which folder a request belongs to: the server pages folder, a shared folder or the main
 // folder, and where on disk it points.
@@ -25,7 +25,7 @@ struct FolderResolution {
 // folders in file order: the first record whose link name equals FirstSegment byte for byte
 // gives its path + FolderSubPath and its login. Otherwise the main folder:
 // appFolder + "\httpd" + DecodedPath. An incomplete last record is no record.
-FolderResolution ResolveFolder(std::string_view appFolder, const FolderList& folders,
+FolderResolution ResolveFolder(std::string_view appFolder, const config::FolderList& folders,
                                const RequestPathParts& parts);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

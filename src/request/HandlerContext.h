@@ -6,7 +6,7 @@
 #include "config/FolderList.h"
 #include "request/LiveRowFeed.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
 // What the request handler needs of the application: the core implements it, tests use a
 // fake. Every member is called on connection threads, many at once, and must be thread-safe.
@@ -19,11 +19,11 @@ public:
     virtual const std::string& AppFolder() const = 0;
     // The shared folders as published right now. The handler takes one snapshot per request
     // and uses it throughout, so it never sees a list the settings dialog is replacing.
-    virtual std::shared_ptr<const FolderList> FolderListSnapshot() const = 0;
+    virtual std::shared_ptr<const config::FolderList> FolderListSnapshot() const = 0;
     // The Icons option as it is now (2: the "Linux" set); read afresh for every listing.
     virtual int Icons() const = 0;
     // Where every access-log row is offered; it drops rows while nobody listens.
     virtual LiveRowFeed& LiveRows() const = 0;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
 std::optional<std::string_view> FindIndexDocument(std::string_view folderDiskPath) {
     static constexpr std::string_view kNames[] = {"index.html", "index.htm", "index.xml", "index.txt"};
@@ -12,11 +12,11 @@ std::optional<std::string_view> FindIndexDocument(std::string_view folderDiskPat
     for (std::string_view name : kNames) {
         path.resize(folderDiskPath.size());
         path.append(name);
-        if (IsExistingFile(path)) {
+        if (platform::IsExistingFile(path)) {
             return name;
         }
     }
     return std::nullopt;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

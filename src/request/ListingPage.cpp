@@ -12,7 +12,7 @@
 #include "request/Confinement.h"
 #include "request/ListingText.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 // The fixed text between the values of the page.
@@ -125,7 +125,7 @@ public:
         if (found == known_.end()) {
             std::string path = prefix_;
             path.append(extension).append(".gif");
-            found = known_.emplace(std::string(extension), IsExistingFile(path)).first;
+            found = known_.emplace(std::string(extension), platform::IsExistingFile(path)).first;
         }
         return found->second ? extension : kFallback;
     }
@@ -148,7 +148,7 @@ void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string
     page.Commit(Put(Put(Put(p, kP13), kP14), kP15));
 }
 
-void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const FolderEntry& entry, std::string_view date) {
+void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry, std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
     p = WriteLinkEncoded(Put(p, kP2), entry.Name);
     p = Put(Put(Put(Put(p, kP3), suffix), kP8), kP10);
@@ -157,7 +157,7 @@ void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const FolderEn
     page.Commit(Put(Put(Put(Put(Put(p, kP13), kP14), kP18), date), kP19));
 }
 
-void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view icon, const FolderEntry& entry,
+void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view icon, const platform::FolderEntry& entry,
                   std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + icon.size() + kSizeTextRoom + date.size()));
     p = WriteLinkEncoded(Put(p, kP2), entry.Name);
@@ -181,16 +181,16 @@ std::string BuildListingPage(const ListingSource& source) {
 std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::string_view suffix = source.Icons == 2 ? "2" : "";
     const std::string appFolder(source.AppFolder);
-    const std::string header = ReadWholeFile(appFolder + "\\htdocs\\header.html");
-    const std::string bottom = ReadWholeFile(appFolder + "\\htdocs\\bottom.html");
+    const std::string header = platform::ReadWholeFile(appFolder + "\\htdocs\\header.html");
+    const std::string bottom = platform::ReadWholeFile(appFolder + "\\htdocs\\bottom.html");
 
-    const FolderListingCache::Listing listing =
+    const platform::FolderListingCache::Listing listing =
         source.Listings != nullptr ? source.Listings->List(source.DiskPath)
-                                   : std::make_shared<const std::vector<FolderEntry>>(ListFolder(source.DiskPath));
-    const std::vector<FolderEntry>& entries = *listing;
+                                   : std::make_shared<const std::vector<platform::FolderEntry>>(platform::ListFolder(source.DiskPath));
+    const std::vector<platform::FolderEntry>& entries = *listing;
     std::size_t nameBytes = 0;
     bool hasNote = false;
-    for (const FolderEntry& entry : entries) {
+    for (const platform::FolderEntry& entry : entries) {
         nameBytes += entry.Name.size();
         hasNote = hasNote || (!entry.IsFolder && entry.Name == kNote);
     }
@@ -199,7 +199,7 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
         std::string notePath(source.DiskPath);
         notePath.append(kNote);
         if (source.Protected == nullptr || !source.Protected->Contains(notePath)) {
-            note = ReadWholeFile(notePath);
+            note = platform::ReadWholeFile(notePath);
         } else {
             hasNote = false;
         }
@@ -216,15 +216,15 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     for (std::size_t k = 0; k < sharedCount; ++k) {
         WriteSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
     }
-    for (const FolderEntry& entry : entries) {
+    for (const platform::FolderEntry& entry : entries) {
         if (entry.IsFolder && !entry.Hidden) {
-            WriteSubFolderRow(page, suffix, entry, FormatShortDate(entry.ModifiedTime));
+            WriteSubFolderRow(page, suffix, entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }
     IconNames icons(source.AppFolder, suffix);
-    for (const FolderEntry& entry : entries) {
+    for (const platform::FolderEntry& entry : entries) {
         if (!entry.IsFolder && !IsLeftOutFile(entry.Name)) {
-            WriteFileRow(page, suffix, icons.For(entry.Name), entry, FormatShortDate(entry.ModifiedTime));
+            WriteFileRow(page, suffix, icons.For(entry.Name), entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }
 
@@ -239,4 +239,4 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     return page.Used();
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

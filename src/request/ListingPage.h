@@ -5,9 +5,12 @@
 
 #include "config/FolderList.h"
 
-namespace tolvex {
-
+namespace tolvex::platform {
 class FolderListingCache;
+}  // namespace tolvex::platform
+
+namespace tolvex::request {
+
 class ProtectedFolders;
 
 // What a directory listing is built from.
@@ -16,11 +19,11 @@ struct ListingSource {
     int Icons = 1;                 // 2: the "Linux" icon set (htdocs/icons2)
     std::string_view DiskPath;     // the listed folder, ending with a separator
     // The shared folders, listed first at the site's top level; nullptr elsewhere.
-    const FolderList* SharedFolders = nullptr;
+    const config::FolderList* SharedFolders = nullptr;
     // A readme.webinfo leading into these is not read.
     const ProtectedFolders* Protected = nullptr;
     // Where the folder's entries come from; nullptr: read afresh.
-    FolderListingCache* Listings = nullptr;
+    platform::FolderListingCache* Listings = nullptr;
 };
 
 // The listing page: htdocs/header.html, the column titles, a row per shared folder (top level
@@ -34,4 +37,4 @@ std::string BuildListingPage(const ListingSource& source);
 // returns the page's length: the page is the buffer's first bytes.
 std::size_t BuildListingPage(const ListingSource& source, std::string& buffer);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

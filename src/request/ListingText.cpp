@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -67,4 +67,4 @@ std::string_view IconExtension(std::string_view fileName) {
     return dot == std::string_view::npos ? fileName : fileName.substr(dot + 1);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // The pieces of text a listing row is made of. A listing of 10,000 entries writes megabytes,
 // so each writer puts its bytes at a cursor into room the caller has made beforehand and
@@ -31,4 +31,4 @@ char* WriteSizeText(char* out, std::int64_t size);
 // name when it has none; the icon is looked up by it.
 std::string_view IconExtension(std::string_view fileName);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

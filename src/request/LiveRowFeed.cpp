@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tolvex {
+namespace tolvex::request {
 
 void LiveRowFeed::Connect(Listener listener) {
     std::lock_guard lock(mutex_);
@@ -32,4 +32,4 @@ void LiveRowFeed::Offer(std::string_view row) {
     }
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // Hands access-log rows from the connection threads to whoever shows them live (the
 // connection history window while it is open and loaded). Rows offered while nobody listens
@@ -31,4 +31,4 @@ private:
     Listener listener_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::request

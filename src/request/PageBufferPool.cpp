@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tolvex {
+namespace tolvex::request {
 
 PageBufferPool::PageBufferPool(std::size_t maxKept, std::size_t maxBytes) : maxKept_(maxKept), maxBytes_(maxBytes) {}
 
@@ -30,4 +30,4 @@ void PageBufferPool::Give(std::string buffer) {
     // one too many is freed outside the lock
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -5,7 +5,7 @@
 
 #include "request/ByteText.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 int HexValue(char c) {
@@ -86,4 +86,4 @@ std::string DecodeRequestPath(std::string_view requestPath) {
     return ConvertPolishLetters(decoded ? *decoded : requestPath);
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // Turning the request path as received into DecodedPath. Pure functions: every call works on
 // its own texts only, so requests decoded at the same time never see each other's path.
@@ -24,4 +24,4 @@ std::string ConvertPolishLetters(std::string_view text);
 // request goes on with it.
 std::string DecodeRequestPath(std::string_view requestPath);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -1,6 +1,6 @@
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
 RequestPathParts SplitRequestPath(std::string_view decodedPath) {
     RequestPathParts parts;
@@ -42,4 +42,4 @@ RequestPathParts SplitRequestPath(std::string_view decodedPath) {
     return parts;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

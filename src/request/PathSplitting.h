@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvex {
+namespace tolvex::request {
 
 // DecodedPath cut into the values folder resolution works from.
 struct RequestPathParts {
@@ -20,4 +20,4 @@ struct RequestPathParts {
 // Segments of any length are kept whole.
 RequestPathParts SplitRequestPath(std::string_view decodedPath);
 
-}  // namespace tolvex
+}  // namespace tolvex::request

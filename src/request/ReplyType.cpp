@@ -1,10 +1,10 @@
 #include "request/ReplyType.h"
 
-#include "http/TIdMimeTable.h"
+#include "http/MimeTable.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
-std::string ReplyTypeFor(TIdMimeTable& table, std::string_view fileName) {
+std::string ReplyTypeFor(http::MimeTable& table, std::string_view fileName) {
     std::string type = table.LookupType(fileName);
     if (type == "text/x-scriptlet") {
         type = "text/html";
@@ -12,4 +12,4 @@ std::string ReplyTypeFor(TIdMimeTable& table, std::string_view fileName) {
     return type;
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

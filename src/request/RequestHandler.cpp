@@ -13,7 +13,7 @@
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
@@ -26,14 +26,14 @@ bool NamesTheRoot(std::string_view subPath) {
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
     : context_(std::move(context)), protected_(context_->AppFolder()) {}
 
-void RequestHandler::HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
-                                          TIdHTTPResponseInfo& ResponseInfo) const {
-    const FileSender sendFile = [&AThread](TIdHTTPResponseInfo& response, std::string_view diskPath) {
-        TIdHTTPServer::ServeDiskFile(AThread, response, diskPath);
+void RequestHandler::HTTPServerCommandGet(http::ConnectionThread& AThread, http::Request& RequestInfo,
+                                          http::Response& ResponseInfo) const {
+    const FileSender sendFile = [&AThread](http::Response& response, std::string_view diskPath) {
+        http::Server::ServeDiskFile(AThread, response, diskPath);
     };
     // A listing leaves straight from the buffer it was built in: handed over as BodyText it
     // would be copied once more, megabytes at a time.
-    const PageSender sendPage = [&AThread](TIdHTTPResponseInfo& response, std::string_view page) {
+    const PageSender sendPage = [&AThread](http::Response& response, std::string_view page) {
         response.BodyLength = static_cast<std::int64_t>(page.size());
         response.SendHeader();
         if (!response.HeadRequest) {
@@ -43,14 +43,14 @@ void RequestHandler::HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequest
     Handle(RequestInfo, ResponseInfo, sendFile, sendPage);
 }
 
-TIdHTTPGetEvent RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHandler> handler) {
-    return [handler = std::move(handler)](TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
-                                          TIdHTTPResponseInfo& ResponseInfo) {
+http::RequestCallback RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHandler> handler) {
+    return [handler = std::move(handler)](http::ConnectionThread& AThread, http::Request& RequestInfo,
+                                          http::Response& ResponseInfo) {
         handler->HTTPServerCommandGet(AThread, RequestInfo, ResponseInfo);
     };
 }
 
-void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
+void RequestHandler::Handle(const http::Request& RequestInfo, http::Response& ResponseInfo,
                             const FileSender& sendFile, const PageSender& sendPage) const {
     const HandlerContext& context = *context_;
     const std::string& appFolder = context.AppFolder();
@@ -59,9 +59,9 @@ void RequestHandler::Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPRespon
     AppendLogLine(context, RequestInfo.PeerAddress, decodedPath, RequestInfo.LoginName);
     const RequestPathParts parts = SplitRequestPath(decodedPath);
 
-    std::shared_ptr<const FolderList> folders = context.FolderListSnapshot();
+    std::shared_ptr<const config::FolderList> folders = context.FolderListSnapshot();
     if (!folders) {
-        folders = std::make_shared<const FolderList>();
+        folders = std::make_shared<const config::FolderList>();
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, protected_, ResponseInfo, sendFile, sendPage);
@@ -91,11 +91,11 @@ void RequestHandler::ServeName(Delivery& deliver, const std::string& diskPath, c
     // its listing need the "/". "/muzyka" names a file "muzyka" inside the shared folder, and
     // the shared folder itself when there is no such file.
     std::string_view namedFolder;
-    const std::optional<FileStatus> status = StatPath(diskPath);
+    const std::optional<platform::FileStatus> status = platform::StatPath(diskPath);
     if (status && status->IsFolder) {
         namedFolder = diskPath;
     } else if (!status && where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 &&
-               IsExistingFolder(where.Root)) {
+               platform::IsExistingFolder(where.Root)) {
         namedFolder = where.Root;
     }
     if (namedFolder.empty()) {
@@ -108,9 +108,9 @@ void RequestHandler::ServeName(Delivery& deliver, const std::string& diskPath, c
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
-                                 const FolderList* sharedFolders) const {
+                                 const config::FolderList* sharedFolders) const {
     // The top level lists the shared folders even when the main folder is missing.
-    if ((!topLevel && !IsExistingFolder(diskPath)) || protected_.Contains(diskPath)) {
+    if ((!topLevel && !platform::IsExistingFolder(diskPath)) || protected_.Contains(diskPath)) {
         deliver.NotFound();
         return;
     }
@@ -131,4 +131,4 @@ void RequestHandler::ServeFolder(Delivery& deliver, const std::string& diskPath,
     pageBuffers_.Give(std::move(buffer));
 }
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "http/TIdHTTPServer.h"
+#include "http/Server.h"
 #include "platform/FolderListingCache.h"
 #include "request/Confinement.h"
 #include "request/Delivery.h"
@@ -11,7 +11,7 @@
 #include "request/PageBufferPool.h"
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 
 // The server's one request handler: decode the path, log it, resolve it to a folder and check
 // the folder's login, then send the file, the index document, the listing or the error page.
@@ -21,17 +21,17 @@ public:
     explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
 
     // OnCommandGet of the HTTP server: files go out through the engine's ServeDiskFile.
-    void HTTPServerCommandGet(TIdPeerThread& AThread, TIdHTTPRequestInfo& RequestInfo,
-                              TIdHTTPResponseInfo& ResponseInfo) const;
+    void HTTPServerCommandGet(http::ConnectionThread& AThread, http::Request& RequestInfo,
+                              http::Response& ResponseInfo) const;
 
     // The same with the file hand-over given (tests record what would be sent). Without a
     // page sender a listing goes into BodyText.
-    void Handle(const TIdHTTPRequestInfo& RequestInfo, TIdHTTPResponseInfo& ResponseInfo,
+    void Handle(const http::Request& RequestInfo, http::Response& ResponseInfo,
                 const FileSender& sendFile, const PageSender& sendPage = {}) const;
 
     // An OnCommandGet that keeps the handler (and so its context) alive as long as the server
     // holds it, also for a connection thread that outlives a stop.
-    static TIdHTTPGetEvent CommandGetEvent(std::shared_ptr<const RequestHandler> handler);
+    static http::RequestCallback CommandGetEvent(std::shared_ptr<const RequestHandler> handler);
 
 private:
     // A request naming a file (or a folder without its "/").
@@ -39,13 +39,13 @@ private:
                    const FolderResolution& where, std::string_view requestPath) const;
     // A request ending with "/": the index document or the listing.
     void ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
-                     const FolderList* sharedFolders) const;
+                     const config::FolderList* sharedFolders) const;
 
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.
-    mutable FolderListingCache listings_;
+    mutable platform::FolderListingCache listings_;
     mutable PageBufferPool pageBuffers_;
 };
 
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -1,4 +1,4 @@
-// Basic credentials: any text either decodes or fails with EIdTableNotFound; a decoding is
+// Basic credentials: any text either decodes or fails with CodingTableEntryNotFound; a decoding is
 // never longer than three quarters of the text plus one; and the standard encoding of the
 // same bytes always decodes back to them.
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "http/Base64.h"
-#include "http/IdExceptions.h"
+#include "http/Error.h"
 
 namespace {
 
@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tolvex;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        std::string decoded = DecodeBasicCredentials(text);
+        std::string decoded = http::DecodeBasicCredentials(text);
         if (decoded.size() > size / 4 * 3 + 3) {
             std::abort();
         }
-    } catch (const EIdTableNotFound&) {
+    } catch (const http::CodingTableEntryNotFound&) {
     }
-    if (DecodeBasicCredentials(Encode(text)) != text) {
+    if (http::DecodeBasicCredentials(Encode(text)) != text) {
         std::abort();
     }
     return 0;

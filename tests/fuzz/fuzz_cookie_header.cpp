@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "http/TIdCookie.h"
+#include "http/Cookie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tolvex;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    TIdCookieCollection cookies;
-    ParseCookieHeader(cookies, text);
+    http::CookieList cookies;
+    http::ParseCookieHeader(cookies, text);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < cookies.Count(); ++i) {
-        const TIdCookie& cookie = cookies[i];
+        const http::Cookie& cookie = cookies[i];
         bytes += cookie.Name.size() + cookie.Value.size() + cookie.Path.size() + cookie.Domain.size();
         if (!cookie.Name.empty() && (static_cast<unsigned char>(cookie.Name.front()) <= 32 ||
                                      static_cast<unsigned char>(cookie.Name.back()) <= 32)) {

@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tolvex;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string decoded = DecodeParam(text);
+    std::string decoded = http::DecodeParam(text);
     if (decoded.size() > size) {
         std::abort();
     }
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     std::vector<std::string> params;
-    SplitParams(text, params);
+    http::SplitParams(text, params);
     std::size_t expected = text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), '&')) + 1;
     if (params.size() != expected) {
         std::abort();

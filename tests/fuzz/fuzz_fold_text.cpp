@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http/TIdHeaderList.h"
+#include "http/HeaderList.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    TIdHeaderList list;
+    http::HeaderList list;
     list.FoldWidth = data[0] % 120;
     std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::string> pieces = list.FoldText(line);

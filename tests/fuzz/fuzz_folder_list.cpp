@@ -48,22 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(TempPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const FolderList list = LoadFolderList(TempPath());
+    const config::FolderList list = config::LoadFolderList(TempPath());
     Check(list.RecordCount() == list.Lines().size() / 5);
     for (const std::string& line : list.Lines()) {
         Check(line.find_first_of("\r\n") == std::string::npos);
     }
     for (std::size_t k = 0; k < list.RecordCount(); ++k) {
-        const RequestPathParts parts = SplitRequestPath("/" + list.LinkName(k) + "/x");
-        const FolderResolution where = ResolveFolder("/app", list, parts);
+        const request::RequestPathParts parts = request::SplitRequestPath("/" + list.LinkName(k) + "/x");
+        const request::FolderResolution where = request::ResolveFolder("/app", list, parts);
         if (parts.FirstSegment == list.LinkName(k) && parts.FirstSegment != "htdocs") {
             Check(where.SharedFolder);
         }
     }
     // a request for a link name that no complete record carries never reaches a cut record
-    ResolveFolder("/app", list, SplitRequestPath("/"));
+    request::ResolveFolder("/app", list, request::SplitRequestPath("/"));
 
-    SaveFolderList(TempPath(), list);
-    Check(LoadFolderList(TempPath()) == list);
+    config::SaveFolderList(TempPath(), list);
+    Check(config::LoadFolderList(TempPath()) == list);
     return 0;
 }

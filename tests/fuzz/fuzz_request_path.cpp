@@ -34,28 +34,28 @@ std::filesystem::path Lexical(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const FolderList folders({"/", "srv/muzyka", "muzyka", "", "",  //
+    static const config::FolderList folders({"/", "srv/muzyka", "muzyka", "", "",  //
                                      "/", "srv/prywatne", "prywatne", "jan", "tajne",
                                      "/", "", "dysk", "", ""});
     const std::string requestPath(reinterpret_cast<const char*>(data), size);
 
-    const std::string decoded = DecodeRequestPath(requestPath);
+    const std::string decoded = request::DecodeRequestPath(requestPath);
     Check(decoded.size() <= requestPath.size());
-    const RequestPathParts parts = SplitRequestPath(decoded);
+    const request::RequestPathParts parts = request::SplitRequestPath(decoded);
     Check(!parts.FolderSubPath.empty() && parts.FolderSubPath[0] == '\\');
     Check(parts.LastSegment.find('/') == std::string::npos);
     Check(parts.FirstSegment.find('/') == std::string::npos);
     Check(parts.FirstSegment.find("..") == std::string::npos);
     Check(!parts.ParentRuleApplied || (parts.DecodedPath == "\\" && parts.FirstSegment.empty()));
 
-    const FolderResolution where = ResolveFolder("/app", folders, parts);
+    const request::FolderResolution where = request::ResolveFolder("/app", folders, parts);
     Check(where.DiskPath() == where.Root + where.SubPath);
-    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
+    const std::optional<std::string> subPath = request::NormaliseSubPath(where.SubPath);
     if (!subPath) {
         return 0;
     }
     // the same text after a second pass: nothing left to take out
-    Check(NormaliseSubPath(*subPath) == subPath);
+    Check(request::NormaliseSubPath(*subPath) == subPath);
     const std::filesystem::path root = Lexical(where.Root);
     const std::filesystem::path resolved = Lexical(where.Root + *subPath);
     const std::filesystem::path relative = resolved.lexically_relative(root);

@@ -9,17 +9,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "http/TIdHTTPDispatch.h"
-#include "http/TIdHTTPRequestReader.h"
-#include "http/TIdTCPConnection.h"
+#include "http/Dispatch.h"
+#include "http/RequestReader.h"
+#include "http/Connection.h"
 
 namespace {
 
 using namespace tolvex;
 
-void Handler(TIdPeerThread&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+void Handler(http::ConnectionThread&, http::Request& request, http::Response& response) {
     std::string range = request.Headers.HeaderValue("Range");
-    if (std::optional<TIdByteRange> span = ParseByteRange(range, 1000)) {
+    if (std::optional<http::ByteRange> span = http::ParseByteRange(range, 1000)) {
         if (span->Satisfiable && (span->First < 0 || span->Last >= 1000 || span->First > span->Last)) {
             std::abort();
         }
@@ -57,21 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::shutdown(fds[1], SHUT_WR);
 
-    auto connection = std::make_unique<TIdTCPConnection>();
-    connection->Binding.Adopt(fds[0], "127.0.0.1", 40000);
-    TIdPeerThread thread(nullptr, nullptr, std::move(connection));
-    TIdHTTPDispatch dispatch;
+    auto connection = std::make_unique<http::Connection>();
+    connection->Socket.Adopt(fds[0], "127.0.0.1", 40000);
+    http::ConnectionThread thread(nullptr, nullptr, std::move(connection));
+    http::Dispatch dispatch;
     dispatch.OnCommandGet = Handler;
     dispatch.ServerSoftware = "fuzz";
     dispatch.IdleTimeoutMs = 1000;
     dispatch.MaxHeaderBytes = 8192;
     dispatch.MaxBodyBytes = 16384;
     try {
-        HandleHTTPConnection(dispatch, thread);
+        http::HandleHTTPConnection(dispatch, thread);
     } catch (const std::exception&) {
         // Every failure ends the connection quietly; only crashes matter here.
     }
-    if (thread.PeerConnection->Binding.SocketOpen) {
+    if (thread.PeerConnection->Socket.SocketOpen) {
         std::abort();  // the connection must be closed on every path
     }
     ::close(fds[1]);

@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    UniqueFd socket_;
+    platform::UniqueFd socket_;
     bool connected_ = false;
 };
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "http/TIdHTTPServer.h"
+#include "http/Server.h"
 #include "integration/http/LoopbackClient.h"
 #include "request/RequestHandler.h"
 #include "unit/request/RequestFixture.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 using testing::AppFolderFixture;
@@ -41,7 +41,7 @@ protected:
         }
         // an incomplete last record, as a file cut short leaves it
         lines.insert(lines.end(), {"/", "tmp", "cut"});
-        context_->Folders.Replace(FolderList(std::move(lines)));
+        context_->Folders.Replace(config::FolderList(std::move(lines)));
 
         server_.ServerSoftware = kProduct;
         server_.SetDefaultPort(0);
@@ -57,7 +57,7 @@ protected:
 
     AppFolderFixture app_;
     std::shared_ptr<FakeContext> context_;
-    TIdHTTPServer server_;
+    http::Server server_;
     int port_ = 0;
 };
 
@@ -195,4 +195,4 @@ TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLin
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -16,53 +16,48 @@
 #include "platform/CodePage.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::app {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Cp1250(const char* utf8) { return Utf8ToCp1250(utf8).value(); }
+std::string Cp1250(const char* utf8) { return platform::Utf8ToCp1250(utf8).value(); }
 
-// Records what the core asks of the desktop, in order, in one log shared with the No-IP fake.
-class RecordingPresenter final : public AppPresenter {
+// Records the core's events, in order, in one log shared with the No-IP fake.
+class RecordingEvents final : public CoreEvents {
 public:
-    explicit RecordingPresenter(std::vector<std::string>& log, bool hasWizard = false)
-        : log_(log), hasWizard_(hasWizard) {}
+    explicit RecordingEvents(std::vector<std::string>& log) : log_(log) {}
 
-    void StateChanged(ServerState) override {}
-    void NotifyTray(TrayAction action) override {
+    void ServerStateChanged(ServerState) override {}
+    void TrayIconChanged(TrayIconChange change) override {
         static const char* const names[] = {"tray add", "tray modify", "tray delete"};
-        log_.push_back(names[static_cast<int>(action)]);
+        log_.push_back(names[static_cast<int>(change)]);
     }
-    void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
-        static const char* const icons[] = {"error", "warning", "information"};
-        Boxes.push_back(title + " | " + text + " | " + icons[static_cast<int>(icon)]);
+    void MessageRaised(const CoreMessage& message) override {
+        static const char* const kinds[] = {"error", "information"};
+        Boxes.push_back(message.Title + " | " + message.Text + " | " + kinds[static_cast<int>(message.Kind)]);
         log_.push_back("box");
     }
-    void ShowNotification(const std::string& text) override {
+    void Announced(const std::string& text) override {
         Notifications.push_back(text);
         log_.push_back("notification");
     }
-    bool OpenFirstRunWizard() override {
-        log_.push_back("wizard");
-        return hasWizard_;
-    }
+    void FirstRunWizardNeeded() override { log_.push_back("wizard"); }
 
     std::vector<std::string> Boxes;
     std::vector<std::string> Notifications;
 
 private:
     std::vector<std::string>& log_;
-    bool hasWizard_;
 };
 
 class RecordingNoIPClient final : public NoIPClient {
 public:
     explicit RecordingNoIPClient(std::vector<std::string>& log) : log_(log) {}
-    void LaunchNoIPClient() override { log_.push_back("launch no-ip"); }
-    bool FindNoIPClient() override { return false; }
-    void KillNoIPClient() override { log_.push_back("kill no-ip"); }
+    void Launch() override { log_.push_back("launch no-ip"); }
+    bool Find() override { return false; }
+    void Kill() override { log_.push_back("kill no-ip"); }
 
 private:
     std::vector<std::string>& log_;
@@ -126,32 +121,32 @@ protected:
                                            "\r\nNoIP=" + std::to_string(noIP) + "\r\n");
     }
 
-    AppCore::Setup Setup() const { return {app_.Path(), runtime_ / "run"}; }
+    AppCore::Setup Setup(bool hasWizard = false) const { return {app_.Path(), runtime_ / "run", hasWizard}; }
 
     testing::TempFolder app_;
     testing::TempFolder runtime_;
     std::vector<std::string> log_;
-    RecordingPresenter presenter_{log_};
+    RecordingEvents events_{log_};
     RecordingNoIPClient noIP_{log_};
 };
 
 TEST_F(AppCoreTest, StartAnnouncesOnlyWhenMessageIsExactlyOne) {
     for (const int message : {1, 0, 2}) {
         SCOPED_TRACE(message);
-        RecordingPresenter presenter(log_);
+        RecordingEvents events(log_);
         WriteConfig(0, message);
-        AppCore core(Setup(), presenter, noIP_);
+        AppCore core(Setup(), events, noIP_);
 
-        EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::Started);
+        EXPECT_EQ(core.Start(), AppCore::StartResult::Started);
         EXPECT_EQ(core.State(), ServerState::Running);
-        EXPECT_STREQ(core.StartStopCaption(), "&Stop");
+        EXPECT_STREQ(StartStopCaption(core.State()), "&Stop");
         EXPECT_TRUE(core.RestartEnabled());
         EXPECT_TRUE(Accepts(core.ListeningPort()));
-        EXPECT_THAT(presenter.Boxes, IsEmpty());
+        EXPECT_THAT(events.Boxes, IsEmpty());
         if (message == 1) {
-            EXPECT_THAT(presenter.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!")));
+            EXPECT_THAT(events.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!")));
         } else {
-            EXPECT_THAT(presenter.Notifications, IsEmpty());
+            EXPECT_THAT(events.Notifications, IsEmpty());
         }
     }
 }
@@ -159,26 +154,26 @@ TEST_F(AppCoreTest, StartAnnouncesOnlyWhenMessageIsExactlyOne) {
 TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
     for (const int message : {1, 0}) {
         SCOPED_TRACE(message);
-        RecordingPresenter presenter(log_);
+        RecordingEvents events(log_);
         PortBlocker blocker;
         WriteConfig(blocker.Port(), message);
-        AppCore core(Setup(), presenter, noIP_);
+        AppCore core(Setup(), events, noIP_);
 
-        core.FormCreate();
-        EXPECT_THAT(presenter.Boxes,
+        core.Start();
+        EXPECT_THAT(events.Boxes,
                     ElementsAre("Tolvex Mirrowind | Could not bind socket. Address and port are already in use. | error"));
         EXPECT_EQ(core.State(), ServerState::Stopped);
-        EXPECT_STREQ(core.StartStopCaption(), "&Start");
+        EXPECT_STREQ(StartStopCaption(core.State()), "&Start");
         EXPECT_FALSE(core.RestartEnabled());
         if (message == 1) {
-            EXPECT_THAT(presenter.Notifications, ElementsAre(Cp1250("Serwer został zatrzymany!")));
+            EXPECT_THAT(events.Notifications, ElementsAre(Cp1250("Serwer został zatrzymany!")));
         } else {
-            EXPECT_THAT(presenter.Notifications, IsEmpty());
+            EXPECT_THAT(events.Notifications, IsEmpty());
         }
 
         // Once the port is free, "&Start" binds the configured port.
         blocker.Release();
-        core.MenuStartStopClick();
+        core.ToggleServer();
         EXPECT_EQ(core.State(), ServerState::Running);
         EXPECT_EQ(core.ListeningPort(), blocker.Port());
         EXPECT_TRUE(Accepts(blocker.Port()));
@@ -188,45 +183,45 @@ TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
 TEST_F(AppCoreTest, MissingFolderFileLeavesTheServerNotStarted) {
     std::filesystem::remove(app_ / "conf/httpd.addr.conf");
     WriteConfig(0, 1, /*noIP=*/1);
-    AppCore core(Setup(), presenter_, noIP_);
+    AppCore core(Setup(), events_, noIP_);
 
-    core.FormCreate();
-    EXPECT_THAT(presenter_.Boxes,
+    core.Start();
+    EXPECT_THAT(events_.Boxes,
                 ElementsAre("Tolvex Mirrowind | Cannot open file " + app_.Path() + "/conf/httpd.addr.conf. | error"));
     EXPECT_EQ(core.State(), ServerState::NotStarted);
-    EXPECT_STREQ(core.StartStopCaption(), "&Stop");
+    EXPECT_STREQ(StartStopCaption(core.State()), "&Stop");
     EXPECT_FALSE(core.RestartEnabled());
     EXPECT_EQ(core.ListeningPort(), 0);
     // The keys stay unread: no No-IP client, and no announcement on the way to "stopped".
     EXPECT_EQ(core.Message, 0);
-    core.MenuStartStopClick();
+    core.ToggleServer();
     EXPECT_EQ(core.State(), ServerState::Stopped);
-    EXPECT_THAT(presenter_.Notifications, IsEmpty());
+    EXPECT_THAT(events_.Notifications, IsEmpty());
     EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "box", "tray modify"));
 }
 
 TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
     WriteConfig(0, 1);
-    AppCore core(Setup(), presenter_, noIP_);
-    core.FormCreate();
+    AppCore core(Setup(), events_, noIP_);
+    core.Start();
     const int port = core.ListeningPort();
 
     core.RestartServer();
     EXPECT_EQ(core.State(), ServerState::Running);
     EXPECT_EQ(core.ListeningPort(), port);
     EXPECT_TRUE(Accepts(port));
-    EXPECT_THAT(presenter_.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!"),
+    EXPECT_THAT(events_.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!"),
                                                       Cp1250("Serwer został zrestartowany!")));
 }
 
 TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
     WriteConfig(0, 1, /*noIP=*/1);
-    AppCore core(Setup(), presenter_, noIP_);
-    core.FormCreate();
+    AppCore core(Setup(), events_, noIP_);
+    core.Start();
     const int port = core.ListeningPort();
     ASSERT_TRUE(Accepts(port));
 
-    core.FormClose();
+    core.ShutDown();
     EXPECT_EQ(core.State(), ServerState::Stopped);
     EXPECT_FALSE(Accepts(port));
     EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "launch no-ip", "tray modify", "notification",
@@ -236,13 +231,13 @@ TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
 
 TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
     WriteConfig(0, 0);
-    AppCore first(Setup(), presenter_, noIP_);
-    ASSERT_EQ(first.FormCreate(), AppCore::CreateResult::Started);
+    AppCore first(Setup(), events_, noIP_);
+    ASSERT_EQ(first.Start(), AppCore::StartResult::Started);
 
-    RecordingPresenter secondPresenter(log_);
-    AppCore second(Setup(), secondPresenter, noIP_);
-    EXPECT_EQ(second.FormCreate(), AppCore::CreateResult::SecondInstance);
-    EXPECT_THAT(secondPresenter.Boxes,
+    RecordingEvents secondEvents(log_);
+    AppCore second(Setup(), secondEvents, noIP_);
+    EXPECT_EQ(second.Start(), AppCore::StartResult::SecondInstance);
+    EXPECT_THAT(secondEvents.Boxes,
                 ElementsAre(Cp1250("Tolvex Mirrowind | Program jest już uruchomiony!\n"
                                    "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
                                    "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie."
@@ -252,10 +247,9 @@ TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
 
 TEST_F(AppCoreTest, FirstRunWaitsForTheWizardWhereThereIsOne) {
     WriteConfig(0, 0, 0, /*start=*/0);
-    RecordingPresenter desktop(log_, /*hasWizard=*/true);
-    AppCore core(Setup(), desktop, noIP_);
+    AppCore core(Setup(/*hasWizard=*/true), events_, noIP_);
 
-    EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::WizardOpened);
+    EXPECT_EQ(core.Start(), AppCore::StartResult::WaitingForWizard);
     EXPECT_EQ(core.State(), ServerState::FirstRun);
     EXPECT_EQ(core.ListeningPort(), 0);
     EXPECT_THAT(log_, ElementsAre("wizard"));
@@ -267,11 +261,11 @@ TEST_F(AppCoreTest, FirstRunWaitsForTheWizardWhereThereIsOne) {
 
 TEST_F(AppCoreTest, FirstRunWithoutWizardStartsAtOnce) {
     WriteConfig(0, 0, 0, /*start=*/0);
-    AppCore core(Setup(), presenter_, noIP_);
+    AppCore core(Setup(), events_, noIP_);
 
-    EXPECT_EQ(core.FormCreate(), AppCore::CreateResult::Started);
+    EXPECT_EQ(core.Start(), AppCore::StartResult::Started);
     EXPECT_EQ(core.State(), ServerState::Running);
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::app

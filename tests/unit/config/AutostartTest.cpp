@@ -10,7 +10,7 @@
 #include "unit/platform/ScopedEnv.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::config {
 namespace {
 
 using testing::ScopedEnv;
@@ -85,7 +85,7 @@ TEST(Autostart, SetFailureHasTheValueName) {
     try {
         SetAutostart("/opt/tolvex/tolvex-mirrowind", {}, notAFolder);
         ADD_FAILURE();
-    } catch (const FileError& error) {
+    } catch (const platform::FileError& error) {
         EXPECT_STREQ(error.what(), "Failed to set data for 'TolvexMirrowind'");
     }
     EXPECT_FALSE(AutostartPresent(notAFolder));
@@ -93,8 +93,8 @@ TEST(Autostart, SetFailureHasTheValueName) {
 
     // A line break would end the Exec= line early and start another key.
     TempFolder home;
-    EXPECT_THROW(SetAutostart("/opt/tolvex\nType=Link", {"a\nb"}, home.Path()), FileError);
-    EXPECT_THROW(SetAutostart("", {}, home.Path()), FileError);
+    EXPECT_THROW(SetAutostart("/opt/tolvex\nType=Link", {"a\nb"}, home.Path()), platform::FileError);
+    EXPECT_THROW(SetAutostart("", {}, home.Path()), platform::FileError);
     EXPECT_FALSE(AutostartPresent(home.Path()));
 }
 
@@ -115,4 +115,4 @@ TEST(Autostart, ConfigHomeFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::config

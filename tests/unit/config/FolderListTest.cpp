@@ -13,7 +13,7 @@
 #include "platform/FileError.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::config {
 namespace {
 
 using testing::TempFolder;
@@ -137,13 +137,13 @@ TEST(FolderListFile, ErrorTextsNameTheFile) {
     try {
         LoadFolderList(missing);
         ADD_FAILURE();
-    } catch (const FileError& error) {
+    } catch (const platform::FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + missing);
     }
     try {
         SaveFolderList(missing, TwoFolders());
         ADD_FAILURE();
-    } catch (const FileError& error) {
+    } catch (const platform::FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file " + missing);
     }
 }
@@ -155,7 +155,7 @@ TEST(FolderListFile, FailedSaveKeepsTheOldFile) {
     TempFolder dir;
     const std::string file = dir.Write("httpd.addr.conf", "/\r\nsrv\r\na\r\n\r\n\r\n");
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(SaveFolderList(file, TwoFolders()), FileError);
+    EXPECT_THROW(SaveFolderList(file, TwoFolders()), platform::FileError);
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(TempFolder::Read(file), "/\r\nsrv\r\na\r\n\r\n\r\n");
 }
@@ -212,4 +212,4 @@ TEST(FolderListHolder, ReadersNeverSeeHalfAList) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::config

@@ -7,7 +7,7 @@
 #include "platform/FileError.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::config {
 namespace {
 
 using testing::TempFolder;
@@ -189,7 +189,7 @@ TEST(WriteOption, FailureNamesTheFileAndChangesNothing) {
         try {
             WriteOption(path, "Port", 8080);
             ADD_FAILURE() << "no exception for " << path;
-        } catch (const FileError& error) {
+        } catch (const platform::FileError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
         }
     }
@@ -204,10 +204,10 @@ TEST(WriteOption, UnreadableFileIsNotReplaced) {
     TempFolder dir;
     const std::string file = dir.Write("config.conf", "[Tolvex]\r\nStart=1\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_THROW(WriteOption(file, "Port", 8080), FileError);
+    EXPECT_THROW(WriteOption(file, "Port", 8080), platform::FileError);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     EXPECT_EQ(TempFolder::Read(file), "[Tolvex]\r\nStart=1\r\n");
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::config

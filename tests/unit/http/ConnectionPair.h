@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/TIdTCPConnection.h"
+#include "http/Connection.h"
 #include "platform/UniqueFd.h"
 
 namespace tolvex::testing {
@@ -17,8 +17,8 @@ struct ConnectionPair {
     ConnectionPair() {
         int fds[2];
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        Connection = std::make_unique<TIdTCPConnection>();
-        Connection->Binding.Adopt(fds[0], "127.0.0.1", 40000);
+        Connection = std::make_unique<http::Connection>();
+        Connection->Socket.Adopt(fds[0], "127.0.0.1", 40000);
         Peer.Reset(fds[1]);
     }
 
@@ -51,8 +51,8 @@ struct ConnectionPair {
         }
     }
 
-    std::unique_ptr<TIdTCPConnection> Connection;
-    UniqueFd Peer;
+    std::unique_ptr<http::Connection> Connection;
+    platform::UniqueFd Peer;
 };
 
 }  // namespace tolvex::testing

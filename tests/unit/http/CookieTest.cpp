@@ -1,11 +1,11 @@
-#include "http/TIdCookie.h"
+#include "http/Cookie.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 struct Expected {
@@ -15,7 +15,7 @@ struct Expected {
     std::string domain;
 };
 
-std::vector<Expected> Parsed(const TIdCookieCollection& cookies) {
+std::vector<Expected> Parsed(const CookieList& cookies) {
     std::vector<Expected> result;
     for (std::size_t i = 0; i < cookies.Count(); ++i) {
         result.push_back({cookies[i].Name, cookies[i].Value, cookies[i].Path, cookies[i].Domain});
@@ -56,21 +56,21 @@ TEST(ParseCookieHeader, Pieces) {
         {"a==b", {{"a", "=b", "", ""}}},
     };
     for (const Case& c : cases) {
-        TIdCookieCollection cookies;
+        CookieList cookies;
         ParseCookieHeader(cookies, c.header);
         EXPECT_EQ(Parsed(cookies), c.cookies) << c.header;
     }
 }
 
 TEST(ParseCookieHeader, TwoHeadersAddInOrder) {
-    TIdCookieCollection cookies;
+    CookieList cookies;
     ParseCookieHeader(cookies, "a=1; b=2");
     ParseCookieHeader(cookies, "c=3; $Path=/c");
     EXPECT_EQ(Parsed(cookies), (std::vector<Expected>{{"a", "1", "", ""}, {"b", "2", "", ""}, {"c", "3", "/c", ""}}));
 }
 
 TEST(CookieCollection, FindCookieIgnoresCaseFromAStartIndex) {
-    TIdCookieCollection cookies;
+    CookieList cookies;
     ParseCookieHeader(cookies, "IDHTTPSESSIONID=a; other=b; idhttpsessionid=c");
     EXPECT_EQ(cookies.FindCookie(0, "IdHttpSessionId"), 0);
     EXPECT_EQ(cookies.FindCookie(1, "IdHttpSessionId"), 2);
@@ -79,8 +79,8 @@ TEST(CookieCollection, FindCookieIgnoresCaseFromAStartIndex) {
 }
 
 TEST(CookieCollection, ReferencesStayValidWhileCookiesAreAdded) {
-    TIdCookieCollection cookies;
-    TIdCookie& first = cookies.Add();
+    CookieList cookies;
+    Cookie& first = cookies.Add();
     first.Name = "first";
     for (int i = 0; i < 1000; ++i) {
         cookies.Add();
@@ -91,21 +91,21 @@ TEST(CookieCollection, ReferencesStayValidWhileCookiesAreAdded) {
 
 TEST(CookieText, Attributes) {
     struct Case {
-        TIdCookie cookie;
+        Cookie cookie;
         std::string text;
     };
     auto make = [](auto change) {
-        TIdCookie cookie;
+        Cookie cookie;
         cookie.Name = "n";
         cookie.Value = "v";
         change(cookie);
         return cookie;
     };
     const Case cases[] = {
-        {make([](TIdCookie&) {}), "n=v; Version=\"1\""},
-        {make([](TIdCookie& c) { c.MaxAge = 0; }), "n=v; Version=\"1\"; Max-Age=0"},
-        {make([](TIdCookie& c) { c.MaxAge = 600; c.Path = "/"; }), "n=v; Version=\"1\"; Path=/; Max-Age=600"},
-        {make([](TIdCookie& c) {
+        {make([](Cookie&) {}), "n=v; Version=\"1\""},
+        {make([](Cookie& c) { c.MaxAge = 0; }), "n=v; Version=\"1\"; Max-Age=0"},
+        {make([](Cookie& c) { c.MaxAge = 600; c.Path = "/"; }), "n=v; Version=\"1\"; Path=/; Max-Age=600"},
+        {make([](Cookie& c) {
              c.Domain = "d";
              c.Path = "/p";
              c.MaxAge = 5;
@@ -120,7 +120,7 @@ TEST(CookieText, Attributes) {
 }
 
 TEST(Cookie, CopyTakesEveryStoredProperty) {
-    TIdCookie source;
+    Cookie source;
     source.Name = "n";
     source.Value = "v";
     source.Domain = "d";
@@ -128,9 +128,9 @@ TEST(Cookie, CopyTakesEveryStoredProperty) {
     source.Comment = "c";
     source.Secure = true;
     source.MaxAge = 7;
-    TIdCookie copy = source;
+    Cookie copy = source;
     EXPECT_EQ(copy.CookieText(), source.CookieText());
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

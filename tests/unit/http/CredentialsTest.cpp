@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "http/IdExceptions.h"
+#include "http/Error.h"
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 TEST(DecodeBasicCredentials, Decodes) {
@@ -54,7 +54,7 @@ TEST(DecodeBasicCredentials, RefusesWhatIsNotBase64) {
         try {
             DecodeBasicCredentials(text);
             ADD_FAILURE() << "accepted " << text;
-        } catch (const EIdTableNotFound& error) {
+        } catch (const CodingTableEntryNotFound& error) {
             EXPECT_STREQ(error.what(), "Coding table entry not found.");
         }
     }
@@ -87,7 +87,7 @@ TEST(ParseAuthorization, SplitsAtTheFirstColon) {
         {"Basic ", true, "", ""},
     };
     for (const Case& c : cases) {
-        TIdCredentials credentials = ParseAuthorization(c.value);
+        Credentials credentials = ParseAuthorization(c.value);
         EXPECT_EQ(credentials.HasAuthorization, c.has) << c.value;
         EXPECT_EQ(credentials.LoginName, c.name) << c.value;
         EXPECT_EQ(credentials.LoginPassword, c.password) << c.value;
@@ -112,11 +112,11 @@ TEST(ParseAuthorization, RefusesOtherSchemesAndBadBase64) {
         try {
             ParseAuthorization(c.value);
             ADD_FAILURE() << "accepted " << c.value;
-        } catch (const EIdException& error) {
+        } catch (const Error& error) {
             EXPECT_EQ(error.what(), c.message) << c.value;
         }
     }
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

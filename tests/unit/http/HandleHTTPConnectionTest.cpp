@@ -1,18 +1,18 @@
-#include "http/TIdHTTPDispatch.h"
+#include "http/Dispatch.h"
 
 #include <gtest/gtest.h>
 
-#include "http/TIdHTTPSessionList.h"
+#include "http/SessionList.h"
 #include "unit/http/ConnectionPair.h"
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 using testing::ConnectionPair;
 
 // One request through the per-connection routine on a socket pair; returns what was sent back.
 struct Exchange {
-    explicit Exchange(TIdHTTPDispatch settings) : dispatch(std::move(settings)) {}
+    explicit Exchange(Dispatch settings) : dispatch(std::move(settings)) {}
 
     std::string Run(std::string_view request, bool closeSending = true, const char* peer = "127.0.0.1") {
         ConnectionPair pair;
@@ -20,32 +20,32 @@ struct Exchange {
         if (closeSending) {
             pair.ShutdownPeerSending();
         }
-        pair.Connection->Binding.ClientIP = peer;
-        TIdPeerThread thread(nullptr, nullptr, std::move(pair.Connection));
+        pair.Connection->Socket.ClientIP = peer;
+        ConnectionThread thread(nullptr, nullptr, std::move(pair.Connection));
         try {
             HandleHTTPConnection(dispatch, thread);
         } catch (const std::exception& e) {
             error = e.what();
         }
-        closed = !thread.PeerConnection->Binding.SocketOpen;
+        closed = !thread.PeerConnection->Socket.SocketOpen;
         return pair.ReceiveAll();
     }
 
-    TIdHTTPDispatch dispatch;
+    Dispatch dispatch;
     std::string error;
     bool closed = false;
 };
 
-TIdHTTPDispatch Answering(std::string body) {
-    TIdHTTPDispatch dispatch;
-    dispatch.OnCommandGet = [body](TIdPeerThread&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
+Dispatch Answering(std::string body) {
+    Dispatch dispatch;
+    dispatch.OnCommandGet = [body](ConnectionThread&, Request&, Response& response) {
         response.BodyText = body;
     };
     return dispatch;
 }
 
 TEST(HandleHTTPConnection, BlankServerSoftwareGivesTheEngineToken) {
-    TIdHTTPDispatch dispatch = Answering("x");
+    Dispatch dispatch = Answering("x");
     dispatch.ServerSoftware = "  ";
     Exchange exchange(dispatch);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"), std::string("HTTP/1.1 200 OK\r\nServer: ") +
@@ -55,7 +55,7 @@ TEST(HandleHTTPConnection, BlankServerSoftwareGivesTheEngineToken) {
 }
 
 TEST(HandleHTTPConnection, SilentClientIsDroppedWithoutAnswer) {
-    TIdHTTPDispatch dispatch = Answering("x");
+    Dispatch dispatch = Answering("x");
     dispatch.IdleTimeoutMs = 30;
     Exchange exchange(dispatch);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\nHost: a\r\n", false), "");
@@ -64,7 +64,7 @@ TEST(HandleHTTPConnection, SilentClientIsDroppedWithoutAnswer) {
 }
 
 TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
-    TIdHTTPDispatch dispatch = Answering("x");
+    Dispatch dispatch = Answering("x");
     dispatch.MaxHeaderBytes = 40;
     dispatch.MaxBodyBytes = 5;
     dispatch.MaxParams = 3;
@@ -86,7 +86,7 @@ TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
 }
 
 TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
-    TIdHTTPDispatch dispatch = Answering("x");
+    Dispatch dispatch = Answering("x");
     dispatch.MaxHeaderBytes = 40;
     Exchange exchange(dispatch);
     struct Case {
@@ -107,14 +107,14 @@ TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
 }
 
 TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
-    TIdHTTPDispatch dispatch;
+    Dispatch dispatch;
     dispatch.SessionState = true;
     dispatch.AutoStartSession = true;
     dispatch.SessionTimeOut = 600000;
-    dispatch.SessionList = std::make_shared<TIdHTTPSessionList>();
+    dispatch.SessionList = std::make_shared<SessionList>();
     dispatch.SessionList->TimeOut = 600000;
     dispatch.ServerSoftware = "S";
-    dispatch.OnCommandGet = [](TIdPeerThread&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+    dispatch.OnCommandGet = [](ConnectionThread&, Request& request, Response& response) {
         ASSERT_TRUE(request.Session);
         EXPECT_EQ(request.Session, response.Session);
         response.BodyText = request.Session->SessionId;
@@ -137,4 +137,4 @@ TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) 
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -1,15 +1,15 @@
-#include "http/TIdHeaderList.h"
+#include "http/HeaderList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
-TIdHeaderList ListOf(std::vector<std::string> lines) {
-    TIdHeaderList list;
+HeaderList ListOf(std::vector<std::string> lines) {
+    HeaderList list;
     for (std::string& line : lines) {
         list.Add(std::move(line));
     }
@@ -17,7 +17,7 @@ TIdHeaderList ListOf(std::vector<std::string> lines) {
 }
 
 TEST(HeaderList, NamesAreUpperCasedUpToTheColon) {
-    TIdHeaderList list = ListOf({"Content-Length: 5", "Host : x", "no colon here", "", "a:b:c"});
+    HeaderList list = ListOf({"Content-Length: 5", "Host : x", "no colon here", "", "a:b:c"});
     EXPECT_EQ(list.NameAt(0), "CONTENT-LENGTH");
     EXPECT_EQ(list.NameAt(1), "HOST ");
     EXPECT_EQ(list.NameAt(2), "");
@@ -29,7 +29,7 @@ TEST(HeaderList, NamesAreUpperCasedUpToTheColon) {
 }
 
 TEST(HeaderList, LookupIgnoresLetterCase) {
-    TIdHeaderList list = ListOf({"Accept: */*", "Content-Type: text/plain", ""});
+    HeaderList list = ListOf({"Accept: */*", "Content-Type: text/plain", ""});
     for (const char* name : {"content-type", "Content-Type", "CONTENT-TYPE", "cOnTeNt-TyPe"}) {
         EXPECT_EQ(list.FindHeader(name), 1) << name;
         EXPECT_EQ(list.HeaderValue(name), "text/plain") << name;
@@ -53,17 +53,17 @@ TEST(HeaderList, ValuesJoinTheirContinuations) {
         {{"A:one", "\t\t"}, "one "},
     };
     for (const Case& c : cases) {
-        TIdHeaderList list = ListOf(c.lines);
+        HeaderList list = ListOf(c.lines);
         EXPECT_EQ(list.ValueAt(0), c.value) << c.lines[0];
     }
-    TIdHeaderList list = ListOf({"A: one", " two"});
+    HeaderList list = ListOf({"A: one", " two"});
     EXPECT_EQ(list.ValueAt(-1), "");
     list.JoinContinuations = false;
     EXPECT_EQ(list.ValueAt(0), "one");
 }
 
 TEST(HeaderList, DuplicatesGiveTheFirstValueOrAllInOrder) {
-    TIdHeaderList list = ListOf({"Cookie: a=1", " b=2", "X: y", "cookie: c=3", ""});
+    HeaderList list = ListOf({"Cookie: a=1", " b=2", "X: y", "cookie: c=3", ""});
     EXPECT_EQ(list.HeaderValue("Cookie"), "a=1 b=2");
     std::vector<std::string> values{"kept"};
     list.CollectValues("COOKIE", values);
@@ -71,7 +71,7 @@ TEST(HeaderList, DuplicatesGiveTheFirstValueOrAllInOrder) {
 }
 
 TEST(HeaderList, SetHeaderReplacesAppendsAndRemoves) {
-    TIdHeaderList list = ListOf({"Server: old", " continued", "Date: today", "server: second"});
+    HeaderList list = ListOf({"Server: old", " continued", "Date: today", "server: second"});
     list.SetHeader("SERVER", "new");
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"SERVER: new", "Date: today", "server: second"}));
 
@@ -89,7 +89,7 @@ TEST(HeaderList, SetHeaderReplacesAppendsAndRemoves) {
 }
 
 TEST(HeaderList, WithoutFoldingALongValueStaysOnOneLine) {
-    TIdHeaderList list;
+    HeaderList list;
     list.FoldOnSet = false;
     std::string value;
     for (int i = 0; i < 40; ++i) {
@@ -103,7 +103,7 @@ TEST(HeaderList, WithoutFoldingALongValueStaysOnOneLine) {
 }
 
 TEST(HeaderList, FoldingSplitsAtTheLastBlankWithinTheWidth) {
-    TIdHeaderList list;
+    HeaderList list;
     const std::string line = "X-Words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
                              "omicron pi rho sigma tau";
     list.SetHeader("X-Words",
@@ -116,7 +116,7 @@ TEST(HeaderList, FoldingSplitsAtTheLastBlankWithinTheWidth) {
 }
 
 TEST(HeaderList, FoldTextPieces) {
-    TIdHeaderList list;
+    HeaderList list;
     list.FoldWidth = 10;
     struct Case {
         std::string line;
@@ -143,7 +143,7 @@ TEST(HeaderList, ABreakInsideAValueCannotStartAHeaderOfItsOwn) {
     };
     for (bool fold : {true, false}) {
         for (const char* value : values) {
-            TIdHeaderList list;
+            HeaderList list;
             list.FoldOnSet = fold;
             list.SetHeader("Location", value);
             for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -159,7 +159,7 @@ TEST(HeaderList, ABreakInsideAValueCannotStartAHeaderOfItsOwn) {
 }
 
 TEST(HeaderList, NoFoldedPieceEndsInWhiteSpace) {
-    TIdHeaderList list;
+    HeaderList list;
     std::string value;
     for (int i = 0; i < 60; ++i) {
         value += std::string(static_cast<std::size_t>(i % 7 + 1), 'x') + (i % 3 == 0 ? "  \t" : " ");
@@ -178,4 +178,4 @@ TEST(HeaderList, NoFoldedPieceEndsInWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

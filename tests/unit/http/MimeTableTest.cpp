@@ -1,4 +1,4 @@
-#include "http/TIdMimeTable.h"
+#include "http/MimeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 constexpr const char* Fixture =
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(MimeTableTest, EveryExtensionGoesToTheFirstMapTheFirstOfATypeToTheSecond) {
-    TIdMimeTable table(true, source_);
+    MimeTable table(true, source_);
     struct Case {
         const char* extension;
         const char* byExtension;
@@ -71,7 +71,7 @@ TEST_F(MimeTableTest, EveryExtensionGoesToTheFirstMapTheFirstOfATypeToTheSecond)
 TEST_F(MimeTableTest, LookupByFileName) {
     // Empty at first: "photo.jpg" is answered right after the fill although ".jpg" is not the
     // first extension of its type.
-    TIdMimeTable table(false, source_);
+    MimeTable table(false, source_);
     struct Case {
         const char* name;
         const char* type;
@@ -93,7 +93,7 @@ TEST_F(MimeTableTest, LookupByFileName) {
 }
 
 TEST_F(MimeTableTest, AMissRefillsOnlyWhenTheSourceChanged) {
-    TIdMimeTable table(false, source_);
+    MimeTable table(false, source_);
     EXPECT_EQ(table.LookupType("x.abc"), "application/octet-stream");
     for (int i = 0; i < 100; ++i) {
         table.LookupType("flood" + std::to_string(i) + ".unknown");
@@ -110,7 +110,7 @@ TEST_F(MimeTableTest, AMissRefillsOnlyWhenTheSourceChanged) {
 }
 
 TEST_F(MimeTableTest, FillingNeverClearsEarlierPairs) {
-    TIdMimeTable table(true, source_);
+    MimeTable table(true, source_);
     folder_.Write("mime.types", "text/x-new html\n");
     table.FillFromRegistry();
     EXPECT_EQ(table.LookupType("a.html"), "text/x-new");
@@ -118,7 +118,7 @@ TEST_F(MimeTableTest, FillingNeverClearsEarlierPairs) {
 }
 
 TEST_F(MimeTableTest, WithoutASourceFileTheBuiltInListAnswers) {
-    TIdMimeTable table(false, folder_ / "missing.types");
+    MimeTable table(false, folder_ / "missing.types");
     EXPECT_EQ(table.LookupType("index.html"), "text/html");
     EXPECT_EQ(table.LookupType("song.MP3"), "audio/mpeg");
     EXPECT_EQ(table.LookupType("README"), "application/octet-stream");
@@ -127,7 +127,7 @@ TEST_F(MimeTableTest, WithoutASourceFileTheBuiltInListAnswers) {
 }
 
 TEST_F(MimeTableTest, ManyThreadsLookUpWhileTheSourceChanges) {
-    TIdMimeTable table(false, source_);
+    MimeTable table(false, source_);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t) {
@@ -149,7 +149,6 @@ TEST_F(MimeTableTest, ManyThreadsLookUpWhileTheSourceChanges) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(GlobalMimeTable, IsOneTable) { EXPECT_EQ(&GlobalMimeTable(), &GlobalMimeTable()); }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 TEST(DecodeParam, EscapesAndPlus) {
@@ -59,4 +59,4 @@ TEST(SplitParams, CutsAtEveryAmpersand) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -1,4 +1,4 @@
-#include "http/TIdHTTPSessionList.h"
+#include "http/SessionList.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace tolvex {
+namespace tolvex::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,7 +19,7 @@ protected:
     SessionListTest() {
         list_.TimeOut = 600000;
         list_.Now = [this] { return now_; };
-        list_.OnSessionEnd = [this](TIdHTTPSession& session) {
+        list_.OnSessionEnd = [this](Session& session) {
             std::lock_guard<std::mutex> guard(endLock_);
             ++ends_[session.SessionId];
         };
@@ -30,14 +30,14 @@ protected:
         return ends_.count(id) ? ends_[id] : 0;
     }
 
-    TIdSessionClock::time_point now_ = TIdSessionClock::time_point(1h);
+    SessionClock::time_point now_ = SessionClock::time_point(1h);
     std::mutex endLock_;
     std::map<std::string, int> ends_;
-    TIdHTTPSessionList list_;
+    SessionList list_;
 };
 
 TEST_F(SessionListTest, ACookieFromTheSameAddressFindsAndRenewsItsSession) {
-    std::shared_ptr<TIdHTTPSession> session = list_.NewSession("10.0.0.1", "AbCdEfGhIjKlMnO");
+    std::shared_ptr<Session> session = list_.NewSession("10.0.0.1", "AbCdEfGhIjKlMnO");
     EXPECT_EQ(session->Owner(), &list_);
     now_ += 599s;
     EXPECT_EQ(list_.LookupSession("abcdefghijklmno", "10.0.0.1"), session);
@@ -54,7 +54,7 @@ TEST_F(SessionListTest, ACookieFromAnotherAddressFindsNothing) {
 }
 
 TEST_F(SessionListTest, AnIdleSessionEndsAfterTheTimeOutExactlyOnce) {
-    std::shared_ptr<TIdHTTPSession> session = list_.NewSession("10.0.0.1", "old");
+    std::shared_ptr<Session> session = list_.NewSession("10.0.0.1", "old");
     list_.NewSession("10.0.0.1", "other");
     now_ += 600000ms;
     EXPECT_EQ(list_.LookupSession("old", "10.0.0.1"), session) << "stale only beyond the time-out";
@@ -105,8 +105,8 @@ TEST_F(SessionListTest, EveryWayOfEndingRaisesTheEventOnce) {
 TEST_F(SessionListTest, DestroyingTheListEndsItsSessions) {
     int ended = 0;
     {
-        TIdHTTPSessionList list;
-        list.OnSessionEnd = [&ended](TIdHTTPSession&) { ++ended; };
+        SessionList list;
+        list.OnSessionEnd = [&ended](Session&) { ++ended; };
         list.NewSession("a", "x");
         list.NewSession("a", "y");
     }
@@ -116,7 +116,7 @@ TEST_F(SessionListTest, DestroyingTheListEndsItsSessions) {
 TEST_F(SessionListTest, StartEventSeesTheSessionBeforeItIsListed) {
     std::size_t listedAtStart = 99;
     std::string startedId;
-    list_.OnSessionStart = [&](TIdHTTPSession& session) {
+    list_.OnSessionStart = [&](Session& session) {
         listedAtStart = list_.Count();
         startedId = session.SessionId;
     };
@@ -127,7 +127,7 @@ TEST_F(SessionListTest, StartEventSeesTheSessionBeforeItIsListed) {
 }
 
 TEST_F(SessionListTest, ConcurrentEndingsStillRaiseOneEventPerSession) {
-    std::vector<std::shared_ptr<TIdHTTPSession>> sessions;
+    std::vector<std::shared_ptr<Session>> sessions;
     for (int i = 0; i < 200; ++i) {
         sessions.push_back(list_.NewSession("a", "s" + std::to_string(i)));
     }
@@ -155,14 +155,14 @@ TEST_F(SessionListTest, ConcurrentEndingsStillRaiseOneEventPerSession) {
 }
 
 TEST(SessionCleaner, EndsEverySessionWhenItStops) {
-    auto list = std::make_shared<TIdHTTPSessionList>();
+    auto list = std::make_shared<SessionList>();
     list->TimeOut = 600000;
     std::atomic<int> ended{0};
-    list->OnSessionEnd = [&ended](TIdHTTPSession&) { ++ended; };
+    list->OnSessionEnd = [&ended](Session&) { ++ended; };
     list->NewSession("a", "1");
     list->NewSession("b", "2");
     {
-        TIdHTTPSessionCleanerThread cleaner(list);
+        SessionCleanerThread cleaner(list);
         cleaner.HaltAndWait();
     }
     EXPECT_EQ(ended.load(), 2);
@@ -183,4 +183,4 @@ TEST(MakeSessionId, FifteenCharactersFromTheSixtyOneCandidates) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::http

@@ -5,7 +5,7 @@
 
 #include <set>
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
@@ -113,4 +113,4 @@ TEST(CodePage, AsciiAndNulPassUnchanged) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

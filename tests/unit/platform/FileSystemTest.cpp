@@ -14,7 +14,7 @@
 #include "platform/FileError.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 using testing::TempFolder;
@@ -287,4 +287,4 @@ TEST(StatPath, FileAndFolder) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

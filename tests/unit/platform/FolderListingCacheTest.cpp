@@ -9,7 +9,7 @@
 
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 using testing::TempFolder;
@@ -71,4 +71,4 @@ TEST(FolderListingCache, ManyFoldersAndMissingOnes) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -12,7 +12,7 @@
 #include "unit/platform/ScopedEnv.h"
 #include "unit/platform/TempFolder.h"
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 using testing::ScopedEnv;
@@ -79,4 +79,4 @@ TEST(InstanceLock, RuntimeFolderFromEnvironmentElseAFolderOfTheUser) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

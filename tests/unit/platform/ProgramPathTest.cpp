@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 TEST(ProgramPath, ExecutableFolderHoldsThisTestProgram) {
@@ -32,4 +32,4 @@ TEST(ProgramPath, NormalizeFolder) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

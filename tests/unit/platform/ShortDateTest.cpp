@@ -8,7 +8,7 @@
 #include <ctime>
 #include <thread>
 
-namespace tolvex {
+namespace tolvex::platform {
 namespace {
 
 // The test program keeps the "C" locale (short date "%m/%d/%y"). The time zone is a rule
@@ -70,4 +70,4 @@ TEST_F(ShortDate, MidnightEdges) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::platform

@@ -4,7 +4,7 @@
 
 #include "request/AccessCheck.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 TEST(ConstantTimeEqualsTest, SameBytesOnly) {
@@ -46,4 +46,4 @@ TEST(CheckAccessTest, Table) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -5,7 +5,7 @@
 
 #include "request/AccessLog.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 std::tm At(int year, int month, int day, int hour, int minute) {
@@ -33,4 +33,4 @@ TEST(FormatLogLineTest, PipeStaysControlBytesAreEscaped) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

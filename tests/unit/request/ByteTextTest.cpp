@@ -5,7 +5,7 @@
 
 #include "request/ByteText.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -43,4 +43,4 @@ TEST(ReplaceAllTest, ReplacementHoldingThePatternEndsAfterOnePass) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

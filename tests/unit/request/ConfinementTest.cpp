@@ -5,7 +5,7 @@
 
 #include "request/Confinement.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 struct NormaliseCase {
@@ -38,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(
         NormaliseCase{"*", std::nullopt}, NormaliseCase{"x/y", std::nullopt}));
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -7,10 +7,10 @@
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
-FolderResolution Resolve(const FolderList& folders, const std::string& requestPath) {
+FolderResolution Resolve(const config::FolderList& folders, const std::string& requestPath) {
     return ResolveFolder("C:\\Serwer", folders, SplitRequestPath(DecodeRequestPath(requestPath)));
 }
 
@@ -21,7 +21,7 @@ struct ResolveCase {
 };
 
 TEST(ResolveFolderTest, PagesFolderThenSharedFoldersThenMainFolder) {
-    const FolderList folders({"D:\\", "Muzyka", "muzyka", "jan", "tajne"});
+    const config::FolderList folders({"D:\\", "Muzyka", "muzyka", "jan", "tajne"});
     const ResolveCase cases[] = {
         {"/", "C:\\Serwer\\httpd/", ""},
         {"/muzyka/", "D:\\Muzyka\\", "jan"},
@@ -40,7 +40,7 @@ TEST(ResolveFolderTest, PagesFolderThenSharedFoldersThenMainFolder) {
 }
 
 TEST(ResolveFolderTest, RootsSplitOffTheirSubPath) {
-    const FolderList folders({"/", "srv/muzyka", "muzyka", "", ""});
+    const config::FolderList folders({"/", "srv/muzyka", "muzyka", "", ""});
     FolderResolution where = Resolve(folders, "/muzyka/../../etc/passwd");
     EXPECT_EQ(where.Root, "/srv/muzyka");
     EXPECT_EQ(where.SubPath, "\\..\\..\\etc\\passwd");
@@ -53,7 +53,7 @@ TEST(ResolveFolderTest, RootsSplitOffTheirSubPath) {
 }
 
 TEST(ResolveFolderTest, FirstOfTwoEqualLinkNamesWinsAndHtdocsCannotBeShadowed) {
-    const FolderList folders({"/", "a", "dane", "", "", "/", "b", "dane", "x", "y",  //
+    const config::FolderList folders({"/", "a", "dane", "", "", "/", "b", "dane", "x", "y",  //
                               "/", "c", "htdocs", "", ""});
     EXPECT_EQ(Resolve(folders, "/dane/f").DiskPath(), "/a\\f");
     EXPECT_EQ(Resolve(folders, "/htdocs/f").DiskPath(), "C:\\Serwer/htdocs/f");
@@ -61,7 +61,7 @@ TEST(ResolveFolderTest, FirstOfTwoEqualLinkNamesWinsAndHtdocsCannotBeShadowed) {
 }
 
 TEST(ResolveFolderTest, EmptyLinkNameTakesTheTopLevel) {
-    const FolderList folders({"/", "srv", "", "jan", "p"});
+    const config::FolderList folders({"/", "srv", "", "jan", "p"});
     const FolderResolution where = Resolve(folders, "/");
     EXPECT_EQ(where.DiskPath(), "/srv\\");
     EXPECT_EQ(where.FolderLogin, "jan");
@@ -69,11 +69,11 @@ TEST(ResolveFolderTest, EmptyLinkNameTakesTheTopLevel) {
 
 TEST(ResolveFolderTest, IncompleteLastRecordIsNoRecord) {
     // seven lines: the second record is cut short after its link name
-    const FolderList folders({"/", "a", "dane", "", "", "/", "b"});
+    const config::FolderList folders({"/", "a", "dane", "", "", "/", "b"});
     EXPECT_EQ(Resolve(folders, "/b/x").DiskPath(), "C:\\Serwer\\httpd/b/x");
-    const FolderList cut({"/", "b", "dane"});
+    const config::FolderList cut({"/", "b", "dane"});
     EXPECT_EQ(Resolve(cut, "/dane/x").DiskPath(), "C:\\Serwer\\httpd/dane/x");
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -11,12 +11,12 @@
 #include "request/ListingPage.h"
 #include "unit/request/RequestFixture.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 using testing::AppFolderFixture;
 
-std::string DateOf(const std::string& path) { return FormatShortDate(StatPath(path)->ModifiedTime); }
+std::string DateOf(const std::string& path) { return platform::FormatShortDate(platform::StatPath(path)->ModifiedTime); }
 
 std::string ReplaceAllText(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -35,7 +35,7 @@ std::string RowOf(const std::string& page, const std::string& shownName) {
 
 class ListingPageTest : public ::testing::Test {
 protected:
-    std::string Build(const std::string& folder, const FolderList* shared = nullptr, int icons = 1) {
+    std::string Build(const std::string& folder, const config::FolderList* shared = nullptr, int icons = 1) {
         const std::string diskPath = app_.Path(folder) + "/";
         ListingSource source;
         source.AppFolder = app_.App();
@@ -54,7 +54,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
     app_.Write("app/htdocs/icons/txt.gif", "GIF");
     app_.MakeFolder("app/httpd/sub");
     app_.Write("app/httpd/a.txt", std::string(1500, 'a'));
-    const FolderList shared({"/", "m", "muzyka", "", "haslo-bez-loginu", "/", "p", "prywatne", "jan", "tajne"});
+    const config::FolderList shared({"/", "m", "muzyka", "", "haslo-bez-loginu", "/", "p", "prywatne", "jan", "tajne"});
 
     std::string expected = R"(H
 <table border='0' cellpadding='0' cellspacing='2' width='100%'>
@@ -213,7 +213,7 @@ TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
     // the longest one is escaped
     const std::string shortName = "m";
     const std::string longName(5000, '"');
-    const FolderList shared({"/", "a", shortName, "", "", "/", "b", longName, "", "", "/", "c", shortName, "", ""});
+    const config::FolderList shared({"/", "a", shortName, "", "", "/", "b", longName, "", "", "/", "c", shortName, "", ""});
     app_.MakeFolder("f");
     const std::string page = Build("f", &shared);
     std::string encoded, escaped;
@@ -245,7 +245,7 @@ TEST_F(ListingPageTest, MissingFragmentsFailTheListing) {
     app_.MakeFolder("f");
     for (const char* fragment : {"app/htdocs/bottom.html", "app/htdocs/header.html"}) {
         app_.Remove(fragment);
-        EXPECT_THROW(Build("f"), FileError) << fragment;
+        EXPECT_THROW(Build("f"), platform::FileError) << fragment;
     }
 }
 
@@ -253,8 +253,8 @@ TEST_F(ListingPageTest, UnreadableNoteFailsTheListing) {
     app_.Write("f/readme.webinfo", "x");
     std::filesystem::permissions(app_.Path("f/readme.webinfo"), std::filesystem::perms::none);
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    EXPECT_THROW(Build("f"), FileError);
+    EXPECT_THROW(Build("f"), platform::FileError);
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -7,7 +7,7 @@
 #include "request/ListingText.h"
 #include "request/PathDecoding.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 std::string Size(std::int64_t bytes) {
@@ -66,4 +66,4 @@ TEST(WriteLinkEncodedTest, EveryNameComesBackFromTheRequestDecoder) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

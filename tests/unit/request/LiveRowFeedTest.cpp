@@ -7,7 +7,7 @@
 
 #include "request/LiveRowFeed.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 TEST(LiveRowFeedTest, RowsReachOnlyAConnectedListener) {
@@ -46,4 +46,4 @@ TEST(LiveRowFeedTest, NoCallOnceDisconnectHasReturned) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 
 #include "request/PageBufferPool.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 TEST(PageBufferPoolTest, KeepsAFewBuffersUpToTheirLimit) {
@@ -27,4 +27,4 @@ TEST(PageBufferPoolTest, KeepsAFewBuffersUpToTheirLimit) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

@@ -4,7 +4,7 @@
 
 #include "request/PathDecoding.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 struct DecodeCase {
@@ -76,4 +76,4 @@ TEST(ConvertPolishLettersTest, OtherMultiByteCharactersStay) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

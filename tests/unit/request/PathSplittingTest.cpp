@@ -5,7 +5,7 @@
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 struct SplitCase {
@@ -62,4 +62,4 @@ TEST(SplitRequestPathTest, EscapedDotsTriggerTheRuleAfterDecoding) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

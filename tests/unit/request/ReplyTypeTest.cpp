@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "http/TIdMimeTable.h"
+#include "http/MimeTable.h"
 #include "request/ReplyType.h"
 #include "unit/request/RequestFixture.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 TEST(ReplyTypeForTest, ScriptletGoesOutAsHtmlUnknownAsOctetStream) {
     testing::AppFolderFixture folder;
     const std::string source = folder.Write("mime.types", "text/x-scriptlet sct wsc\ntext/plain txt\n");
-    TIdMimeTable table(true, source);
+    http::MimeTable table(true, source);
     EXPECT_EQ(ReplyTypeFor(table, "strona.sct"), "text/html");
     EXPECT_EQ(ReplyTypeFor(table, "a.wsc"), "text/html");
     EXPECT_EQ(ReplyTypeFor(table, "a.txt"), "text/plain");
@@ -19,4 +19,4 @@ TEST(ReplyTypeForTest, ScriptletGoesOutAsHtmlUnknownAsOctetStream) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

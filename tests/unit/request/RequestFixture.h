@@ -75,18 +75,18 @@ private:
 };
 
 // The application as the handler sees it.
-class FakeContext final : public HandlerContext {
+class FakeContext final : public request::HandlerContext {
 public:
     explicit FakeContext(std::string appFolder) : appFolder_(std::move(appFolder)) {}
 
     const std::string& AppFolder() const override { return appFolder_; }
-    std::shared_ptr<const FolderList> FolderListSnapshot() const override { return Folders.Snapshot(); }
+    std::shared_ptr<const config::FolderList> FolderListSnapshot() const override { return Folders.Snapshot(); }
     int Icons() const override { return IconSet; }
-    LiveRowFeed& LiveRows() const override { return Feed; }
+    request::LiveRowFeed& LiveRows() const override { return Feed; }
 
-    FolderListHolder Folders;
+    config::FolderListHolder Folders;
     int IconSet = 1;
-    mutable LiveRowFeed Feed;
+    mutable request::LiveRowFeed Feed;
 
 private:
     std::string appFolder_;

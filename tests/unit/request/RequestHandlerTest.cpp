@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "http/TIdHTTPRequestInfo.h"
-#include "http/TIdHTTPResponseInfo.h"
+#include "http/MimeTable.h"
+#include "http/Request.h"
+#include "http/Response.h"
 #include "platform/FileError.h"
 #include "request/RequestHandler.h"
 #include "unit/request/RequestFixture.h"
 
-namespace tolvex {
+namespace tolvex::request {
 namespace {
 
 using testing::AppFolderFixture;
@@ -42,19 +43,20 @@ protected:
     void SetFolders(const std::vector<std::vector<std::string>>& records) {
         std::vector<std::string> lines;
         for (const auto& record : records) lines.insert(lines.end(), record.begin(), record.end());
-        context_->Folders.Replace(FolderList(std::move(lines)));
+        context_->Folders.Replace(config::FolderList(std::move(lines)));
     }
 
     Outcome Run(const std::string& requestPath, const std::string& login = "", const std::string& password = "") {
-        TIdHTTPRequestInfo request;
+        http::Request request;
         request.PeerAddress = "127.0.0.1";
         request.RequestPath = requestPath;
         request.LoginName = login;
         request.LoginPassword = password;
-        TIdHTTPResponseInfo response(nullptr);
+        http::Response response(nullptr);
+        response.MimeTable = mimeTable_;
         Outcome outcome;
         RequestHandler handler(context_);
-        handler.Handle(request, response, [&outcome](TIdHTTPResponseInfo& r, std::string_view diskPath) {
+        handler.Handle(request, response, [&outcome](http::Response& r, std::string_view diskPath) {
             EXPECT_TRUE(outcome.SentFile.empty()) << "a second file";
             outcome.SentFile = std::filesystem::path(NativePathOf(diskPath)).lexically_normal().string();
             outcome.BodyType = r.BodyType;
@@ -78,6 +80,7 @@ protected:
 
     AppFolderFixture app_;
     std::shared_ptr<FakeContext> context_;
+    std::shared_ptr<http::MimeTable> mimeTable_ = std::make_shared<http::MimeTable>();
 };
 
 TEST_F(RequestHandlerTest, FilesOfEachRootGoOutWithTheirType) {
@@ -148,10 +151,11 @@ TEST_F(RequestHandlerTest, RefusedRequestSeesNeitherIndexNorListingNorRedirect) 
 
 TEST_F(RequestHandlerTest, EmptyLinkNameProtectsTheTopLevelWithAChallenge) {
     SetFolders({Record(app_.Path("muzyka"), "", "jan", "tajne")});
-    TIdHTTPRequestInfo request;
+    http::Request request;
     request.RequestPath = "/";
-    TIdHTTPResponseInfo response(nullptr);
-    RequestHandler(context_).Handle(request, response, [](TIdHTTPResponseInfo&, std::string_view) {});
+    http::Response response(nullptr);
+    response.MimeTable = mimeTable_;
+    RequestHandler(context_).Handle(request, response, [](http::Response&, std::string_view) {});
     EXPECT_EQ(response.StatusCode, 401);
     EXPECT_EQ(response.Headers.HeaderValue("WWW-Authenticate"), "Basic realm=\"\"");
 }
@@ -299,14 +303,14 @@ TEST_F(RequestHandlerTest, MissingHeaderFailsListingsWhileFilesAreServed) {
     try {
         Run("/muzyka/");
         ADD_FAILURE() << "no failure";
-    } catch (const FileError& error) {
+    } catch (const platform::FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + app_.App() + "\\htdocs\\header.html");
     }
     EXPECT_EQ(Run("/muzyka/rock/a.mp3").SentFile, Native("muzyka/rock/a.mp3"));
 }
 
 TEST_F(RequestHandlerTest, IncompleteLastRecordNeverBreaksARequest) {
-    context_->Folders.Replace(FolderList({app_.Path("muzyka").substr(0, 1), app_.Path("muzyka").substr(1), "muzyka",
+    context_->Folders.Replace(config::FolderList({app_.Path("muzyka").substr(0, 1), app_.Path("muzyka").substr(1), "muzyka",
                                           "", "", "/", "tmp", "cut"}));
     EXPECT_EQ(Run("/cut/x").Status, 404);
     EXPECT_EQ(Run("/").Status, 200);
@@ -333,4 +337,4 @@ TEST_F(RequestHandlerTest, WithoutLogsFolderRequestsAreServedAndNoLogAppears) {
 }
 
 }  // namespace
-}  // namespace tolvex
+}  // namespace tolvex::request

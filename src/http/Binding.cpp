@@ -1,0 +1,77 @@
+#include "http/Binding.h"
+
+#include "http/Error.h"
+
+namespace tolvex::http {
+
+void Binding::AllocateSocket() {
+    CloseSocket();
+    int id = platform::InvalidSocketId;
+    if (platform::SocketCreate(id) != 0) {
+        throw InvalidSocketError();
+    }
+    SocketId = id;
+    SocketOpen = true;
+}
+
+void Binding::SetReuseAddress() {
+    if (int code = platform::SocketSetReuseAddress(SocketId)) {
+        throw SocketError(code);
+    }
+}
+
+void Binding::Bind() {
+    if (int code = platform::SocketBind(SocketId, IP, Port)) {
+        if (code == 10048) {
+            throw CouldNotBindSocket();
+        }
+        throw SocketError(code);
+    }
+    std::string boundIp;
+    int boundPort = 0;
+    if (platform::SocketLocalAddress(SocketId, boundIp, boundPort) == 0) {
+        // An any-address binding stays an any-address binding for the next activation.
+        if (!IP.empty()) {
+            IP = boundIp;
+        }
+        Port = boundPort;
+    }
+}
+
+void Binding::Listen(int backlog) {
+    if (int code = platform::SocketListen(SocketId, backlog)) {
+        throw SocketError(code);
+    }
+}
+
+void Binding::Adopt(int socketId, std::string clientIp, int clientPort) {
+    CloseSocket();
+    SocketId = socketId;
+    SocketOpen = true;
+    ClientIP = std::move(clientIp);
+    ClientPort = clientPort;
+}
+
+void Binding::CloseSocket(bool resetLocal) {
+    if (SocketOpen) {
+        // close() sends the FIN after the queued bytes itself; a separate shutdown of the
+        // sending side would only cost a call per connection.
+        platform::SocketClose(SocketId);
+    }
+    SocketId = platform::InvalidSocketId;
+    SocketOpen = false;
+    ClientIP.clear();
+    ClientPort = 0;
+    if (resetLocal) {
+        IP.clear();
+        Port = 0;
+    }
+}
+
+Binding& BindingList::Add() {
+    items_.push_back(std::make_unique<Binding>());
+    items_.back()->Port = DefaultPort;
+    return *items_.back();
+}
+
+}  // namespace tolvex::http

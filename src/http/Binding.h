@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Socket.h"
+
+namespace tolvex::http {
+
+// One socket with its addresses: a listening binding of the server or the socket of a
+// connection.
+class Binding {
+public:
+    Binding() = default;
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    ~Binding() { CloseSocket(); }
+
+    int SocketId = platform::InvalidSocketId;
+    bool SocketOpen = false;
+    std::string IP;        // dotted IPv4; empty: every local address
+    std::string ClientIP;  // the other end
+    int Port = 0;
+    int ClientPort = 0;
+
+    // Creates the socket (closing one still held, IP and Port kept). Throws InvalidSocketError.
+    void AllocateSocket();
+    void SetReuseAddress();                       // throws SocketError
+    // Binds to IP:Port and reads the bound address back. Throws CouldNotBindSocket when the
+    // address is in use, SocketError otherwise.
+    void Bind();
+    void Listen(int backlog);                     // throws SocketError
+    // Takes over an accepted socket; IP and Port are left to the caller (the listening
+    // binding's), which saves a call per connection.
+    void Adopt(int socketId, std::string clientIp, int clientPort);
+    // Closes (the FIN follows the queued bytes); resetLocal clears IP and Port too.
+    void CloseSocket(bool resetLocal = false);
+};
+
+// The server's listening bindings; DefaultPort is the port a binding made at activation takes.
+class BindingList {
+public:
+    explicit BindingList(int defaultPort = 0) : DefaultPort(defaultPort) {}
+    int DefaultPort;
+    Binding& Add();  // a binding on every local address, Port = DefaultPort
+    std::size_t Count() const { return items_.size(); }
+    Binding& operator[](std::size_t i) { return *items_[i]; }
+    const Binding& operator[](std::size_t i) const { return *items_[i]; }
+
+private:
+    std::vector<std::unique_ptr<Binding>> items_;
+};
+
+}  // namespace tolvex::http

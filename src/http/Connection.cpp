@@ -1,0 +1,349 @@
+#include "http/Connection.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "http/Error.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+namespace tolvex::http {
+
+namespace {
+
+constexpr int WouldBlock = 10035;
+constexpr int SocketShutDown = 10058;
+// Files up to this size travel in the same send as their header when a write buffer is open.
+constexpr std::int64_t SmallFileLimit = 64 * 1024;
+
+}  // namespace
+
+Connection::~Connection() { Disconnect(); }
+
+bool Connection::IsConnected() {
+    CheckDisconnect(false, false);
+    return Socket.SocketOpen;
+}
+
+void Connection::CheckDisconnect(bool raiseIfClosed, bool ignoreBuffered) {
+    if (PeerClosed || !Socket.SocketOpen) {
+        if (Socket.SocketOpen) {
+            Disconnect();
+        }
+        if (raiseIfClosed && (InputBuffer.Empty() || ignoreBuffered)) {
+            throw ConnectionClosedGracefully();
+        }
+    }
+}
+
+void Connection::RaiseReceiveError(int code) {
+    if (code == SocketShutDown) {
+        Disconnect();
+    }
+    throw SocketError(code);
+}
+
+std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* destination,
+                                           std::size_t size, bool toInputBuffer) {
+    CheckDisconnect(raiseIfClosed, false);
+    if (!IsConnected()) {
+        return 0;
+    }
+    char* target = destination;
+    if (target == nullptr) {
+        size = static_cast<std::size_t>(RecvBufferSize);
+        target = InputBuffer.Reserve(size);
+        toInputBuffer = true;
+    }
+    // With deferred accept the request is usually there already: try once without a wait.
+    ssize_t n = platform::SocketReceive(Socket.SocketId, target, size, true);
+    if (n == -WouldBlock) {
+        int ready = platform::SocketWaitReadable(Socket.SocketId, timeoutMs);
+        if (ready < 0) {
+            RaiseReceiveError(-ready);
+        }
+        if (ready == 0 || !Socket.SocketOpen) {
+            return 0;
+        }
+        n = platform::SocketReceive(Socket.SocketId, target, size, true);
+        if (n == -WouldBlock) {
+            return 0;
+        }
+    }
+    if (n < 0) {
+        int code = static_cast<int>(-n);
+        if (code == SocketShutDown) {
+            Disconnect();
+            if (InputBuffer.Empty()) {
+                throw SocketError(code);
+            }
+            return 0;
+        }
+        throw SocketError(code);
+    }
+    PeerClosed = (n == 0);
+    if (toInputBuffer) {
+        if (destination == nullptr) {
+            InputBuffer.Commit(static_cast<std::size_t>(n));
+        } else {
+            InputBuffer.Append(destination, static_cast<std::size_t>(n));
+        }
+    }
+    CheckDisconnect(raiseIfClosed, false);
+    return static_cast<std::size_t>(n);
+}
+
+std::string Connection::TakeBufferedInput(std::size_t count) {
+    if (count > InputBuffer.Size()) {
+        throw NotEnoughDataInBuffer();
+    }
+    std::string text(InputBuffer.Data(), count);
+    InputBuffer.DropFront(count);
+    return text;
+}
+
+std::string Connection::ReadLine(std::string_view terminator, int timeoutMs, std::size_t maxLength) {
+    bool defaultTerminator = terminator.empty();
+    if (defaultTerminator) {
+        terminator = "\n";
+    }
+    LastReadTimedOut = false;
+    std::size_t searched = 0;  // bytes already known to hold no terminator
+    for (;;) {
+        std::string_view input = InputBuffer.View();
+        std::size_t from = searched >= terminator.size() ? searched - terminator.size() + 1 : 0;
+        std::size_t found = input.find(terminator, from);
+        if (found != std::string_view::npos) {
+            if (maxLength != NoLimit && found + terminator.size() > maxLength) {
+                throw RequestLimitExceeded("Request too large.");
+            }
+            std::size_t length = found;
+            if (defaultTerminator && length > 0 && input[length - 1] == '\r') {
+                --length;
+            }
+            std::string line(input.data(), length);
+            InputBuffer.DropFront(found + terminator.size());
+            return line;
+        }
+        searched = input.size();
+        if (maxLength != NoLimit && searched >= maxLength) {
+            throw RequestLimitExceeded("Request too large.");
+        }
+        CheckDisconnect(true, true);
+        if (ReceiveChunk(true, timeoutMs) == 0) {
+            LastReadTimedOut = true;
+            return {};
+        }
+    }
+}
+
+void Connection::ReadToStream(std::string& stream, std::int64_t count, bool untilClose, int timeoutMs,
+                                    std::int64_t maxSize) {
+    if (!untilClose && count > maxSize) {
+        throw RequestLimitExceeded("Request too large.");
+    }
+    std::int64_t wanted = untilClose ? std::numeric_limits<std::int64_t>::max() : count;
+    if (!untilClose && count > 0) {
+        stream.reserve(stream.size() + static_cast<std::size_t>(count));
+    }
+    std::int64_t taken = 0;
+    auto checkSize = [&] {
+        if (taken > maxSize) {
+            throw RequestLimitExceeded("Request too large.");
+        }
+    };
+    std::size_t fromBuffer = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(InputBuffer.Size())));
+    if (fromBuffer > 0) {
+        stream.append(InputBuffer.Data(), fromBuffer);
+        InputBuffer.DropFront(fromBuffer);
+        wanted -= static_cast<std::int64_t>(fromBuffer);
+        taken += static_cast<std::int64_t>(fromBuffer);
+        checkSize();
+    }
+    while (wanted > 0 && IsConnected()) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(wanted, RecvBufferSize));
+        std::size_t before = stream.size();
+        stream.resize(before + chunk);
+        std::size_t n = ReceiveChunk(!untilClose, timeoutMs, stream.data() + before, chunk, false);
+        stream.resize(before + n);
+        if (n == 0 && Socket.SocketOpen && !PeerClosed) {
+            throw RequestLimitExceeded("Read timed out.");
+        }
+        wanted -= static_cast<std::int64_t>(n);
+        taken += static_cast<std::int64_t>(n);
+        checkSize();
+    }
+    if (!untilClose && wanted > 0) {
+        throw ConnectionClosedGracefully();
+    }
+}
+
+void Connection::RaiseSendError(int code) {
+    if (code == SocketShutDown) {
+        Disconnect();
+    }
+    throw SocketError(code);
+}
+
+void Connection::SendAll(const char* data, std::size_t count, bool more) {
+    while (count > 0) {
+        ssize_t n = platform::SocketSend(Socket.SocketId, data, count, more);
+        if (n < 0) {
+            RaiseSendError(static_cast<int>(-n));
+        }
+        PeerClosed = (n == 0);
+        CheckDisconnect(true, false);
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void Connection::WriteBytes(const void* data, std::size_t count, bool sendNow) {
+    if (count == 0 || data == nullptr) {
+        return;
+    }
+    CheckDisconnect(true, true);
+    if (bufferDepth_ > 0 && !sendNow) {
+        outputBuffer_.Append(data, count);
+        if (flushThreshold_ > 0 && outputBuffer_.Size() >= static_cast<std::size_t>(flushThreshold_)) {
+            FlushBufferedWrite(flushThreshold_);
+        }
+        return;
+    }
+    SendAll(static_cast<const char*>(data), count, false);
+}
+
+void Connection::WriteText(std::string_view text) { WriteBytes(text.data(), text.size()); }
+
+void Connection::WriteLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    WriteText(line);
+}
+
+void Connection::WriteFromStream(std::istream& stream, bool fromStart) {
+    if (fromStart) {
+        stream.clear();
+        stream.seekg(0);
+    }
+    std::streamoff position = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    std::streamoff size = stream.tellg();
+    stream.seekg(position);
+    std::string scratch(static_cast<std::size_t>(SendBufferSize), '\0');
+    while (size > position) {
+        std::streamoff n = std::min<std::streamoff>(size - position, SendBufferSize);
+        stream.read(scratch.data(), n);
+        std::streamsize got = stream.gcount();
+        if (got <= 0) {
+            throw NoDataToRead();
+        }
+        WriteBytes(scratch.data(), static_cast<std::size_t>(got));
+        position += got;
+    }
+}
+
+std::int64_t Connection::WriteFileContents(std::string_view diskPath) {
+    platform::UniqueFd file = platform::OpenForReading(diskPath);
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0) {
+        throw platform::FileError("Cannot open file " + std::string(diskPath));
+    }
+    WriteFileRange(file.Get(), 0, info.st_size);
+    return info.st_size;
+}
+
+void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count) {
+    if (count <= 0) {
+        return;
+    }
+    CheckDisconnect(true, true);
+    if (bufferDepth_ > 0 && count <= SmallFileLimit) {
+        char* target = outputBuffer_.Reserve(static_cast<std::size_t>(count));
+        std::int64_t done = 0;
+        while (done < count) {
+            ssize_t n = ::pread(fileFd, target + done, static_cast<std::size_t>(count - done), offset + done);
+            if (n <= 0) {
+                throw NoDataToRead();
+            }
+            done += n;
+        }
+        outputBuffer_.Commit(static_cast<std::size_t>(count));
+        return;
+    }
+    if (!outputBuffer_.Empty()) {
+        // The header rides in front of the file's first bytes.
+        SendAll(outputBuffer_.Data(), outputBuffer_.Size(), true);
+        outputBuffer_.Clear();
+    }
+    while (count > 0) {
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
+        ssize_t n = platform::SocketSendFile(Socket.SocketId, fileFd, offset, chunk);
+        if (n < 0) {
+            RaiseSendError(static_cast<int>(-n));
+        }
+        if (n == 0) {
+            throw NoDataToRead();  // the file shrank while it was sent
+        }
+        count -= n;
+    }
+}
+
+void Connection::BeginBufferedWrite(int threshold) {
+    if (bufferDepth_++ == 0) {
+        outputBuffer_.Clear();
+        flushThreshold_ = threshold;
+    }
+}
+
+void Connection::FlushBufferedWrite(int count) {
+    if (outputBuffer_.Empty()) {
+        return;
+    }
+    std::size_t size = outputBuffer_.Size();
+    std::size_t n = (count != -1 && count >= 0 && static_cast<std::size_t>(count) <= size)
+                        ? static_cast<std::size_t>(count)
+                        : size;
+    SendAll(outputBuffer_.Data(), n, false);
+    outputBuffer_.DropFront(n);
+}
+
+void Connection::EndBufferedWrite() {
+    if (bufferDepth_ == 0) {
+        return;
+    }
+    if (bufferDepth_ > 1) {
+        --bufferDepth_;
+        return;
+    }
+    // The buffer is gone afterwards even when the send fails.
+    struct Close {
+        Connection& c;
+        ~Close() {
+            c.bufferDepth_ = 0;
+            c.outputBuffer_.Clear();
+        }
+    } close{*this};
+    FlushBufferedWrite(-1);
+}
+
+void Connection::Disconnect() {
+    std::lock_guard<std::mutex> guard(socketLock_);
+    if (Socket.SocketOpen) {
+        Socket.CloseSocket(true);
+        PeerClosed = true;
+    }
+}
+
+void Connection::DisconnectFromOtherThread() {
+    std::lock_guard<std::mutex> guard(socketLock_);
+    if (Socket.SocketOpen) {
+        platform::SocketShutdownBoth(Socket.SocketId);
+    }
+}
+
+}  // namespace tolvex::http

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "http/ByteQueue.h"
+#include "http/Binding.h"
+
+namespace tolvex::http {
+
+// One accepted connection: blocking reads of lines and counted runs through InputBuffer,
+// writes of text, streams and files, and an optional write buffer that turns many small
+// writes into one send. Used by its own connection thread only; the one exception is
+// DisconnectFromOtherThread, which a server stop calls.
+class Connection {
+public:
+    static constexpr std::size_t NoLimit = std::numeric_limits<std::size_t>::max();
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    Binding Socket;
+    ByteQueue InputBuffer;
+    int RecvBufferSize = 32768;
+    int SendBufferSize = 32768;
+    bool PeerClosed = false;
+    bool LastReadTimedOut = false;
+
+    bool IsConnected();
+    // Notices a closed peer: closes the socket, and with raiseIfClosed throws
+    // ConnectionClosedGracefully when nothing is buffered (or ignoreBuffered is set).
+    void CheckDisconnect(bool raiseIfClosed, bool ignoreBuffered);
+    // One wait (timeoutMs, -2: no limit) and one receive into InputBuffer (toInputBuffer) or
+    // into destination (size bytes at most). Returns the count, 0 for nothing.
+    std::size_t ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* destination = nullptr,
+                             std::size_t size = 0, bool toInputBuffer = true);
+    std::size_t BufferedInputSize() const { return InputBuffer.Size(); }
+    std::string TakeBufferedInput(std::size_t count);
+
+    // The next line without its terminator (LF when empty; then a CR before it is dropped too).
+    // Returns the empty text with LastReadTimedOut set when nothing more arrives (time-out, or
+    // the peer closed after part of a line). maxLength bounds the bytes a line may take
+    // (terminator included); beyond it RequestLimitExceeded is thrown.
+    std::string ReadLine(std::string_view terminator = {}, int timeoutMs = -2,
+                         std::size_t maxLength = NoLimit);
+    // Appends count bytes to stream (count >= 0), or everything until the peer closes
+    // (untilClose). More than maxSize bytes throw RequestLimitExceeded; a peer silent for
+    // timeoutMs throws it too.
+    void ReadToStream(std::string& stream, std::int64_t count, bool untilClose,
+                      int timeoutMs = -2, std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+
+    void WriteBytes(const void* data, std::size_t count, bool sendNow = false);
+    void WriteText(std::string_view text);
+    void WriteLine(std::string_view text);
+    void WriteFromStream(std::istream& stream, bool fromStart);
+    // The whole file at diskPath (Windows-1250); returns its size. Throws FileError.
+    std::int64_t WriteFileContents(std::string_view diskPath);
+    // count bytes of an open file from offset, by sendfile() (buffered output goes first).
+    void WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count);
+
+    // Write buffering nests: only the outermost EndBufferedWrite sends.
+    void BeginBufferedWrite(int threshold);
+    void FlushBufferedWrite(int count = -1);
+    void EndBufferedWrite();
+    bool WriteBuffered() const { return bufferDepth_ > 0; }
+
+    void Disconnect();
+    // Wakes this connection's thread from any wait; the thread then finds its peer gone.
+    void DisconnectFromOtherThread();
+
+private:
+    void SendAll(const char* data, std::size_t count, bool more);
+    void RaiseSendError(int code);
+    [[noreturn]] void RaiseReceiveError(int code);
+
+    ByteQueue outputBuffer_;
+    int flushThreshold_ = -1;
+    int bufferDepth_ = 0;
+    std::mutex socketLock_;  // between Disconnect and DisconnectFromOtherThread
+};
+
+
+}  // namespace tolvex::http

@@ -1,0 +1,189 @@
+#include "http/Dispatch.h"
+
+#include <algorithm>
+
+#include "http/Credentials.h"
+#include "http/Error.h"
+#include "http/Params.h"
+#include "http/RequestReader.h"
+#include "http/SessionList.h"
+#include "http/Connection.h"
+#include "platform/AsciiText.h"
+
+namespace tolvex::http {
+
+namespace {
+
+bool IsBlankLine(std::string_view line) {
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) > 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A line of the request; a client silent for the idle limit is dropped.
+std::string ReadRequestLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
+    // Read up to the LF alone, so that the CR before it counts against the budget too.
+    std::string line = connection.ReadLine("\n", dispatch.IdleTimeoutMs, budget);
+    if (connection.LastReadTimedOut && !connection.PeerClosed) {
+        throw RequestLimitExceeded("Read timed out.");
+    }
+    // ReadLine refuses a line longer than the budget, so this never wraps.
+    std::size_t used = line.size() + 1;
+    budget = used >= budget ? 0 : budget - used;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+void ReadCredentials(Request& request) {
+    Credentials credentials = ParseAuthorization(request.Headers.HeaderValue("Authorization"));
+    request.HasAuthorization = credentials.HasAuthorization;
+    request.LoginName = std::move(credentials.LoginName);
+    request.LoginPassword = std::move(credentials.LoginPassword);
+}
+
+void FindSessionFromCookie(const Dispatch& dispatch, Request& request,
+                           Response& response) {
+    std::shared_ptr<Session> session;
+    if (dispatch.SessionState && dispatch.SessionList) {
+        int index = request.Cookies.FindCookie(0, SessionCookieName);
+        while (index >= 0 && !session) {
+            session = dispatch.SessionList->LookupSession(request.Cookies[index].Value, request.PeerAddress);
+            index = request.Cookies.FindCookie(index + 1, SessionCookieName);
+        }
+        if (!session && dispatch.AutoStartSession) {
+            session = dispatch.SessionList->NewSession(request.PeerAddress, MakeSessionId());
+            Cookie& cookie = response.Cookies.Add();
+            cookie.Name = SessionCookieName;
+            cookie.Value = session->SessionId;
+            cookie.Path.assign(1, '/');
+            cookie.MaxAge = dispatch.SessionTimeOut / 1000;
+        }
+    }
+    request.Session = session;
+    response.Session = session;
+}
+
+}  // namespace
+
+void ReadHTTPRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
+                     std::size_t headerBudget, Request& request) {
+    request.ParamText.clear();
+    request.Headers.Clear();
+    for (;;) {
+        std::string line = ReadRequestLine(dispatch, connection, headerBudget);
+        bool last = IsBlankLine(line);
+        request.Headers.Add(std::move(line));
+        if (last) {
+            break;
+        }
+    }
+
+    std::int64_t length = ContentLengthValue(request.Headers.HeaderValue("Content-Length"));
+    if (length >= 0) {
+        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    } else if (request.Command == "POST") {
+        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    }
+
+    Target resolved = ResolveTarget(target);
+    if (!resolved.Query.empty()) {
+        if (request.ParamText.empty()) {
+            request.ParamText = resolved.Query;
+        } else {
+            request.ParamText.append("\r\n").append(resolved.Query);
+        }
+    }
+    if (dispatch.ParseParams) {
+        if (static_cast<std::size_t>(std::count(request.ParamText.begin(), request.ParamText.end(), '&')) >=
+            dispatch.MaxParams) {
+            throw RequestLimitExceeded("Request too large.");
+        }
+        SplitParams(request.ParamText, request.Params);
+    }
+
+    std::vector<std::string> cookieHeaders;
+    request.Headers.CollectValues("cookie", cookieHeaders);
+    for (const std::string& value : cookieHeaders) {
+        ParseCookieHeader(request.Cookies, value);
+    }
+
+    request.HostName = request.Headers.HeaderValue("host");
+    request.RequestPath = std::move(resolved.RequestPath);
+    if (request.HostName.empty()) {
+        request.HostName = std::move(resolved.Host);
+    }
+    ReadCredentials(request);
+}
+
+void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread) {
+    Connection& connection = *thread.PeerConnection;
+    struct CloseAtEnd {
+        Connection& connection;
+        ~CloseAtEnd() { connection.Disconnect(); }
+    } closeAtEnd{connection};
+
+    std::size_t budget = dispatch.MaxHeaderBytes;
+    RequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
+    bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
+    if (!served || !dispatch.OnCommandGet) {
+        if (dispatch.OnCommandOther) {
+            dispatch.OnCommandOther(thread, line.Command, line.Target, line.Version);
+        }
+        return;
+    }
+
+    Request request;
+    request.PeerAddress = connection.Socket.ClientIP;
+    request.Command = line.Command;
+    request.Version = line.Version;
+    ReadHTTPRequest(dispatch, connection, line.Target, budget, request);
+
+    Response response(&connection);
+    response.MimeTable = dispatch.MimeTable;
+    response.HeadRequest = request.Command == "HEAD";
+    if (request.Command != "POST") {
+        response.RangeHeader = request.Headers.HeaderValue("Range");
+    }
+    if (dispatch.SessionState) {
+        FindSessionFromCookie(dispatch, request, response);
+    }
+    response.ServerSoftware = DefaultServerSoftware;
+    if (!IsBlankLine(dispatch.ServerSoftware)) {
+        response.ServerSoftware = dispatch.ServerSoftware;
+    }
+
+    try {
+        dispatch.OnCommandGet(thread, request, response);
+    } catch (const std::exception& error) {
+        response.SetStatus(500);
+        response.BodyText = error.what();
+    } catch (...) {
+        response.SetStatus(500);
+        response.BodyText = response.StatusText;
+    }
+
+    bool body = !response.BodyText.empty() || response.BodyStream;
+    if (!response.HeaderSent) {
+        // Header and a text body leave in one send.
+        connection.BeginBufferedWrite(-1);
+        try {
+            response.SendHeader();
+            if (body) {
+                response.SendBody();
+            }
+        } catch (...) {
+            connection.EndBufferedWrite();
+            throw;
+        }
+        connection.EndBufferedWrite();
+    } else if (body) {
+        response.SendBody();
+    }
+}
+
+}  // namespace tolvex::http

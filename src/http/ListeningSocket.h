@@ -1,0 +1,75 @@
+#pragma once
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tolvex::http {
+
+// A listening socket as its connection threads share it. A thread that has finished a
+// connection takes the next waiting one at once (a non-blocking accept) and so never sleeps
+// while clients queue; only when none waits does it sleep: one thread (the sleeper) waits on
+// the socket itself, the others (the spares) park until the listener needs them. A new
+// connection thus wakes at most one thread, and none while the busy ones keep up.
+//
+// The listener thread looks after the socket (Supervise): when a connection waits while no
+// thread sleeps on the socket (all are busy), it wakes a spare or asks for a new thread. It
+// looks every millisecond while that can happen and parks otherwise.
+//
+// Holds its own descriptor of the socket, closed when the last thread lets go, so a thread
+// still using it when the server stops never touches a reused descriptor.
+class ListeningSocket {
+public:
+    // socketId: the binding's listening socket, already non-blocking.
+    ListeningSocket(int socketId, std::string ip, int port);
+    ~ListeningSocket();
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    const std::string IP;
+    const int Port;
+    bool Valid() const { return socketId_ >= 0 && wakeFd_ >= 0; }
+    bool Stopped() const { return stopped_.load(); }
+
+    // Connection thread side.
+    // Takes a waiting connection: 0 with the new (blocking) socket and the client's address,
+    // 10035 when none waits, another code on failure (10022 once stopped).
+    int TryAccept(int& socketId, std::string& clientIp, int& clientPort);
+    // Sleeps until a connection may wait, as the sleeper or as a spare (idleKeepMs at most for a
+    // spare). False: the thread is not needed any more (stopped, or a spare left idle).
+    bool WaitForWork(sem_t& spareWake, int idleKeepMs);
+    // Sleeps pauseMs after an accept failed for want of descriptors or memory; the socket counts
+    // as looked after meanwhile, so the listener starts no thread for the client still queued.
+    void PauseAfterFailedAccept(int pauseMs);
+
+    // Listener side.
+    enum class Look { Quiet, WokeSpare, NeedThread };
+    // One look: a connection waits while no thread sleeps on the socket -> a spare is woken,
+    // or a new connection thread is needed.
+    Look Supervise();
+    // No thread needed the listener for a while: it may park until woken through ListenerFd.
+    // False when a connection may wait unattended (then it must not park).
+    bool ParkListener();
+    void UnparkListener();
+    int ListenerFd() const { return wakeFd_; }
+
+    // Ends every wait for good.
+    void Stop();
+
+private:
+    bool Readable() const;
+
+    int socketId_;
+    int wakeFd_;  // wakes the parked listener
+    std::atomic<bool> stopped_{false};
+    std::mutex lock_;
+    int sleepers_ = 0;
+    int pausing_ = 0;  // threads in PauseAfterFailedAccept
+    bool listenerParked_ = false;
+    std::vector<sem_t*> spares_;  // most recent last
+};
+
+}  // namespace tolvex::http

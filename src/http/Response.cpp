@@ -1,0 +1,145 @@
+#include "http/Response.h"
+
+#include <charconv>
+
+#include "http/Error.h"
+#include "http/Connection.h"
+
+namespace tolvex::http {
+
+namespace {
+
+std::string Decimal(std::int64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+std::int64_t StreamSize(std::istream& stream) {
+    stream.clear();
+    std::streampos position = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    std::streamoff size = stream.tellg();
+    stream.seekg(position);
+    return size < 0 ? 0 : static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+const char* StatusCodeText(int code) {
+    switch (code) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non-authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Moved Temporarily";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method not allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Request Entity To Long";
+        case 414: return "Request-URI Too Long. 256 Chars max";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Requested Range Not Satisfiable";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway timeout";
+        case 505: return "HTTP version not supported";
+        default: return "Unknown Response Code";
+    }
+}
+
+Response::Response(http::Connection* connection) : Connection(connection) {
+    Headers.FoldOnSet = false;
+}
+
+void Response::SetStatus(int code) {
+    StatusCode = code;
+    StatusText = StatusCodeText(code);
+}
+
+void Response::SendHeader() {
+    if (HeaderSent) {
+        throw HeaderAlreadyWritten();
+    }
+    HeaderSent = true;
+    Headers.SetHeader("Server", ServerSoftware);
+    Headers.SetHeader("Content-Type", BodyType);
+    if (BodyLength == -1) {
+        if (!BodyText.empty()) {
+            BodyLength = static_cast<std::int64_t>(BodyText.size());
+        } else if (BodyStream) {
+            BodyLength = StreamSize(*BodyStream);
+        }
+    }
+    if (BodyLength >= 0) {
+        Headers.SetHeader("Content-Length", Decimal(BodyLength));
+    }
+    if (!ContentRange.empty()) {
+        Headers.SetHeader("Content-Range", ContentRange);
+    }
+    // The challenge always goes last, also one the handler set itself (a realm without a name).
+    std::string challenge = Headers.HeaderValue("WWW-Authenticate");
+    if (!Realm.empty()) {
+        SetStatus(401);
+        challenge = "Basic realm=\"" + Realm + "\"";
+    }
+    if (!challenge.empty()) {
+        Headers.SetHeader("WWW-Authenticate", "");
+        Headers.Add("WWW-Authenticate" + Headers.Separator + challenge);
+    }
+
+    // Status line and headers leave in one send.
+    Connection->BeginBufferedWrite(-1);
+    try {
+        std::string block;
+        block.reserve(256);
+        block.append("HTTP/1.1 ").append(Decimal(StatusCode)).append(" ").append(StatusText).append("\r\n");
+        for (std::size_t i = 0; i < Cookies.Count(); ++i) {
+            block.append("Set-Cookie: ").append(Cookies[i].CookieText()).append("\r\n");
+        }
+        for (std::size_t i = 0; i < Headers.Count(); ++i) {
+            block.append(Headers[i]).append("\r\n");
+        }
+        block.append("\r\n");
+        Connection->WriteText(block);
+    } catch (...) {
+        Connection->EndBufferedWrite();
+        throw;
+    }
+    Connection->EndBufferedWrite();
+}
+
+void Response::SendBody() {
+    if (HeadRequest) {
+        BodyText.clear();
+        return;
+    }
+    if (!BodyText.empty()) {
+        Connection->WriteText(BodyText);
+        BodyText.clear();
+    } else if (BodyStream) {
+        Connection->WriteFromStream(*BodyStream, true);
+    } else {
+        Connection->WriteLine("<HTML><BODY><B>" + Decimal(StatusCode) + " " + StatusText + "</B></BODY></HTML>");
+    }
+}
+
+}  // namespace tolvex::http

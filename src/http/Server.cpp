@@ -1,0 +1,148 @@
+#include "http/Server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "http/Error.h"
+#include "http/RequestReader.h"
+#include "http/SessionList.h"
+#include "http/MimeTable.h"
+#include "http/Connection.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+namespace tolvex::http {
+
+namespace {
+
+// The file to send and its size in one open and one fstat. O_NONBLOCK keeps the open of a
+// FIFO from waiting for a writer and changes nothing for a regular file; anything else than a
+// regular file cannot be sent.
+platform::UniqueFd OpenFileToSend(std::string_view diskPath, std::int64_t& size) {
+    if (diskPath.find('\0') != std::string_view::npos) {
+        return platform::UniqueFd();
+    }
+    platform::UniqueFd file(::open(platform::NativePath(diskPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return platform::UniqueFd();
+    }
+    size = info.st_size;
+    return file;
+}
+
+}  // namespace
+
+Server::Server()
+    : SessionList(std::make_shared<http::SessionList>()), MimeTable(std::make_shared<http::MimeTable>(true)) {
+    SetDefaultPort(80);
+}
+
+Server::~Server() {
+    // A stop's session steps do not run while the server is destroyed; only the cleaner, a
+    // thread, must end. The sessions end with the list.
+    TcpServer::SetActive(false);
+    StopCleaner();
+}
+
+void Server::SetSessionState(bool value) {
+    if (Active()) {
+        throw SessionStateLocked();
+    }
+    sessionState_ = value;
+}
+
+void Server::SetActive(bool value) {
+    if (value) {
+        if (!Active()) {
+            if (SessionTimeOut <= 0) {
+                sessionState_ = false;
+            } else {
+                SessionList->TimeOut = SessionTimeOut;
+            }
+            SessionList->OnSessionStart = OnSessionStart;
+            SessionList->OnSessionEnd = OnSessionEnd;
+            if (sessionState_) {
+                cleaner_ = std::make_unique<SessionCleanerThread>(SessionList);
+            }
+        }
+    } else {
+        StopCleaner();
+        SessionList->ClearSessions();
+    }
+    try {
+        TcpServer::SetActive(value);
+    } catch (...) {
+        StopCleaner();
+        throw;
+    }
+}
+
+void Server::StopCleaner() {
+    if (cleaner_) {
+        cleaner_->HaltAndWait();
+        cleaner_.reset();
+    }
+}
+
+ConnectionHandler Server::MakeConnectionHandler() {
+    auto dispatch = std::make_shared<Dispatch>();
+    dispatch->OnCommandGet = OnCommandGet;
+    dispatch->OnCommandOther = OnCommandOther;
+    dispatch->ParseParams = ParseParams;
+    dispatch->ServerSoftware = ServerSoftware;
+    dispatch->SessionState = sessionState_;
+    dispatch->AutoStartSession = AutoStartSession;
+    dispatch->SessionTimeOut = SessionTimeOut;
+    dispatch->SessionList = SessionList;
+    dispatch->MimeTable = MimeTable;
+    return [dispatch](ConnectionThread& thread) { HandleHTTPConnection(*dispatch, thread); };
+}
+
+std::int64_t Server::ServeDiskFile(ConnectionThread& AThread, Response& ResponseInfo,
+                                          std::string_view DiskPath) {
+    Response& response = ResponseInfo;
+    if (response.BodyType.empty() && response.MimeTable) {
+        response.BodyType = response.MimeTable->LookupType(DiskPath);
+    }
+    std::int64_t size = 0;
+    platform::UniqueFd file = OpenFileToSend(DiskPath, size);
+    if (!file.IsValid()) {
+        throw platform::FileError("Cannot open file " + std::string(DiskPath));
+    }
+    std::int64_t offset = 0;
+    std::int64_t count = size;
+    if (!response.RangeHeader.empty() && response.StatusCode == 200 && response.Realm.empty()) {
+        if (std::optional<ByteRange> range = ParseByteRange(response.RangeHeader, size)) {
+            if (range->Satisfiable) {
+                response.SetStatus(206);
+                response.ContentRange = "bytes " + std::to_string(range->First) + "-" +
+                                        std::to_string(range->Last) + "/" + std::to_string(size);
+                offset = range->First;
+                count = range->Last - range->First + 1;
+            } else {
+                response.SetStatus(416);
+                response.ContentRange = "bytes */" + std::to_string(size);
+                count = 0;
+            }
+        }
+    }
+    response.BodyLength = count;
+
+    Connection& connection = *AThread.PeerConnection;
+    // A small file leaves in the same send as its header; a large one follows it by sendfile().
+    connection.BeginBufferedWrite(-1);
+    try {
+        response.SendHeader();
+        if (!response.HeadRequest) {
+            connection.WriteFileRange(file.Get(), offset, count);
+        }
+    } catch (...) {
+        connection.EndBufferedWrite();
+        throw;
+    }
+    connection.EndBufferedWrite();
+    return response.HeadRequest ? 0 : count;
+}
+
+}  // namespace tolvex::http

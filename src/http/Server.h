@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/Dispatch.h"
+#include "http/SessionCleanerThread.h"
+#include "http/SessionList.h"
+#include "http/TcpServer.h"
+
+namespace tolvex::http {
+
+class MimeTable;
+
+// The HTTP server: one request per connection, answered by OnCommandGet for GET, POST and
+// HEAD; every other method gets its connection closed without a byte (or OnCommandOther).
+// The properties are read when the server is activated: set them before Active.
+class Server : public TcpServer {
+public:
+    Server();  // DefaultPort 80
+    ~Server() override;
+
+    RequestCallback OnCommandGet;
+    OtherMethodCallback OnCommandOther;
+    bool ParseParams = true;
+    std::string ServerSoftware;  // Server header; blank: the engine's own product token
+
+    bool AutoStartSession = false;
+    int SessionTimeOut = 0;  // ms; 0 or less switches sessions off at activation
+    SessionCallback OnSessionStart;
+    SessionCallback OnSessionEnd;
+    bool SessionState() const { return sessionState_; }
+    // Throws SessionStateLocked while the server is active.
+    void SetSessionState(bool value);
+
+    std::shared_ptr<http::SessionList> SessionList;
+    std::shared_ptr<http::MimeTable> MimeTable;  // for ServeDiskFile when BodyType is empty
+
+    void SetActive(bool value) override;
+
+    // Answers with the file at DiskPath (Windows-1250, "\" or "/"): Content-Length, then the
+    // bytes (a small file in the header's own send, a larger one by sendfile()). A GET or HEAD
+    // Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for HEAD). Throws FileError "Cannot open file <DiskPath>" before anything is written.
+    // Static: a request still running after a stop never needs the server object.
+    static std::int64_t ServeDiskFile(ConnectionThread& AThread, Response& ResponseInfo,
+                                      std::string_view DiskPath);
+
+protected:
+    ConnectionHandler MakeConnectionHandler() override;
+
+private:
+    void StopCleaner();
+
+    bool sessionState_ = false;
+    std::unique_ptr<SessionCleanerThread> cleaner_;
+};
+
+}  // namespace tolvex::http

@@ -1,0 +1,108 @@
+#include "http/TcpServer.h"
+
+#include <sys/socket.h>
+
+#include "http/Error.h"
+#include "http/ListenerThread.h"
+#include "http/ListeningSocket.h"
+#include "http/ConnectionThreadList.h"
+
+namespace tolvex::http {
+
+TcpServer::TcpServer() : peers_(std::make_shared<ConnectionThreadList>()) {}
+
+TcpServer::~TcpServer() {
+    if (active_) {
+        Deactivate();
+    }
+    DisconnectAllPeers();
+}
+
+void TcpServer::SetActive(bool value) {
+    if (value == active_) {
+        return;
+    }
+    if (value) {
+        Activate();
+    } else {
+        Deactivate();
+    }
+}
+
+void TcpServer::Activate() {
+    if (Bindings.Count() == 0) {
+        Bindings.Add();
+    }
+    std::vector<std::shared_ptr<ListeningSocket>> sockets;
+    auto closeAll = [this] {
+        for (std::size_t i = 0; i < Bindings.Count(); ++i) {
+            Bindings[i].CloseSocket();
+        }
+    };
+    try {
+        for (std::size_t i = 0; i < Bindings.Count(); ++i) {
+            Binding& binding = Bindings[i];
+            binding.AllocateSocket();
+            binding.SetReuseAddress();
+            binding.Bind();
+            // A short backlog makes a burst of clients wait for SYN retries or fail.
+            binding.Listen(SOMAXCONN);
+            // Connection threads take connections without waiting (ListeningSocket).
+            if (int code = platform::SocketSetNonBlocking(binding.SocketId)) {
+                throw SocketError(code);
+            }
+            // A thread woken for a connection then finds its request already there instead of
+            // sleeping once more for it. Best effort: without it only that sleep is lost.
+            platform::SocketSetDeferAccept(binding.SocketId, 1);
+            auto socket = std::make_shared<ListeningSocket>(binding.SocketId, binding.IP, binding.Port);
+            if (!socket->Valid()) {
+                throw SocketError(10024);
+            }
+            sockets.push_back(std::move(socket));
+        }
+        auto handler = std::make_shared<const ConnectionHandler>(MakeConnectionHandler());
+        auto listener = std::make_unique<ListenerThread>(sockets, peers_, std::move(handler), AcceptTimeout);
+        if (!listener->Launch(false)) {
+            throw Error("Cannot create thread.");
+        }
+        listener_ = std::move(listener);
+        listening_ = std::move(sockets);
+    } catch (...) {
+        for (const auto& socket : sockets) {
+            socket->Stop();
+        }
+        closeAll();
+        throw;
+    }
+    active_ = true;
+}
+
+void TcpServer::Deactivate() {
+    if (listener_) {
+        listener_->Stop();
+        listener_->HaltAndWait();
+        listener_.reset();
+    }
+    for (const auto& socket : listening_) {
+        socket->Stop();
+    }
+    listening_.clear();
+    for (std::size_t i = 0; i < Bindings.Count(); ++i) {
+        Bindings[i].CloseSocket();
+    }
+    DisconnectAllPeers();
+    active_ = false;
+}
+
+void TcpServer::DisconnectAllPeers() {
+    peers_->DisconnectAll();
+    peers_->WaitUntilEmpty(TerminateWaitTime);
+}
+
+std::size_t TcpServer::PeerThreadCount() const { return peers_->Count(); }
+
+ConnectionHandler TcpServer::MakeConnectionHandler() {
+    return [](ConnectionThread& thread) { thread.PeerConnection->Disconnect(); };
+}
+
+}  // namespace tolvex::http

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "http/ConnectionThread.h"
+#include "http/Binding.h"
+
+namespace tolvex::http {
+
+class ListenerThread;
+class ListeningSocket;
+class ConnectionThreadList;
+
+// Listening sockets, one listener thread and the connection threads, each serving one
+// connection at a time (ConnectionThread, ListeningSocket). Activation and deactivation happen
+// on one controlling thread (the user-interface thread).
+class TcpServer {
+public:
+    TcpServer();
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+    virtual ~TcpServer();
+
+    int AcceptTimeout = 1000;      // ms; longest wait of the listener
+    int TerminateWaitTime = 5000;  // ms; longest wait for connection threads at deactivation
+    BindingList Bindings;
+
+    int DefaultPort() const { return Bindings.DefaultPort; }
+    void SetDefaultPort(int port) { Bindings.DefaultPort = port; }
+
+    bool Active() const { return active_; }
+    // Activation throws CouldNotBindSocket ("Could not bind socket. Address and port are
+    // already in use."), InvalidSocketError or SocketError and then leaves Active false.
+    virtual void SetActive(bool value);
+
+    // Wakes every connection and waits for their threads, at most TerminateWaitTime.
+    void DisconnectAllPeers();
+    // Connection threads serving a connection now (PeerThreads); threads waiting for the next
+    // connection are not counted.
+    std::size_t PeerThreadCount() const;
+
+protected:
+    // The per-connection routine for the connections of this activation (see
+    // ConnectionHandler); the base server closes every connection at once.
+    virtual ConnectionHandler MakeConnectionHandler();
+
+private:
+    void Activate();
+    void Deactivate();
+
+    bool active_ = false;
+    std::shared_ptr<ConnectionThreadList> peers_;
+    std::unique_ptr<ListenerThread> listener_;
+    std::vector<std::shared_ptr<ListeningSocket>> listening_;
+};
+
+}  // namespace tolvex::http

@@ -1,0 +1,19 @@
+#include "main/TerminalEvents.h"
+
+#include "app/AppTexts.h"
+#include "platform/CodePage.h"
+
+namespace tolvex::program {
+
+void TerminalEvents::MessageRaised(const app::CoreMessage& message) { WriteLine(message.Title, message.Text); }
+
+void TerminalEvents::Announced(const std::string& text) { WriteLine(app::ApplicationTitle(), text); }
+
+void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {
+    // One write per message, so lines from a message never interleave with others.
+    const std::string line = platform::Cp1250ToUtf8(title) + ": " + platform::Cp1250ToUtf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fflush(stream_);
+}
+
+}  // namespace tolvex::program

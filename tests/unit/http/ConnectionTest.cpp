@@ -1,0 +1,251 @@
+#include "http/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "http/Error.h"
+#include "platform/FileError.h"
+#include "unit/http/ConnectionPair.h"
+
+namespace tolvex::http {
+namespace {
+
+using testing::ConnectionPair;
+
+TEST(Connection, LineEndsAreCutAsReceived) {
+    struct Case {
+        const char* sent;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"abc\r\n", "abc"},
+        {"abc\n", "abc"},
+        {"abc\r\r\n", "abc\r"},
+        {"\r\n", ""},
+        {"a b\tc\n", "a b\tc"},
+    };
+    for (const Case& c : cases) {
+        ConnectionPair pair;
+        pair.Send(c.sent);
+        EXPECT_EQ(pair.Connection->ReadLine(), c.line) << c.sent;
+        EXPECT_FALSE(pair.Connection->LastReadTimedOut);
+    }
+}
+
+TEST(Connection, LineSplitOverReceivesComesWholeAndTheRestStaysBuffered) {
+    ConnectionPair pair;
+    std::thread writer([&] {
+        pair.Send("GET /ind");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pair.Send("ex.html HTTP/1.0\r\nHost");
+    });
+    EXPECT_EQ(pair.Connection->ReadLine(), "GET /index.html HTTP/1.0");
+    writer.join();
+    EXPECT_EQ(pair.Connection->InputBuffer.View(), "Host");
+}
+
+TEST(Connection, TwoLinesInOneReceive) {
+    ConnectionPair pair;
+    pair.Send("a\r\nb\r\n");
+    EXPECT_EQ(pair.Connection->ReadLine(), "a");
+    pair.ClosePeer();  // a second receive would now fail
+    EXPECT_EQ(pair.Connection->ReadLine(), "b");
+}
+
+TEST(Connection, OwnTerminatorKeepsCarriageReturns) {
+    ConnectionPair pair;
+    pair.Send("one\r||two||");
+    EXPECT_EQ(pair.Connection->ReadLine("||"), "one\r");
+    EXPECT_EQ(pair.Connection->ReadLine("||"), "two");
+}
+
+TEST(Connection, UnterminatedLineBeforeCloseTimesOutThenRaises) {
+    ConnectionPair pair;
+    pair.Send("GET /");
+    pair.ClosePeer();
+    EXPECT_EQ(pair.Connection->ReadLine(), "");
+    EXPECT_TRUE(pair.Connection->LastReadTimedOut);
+    EXPECT_THROW(pair.Connection->ReadLine(), ConnectionClosedGracefully);
+}
+
+TEST(Connection, CloseWithNothingBufferedRaises) {
+    ConnectionPair pair;
+    pair.ClosePeer();
+    try {
+        pair.Connection->ReadLine();
+        FAIL() << "no exception";
+    } catch (const ConnectionClosedGracefully& e) {
+        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
+    }
+    EXPECT_FALSE(pair.Connection->IsConnected());
+}
+
+TEST(Connection, SilentPeerTimesOutAndKeepsWhatArrived) {
+    ConnectionPair pair;
+    pair.Send("partial");
+    EXPECT_EQ(pair.Connection->ReadLine({}, 20), "");
+    EXPECT_TRUE(pair.Connection->LastReadTimedOut);
+    EXPECT_TRUE(pair.Connection->IsConnected());
+    pair.Send(" line\n");
+    EXPECT_EQ(pair.Connection->ReadLine(), "partial line");
+}
+
+TEST(Connection, OverlongLineIsRefused) {
+    ConnectionPair pair;
+    pair.Send(std::string(100, 'x'));
+    EXPECT_THROW(pair.Connection->ReadLine({}, -2, 64), RequestLimitExceeded);
+    ConnectionPair fits;
+    fits.Send(std::string(62, 'x') + "\r\n");
+    EXPECT_EQ(fits.Connection->ReadLine({}, -2, 64), std::string(62, 'x'));
+}
+
+TEST(Connection, ReadToStreamTakesBufferedBytesFirst) {
+    ConnectionPair pair;
+    pair.Send("line\nabcd");
+    EXPECT_EQ(pair.Connection->ReadLine(), "line");
+    std::string body;
+    pair.Connection->ReadToStream(body, 0, false);
+    EXPECT_EQ(body, "");
+    std::thread writer([&] { pair.Send("efghij"); });
+    pair.Connection->ReadToStream(body, 10, false);
+    writer.join();
+    EXPECT_EQ(body, "abcdefghij");
+}
+
+TEST(Connection, CountedReadCutShortRaises) {
+    ConnectionPair pair;
+    pair.Send("abc");
+    pair.ClosePeer();
+    std::string body;
+    EXPECT_THROW(pair.Connection->ReadToStream(body, 10, false), ConnectionClosedGracefully);
+}
+
+TEST(Connection, ReadUntilCloseAndItsLimit) {
+    ConnectionPair pair;
+    pair.Send("a=1&b=2");
+    pair.ShutdownPeerSending();
+    std::string body;
+    pair.Connection->ReadToStream(body, -1, true);
+    EXPECT_EQ(body, "a=1&b=2");
+
+    ConnectionPair big;
+    big.Send(std::string(1000, 'x'));
+    big.ShutdownPeerSending();
+    std::string tooMuch;
+    EXPECT_THROW(big.Connection->ReadToStream(tooMuch, -1, true, -2, 999), RequestLimitExceeded);
+    ConnectionPair announced;
+    EXPECT_THROW(announced.Connection->ReadToStream(tooMuch, 1000, false, -2, 999), RequestLimitExceeded);
+}
+
+TEST(Connection, EmptyTextSendsNothingEmptyLineSendsCrLf) {
+    ConnectionPair pair;
+    pair.Connection->WriteText("");
+    pair.Connection->WriteLine("");
+    pair.Connection->WriteLine("x");
+    pair.Connection->Disconnect();
+    EXPECT_EQ(pair.ReceiveAll(), "\r\nx\r\n");
+}
+
+TEST(Connection, BufferedWritesLeaveInOneSendAtTheEnd) {
+    ConnectionPair pair;
+    pair.Connection->BeginBufferedWrite(-1);
+    pair.Connection->WriteLine("HTTP/1.1 200 OK");
+    pair.Connection->WriteText("abc");
+    EXPECT_EQ(pair.ReceiveAvailable(), "");
+    pair.Connection->EndBufferedWrite();
+    EXPECT_EQ(pair.ReceiveAvailable(), "HTTP/1.1 200 OK\r\nabc");
+    pair.Connection->WriteText("d");  // straight through again
+    EXPECT_EQ(pair.ReceiveAvailable(), "d");
+}
+
+TEST(Connection, ThresholdFlushesEarly) {
+    ConnectionPair pair;
+    pair.Connection->BeginBufferedWrite(4);
+    pair.Connection->WriteText("ab");
+    EXPECT_EQ(pair.ReceiveAvailable(), "");
+    pair.Connection->WriteText("cdef");
+    EXPECT_EQ(pair.ReceiveAvailable(), "abcd");
+    pair.Connection->EndBufferedWrite();
+    EXPECT_EQ(pair.ReceiveAvailable(), "ef");
+}
+
+TEST(Connection, WritingAfterThePeerClosedRaisesBeforeAnyByte) {
+    ConnectionPair pair;
+    pair.ClosePeer();
+    EXPECT_THROW(pair.Connection->ReadLine(), ConnectionClosedGracefully);
+    EXPECT_THROW(pair.Connection->WriteText("late"), ConnectionClosedGracefully);
+}
+
+TEST(Connection, StreamIsWrittenFromItsStart) {
+    ConnectionPair pair;
+    pair.Connection->SendBufferSize = 3;
+    std::istringstream stream("0123456789");
+    stream.seekg(5);
+    pair.Connection->WriteFromStream(stream, true);
+    pair.Connection->Disconnect();
+    EXPECT_EQ(pair.ReceiveAll(), "0123456789");
+}
+
+TEST(Connection, WholeFileIsWrittenAndAMissingOneIsAFileError) {
+    char name[] = "/tmp/tolvex-conn-XXXXXX";
+    int fd = ::mkstemp(name);
+    std::string content(100000, 'z');
+    content[5] = 'a';
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+    ConnectionPair pair;
+    std::string received;
+    std::thread reader([&] { received = pair.ReceiveAll(); });
+    EXPECT_EQ(pair.Connection->WriteFileContents(name), 100000);
+    pair.Connection->Disconnect();
+    reader.join();
+    EXPECT_EQ(received, content);
+    ::unlink(name);
+
+    ConnectionPair other;
+    try {
+        other.Connection->WriteFileContents("/nonexistent/tolvex/plik.txt");
+        FAIL() << "no exception";
+    } catch (const platform::FileError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file /nonexistent/tolvex/plik.txt");
+    }
+}
+
+TEST(Connection, OtherThreadWakesABlockedRead) {
+    ConnectionPair pair;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pair.Connection->DisconnectFromOtherThread();
+    });
+    EXPECT_THROW(pair.Connection->ReadLine(), ConnectionClosedGracefully);
+    stopper.join();
+}
+
+TEST(ByteQueue, DropFrontBeyondTheSizeRaises) {
+    ByteQueue buffer;
+    buffer.Append("abc", 3);
+    try {
+        buffer.DropFront(4);
+        FAIL() << "no exception";
+    } catch (const NotEnoughDataInBuffer& e) {
+        EXPECT_STREQ(e.what(), "Not enough data in buffer.");
+    }
+    buffer.DropFront(1);
+    EXPECT_EQ(buffer.View(), "bc");
+    buffer.DropFront(2);
+    EXPECT_TRUE(buffer.Empty());
+}
+
+TEST(SocketError, MessageCarriesCodeAndDescription) {
+    EXPECT_EQ(SocketError(10048).Message, "Socket Error # 10048\r\nAddress already in use.");
+    EXPECT_EQ(SocketError(10035).Message, "Socket Error # 10035\r\nOperation would block. ");
+    EXPECT_EQ(SocketError(12345).Message, "Socket Error # 12345\r\n");
+    EXPECT_EQ(platform::SocketErrorCode(ECONNRESET), 10054);
+    EXPECT_EQ(platform::SocketErrorCode(EPIPE), 10058);
+    EXPECT_EQ(platform::SocketErrorCode(EADDRINUSE), 10048);
+}
+
+}  // namespace
+}  // namespace tolvex::http

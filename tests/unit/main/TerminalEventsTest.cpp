@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/AppTexts.h"
+#include "main/TerminalEvents.h"
+
+namespace tolvex::program {
+namespace {
+
+// What the events wrote to its stream.
+std::string Written(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+TEST(TerminalEventsTest, MessagesAndAnnouncementsBecomeUtf8LinesOnTheStream) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    TerminalEvents events(stream);
+
+    events.MessageRaised({app::ApplicationTitle(), "Could not bind socket. Address and port are already in use.",
+                          app::MessageKind::Failure});
+    events.Announced(app::ServerStoppedText());
+    events.MessageRaised({app::ApplicationTitle(), app::AlreadyRunningText(), app::MessageKind::Notice});
+
+    EXPECT_EQ(Written(stream),
+              "Tolvex Mirrowind: Could not bind socket. Address and port are already in use.\n"
+              "Tolvex Mirrowind: Serwer został zatrzymany!\n"
+              "Tolvex Mirrowind: Program jest już uruchomiony!\n"
+              "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
+              "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie.\n");
+    std::fclose(stream);
+}
+
+}  // namespace
+}  // namespace tolvex::program
