@@ -79,6 +79,11 @@ public:
     std::int32_t NoIP = 0;
     std::int32_t NoIPSeenRunning = 0;
 
+    // The No-IP client the core was built with; the settings dialog starts and ends it.
+    NoIPClient& NoIPProcess() { return noIPClient_; }
+    // A short announcement of the core's own making (the settings dialog's "saved").
+    void Announce(const std::string& text) { events_.Announced(text); }
+
     http::Server& Server() { return *server_; }
     // The port the server listens on while it runs (the configured one, or the one the system
     // chose for port 0); 0 while it does not.
