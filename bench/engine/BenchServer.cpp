@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     http::Server server;
     server.SetDefaultPort(std::atoi(argv[1]));
     server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
-    server.OnCommandGet = [&](http::ConnectionThread& thread, http::Request& request, http::Response& response) {
+    server.OnRequest = [&](http::ConnectionThread& thread, http::Request& request, http::Response& response) {
         if (logFd >= 0) {
             std::string line = request.PeerAddress + "|" + request.RequestPath + "|bench|-\r\n";
             [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());

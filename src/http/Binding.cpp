@@ -22,7 +22,7 @@ void Binding::SetReuseAddress() {
 
 void Binding::Bind() {
     if (int code = platform::SocketBind(SocketId, IP, Port)) {
-        if (code == 10048) {
+        if (code == platform::kSocketAddressInUse) {
             throw CouldNotBindSocket();
         }
         throw SocketError(code);

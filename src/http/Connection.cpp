@@ -14,8 +14,6 @@ namespace tolvex::http {
 
 namespace {
 
-constexpr int WouldBlock = 10035;
-constexpr int SocketShutDown = 10058;
 // Files up to this size travel in the same send as their header when a write buffer is open.
 constexpr std::int64_t SmallFileLimit = 64 * 1024;
 
@@ -40,7 +38,7 @@ void Connection::CheckDisconnect(bool raiseIfClosed, bool ignoreBuffered) {
 }
 
 void Connection::RaiseReceiveError(int code) {
-    if (code == SocketShutDown) {
+    if (code == platform::kSocketShutDown) {
         Disconnect();
     }
     throw SocketError(code);
@@ -60,7 +58,7 @@ std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* de
     }
     // With deferred accept the request is usually there already: try once without a wait.
     ssize_t n = platform::SocketReceive(Socket.SocketId, target, size, true);
-    if (n == -WouldBlock) {
+    if (n == -platform::kSocketWouldBlock) {
         int ready = platform::SocketWaitReadable(Socket.SocketId, timeoutMs);
         if (ready < 0) {
             RaiseReceiveError(-ready);
@@ -69,13 +67,13 @@ std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* de
             return 0;
         }
         n = platform::SocketReceive(Socket.SocketId, target, size, true);
-        if (n == -WouldBlock) {
+        if (n == -platform::kSocketWouldBlock) {
             return 0;
         }
     }
     if (n < 0) {
         int code = static_cast<int>(-n);
-        if (code == SocketShutDown) {
+        if (code == platform::kSocketShutDown) {
             Disconnect();
             if (InputBuffer.Empty()) {
                 throw SocketError(code);
@@ -182,7 +180,7 @@ void Connection::ReadToStream(std::string& stream, std::int64_t count, bool unti
 }
 
 void Connection::RaiseSendError(int code) {
-    if (code == SocketShutDown) {
+    if (code == platform::kSocketShutDown) {
         Disconnect();
     }
     throw SocketError(code);

@@ -69,11 +69,11 @@ bool ConnectionThread::AcceptNext() {
         if (listening.Stopped()) {
             return false;
         }
-        if (code == 10035) {
+        if (code == platform::kSocketWouldBlock) {
             if (!listening.WaitForWork(spareWake_, IdleKeepMs)) {
                 return false;
             }
-        } else if (code == 10024 || code == 10055) {
+        } else if (code == platform::kSocketTooManyOpenFiles || code == platform::kSocketNoBufferSpace) {
             // Out of descriptors or memory: the client stays queued; pause instead of spinning,
             // and without the listener starting thread after thread for the same client.
             listening.PauseAfterFailedAccept(50);
@@ -86,7 +86,7 @@ void ConnectionThread::Serve() {
     try {
         (*handler_)(*this);
     } catch (const SocketError& error) {
-        if (error.LastError == 10053 || error.LastError == 10054) {
+        if (error.LastError == platform::kSocketConnectionAborted || error.LastError == platform::kSocketConnectionReset) {
             PeerConnection->Disconnect();
         }
     } catch (const ClosedSocketError&) {

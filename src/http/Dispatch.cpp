@@ -70,7 +70,7 @@ void FindSessionFromCookie(const Dispatch& dispatch, Request& request,
 
 }  // namespace
 
-void ReadHTTPRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
+void ReadRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
                      std::size_t headerBudget, Request& request) {
     request.ParamText.clear();
     request.Headers.Clear();
@@ -120,7 +120,7 @@ void ReadHTTPRequest(const Dispatch& dispatch, Connection& connection, const std
     ReadCredentials(request);
 }
 
-void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread) {
+void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     Connection& connection = *thread.PeerConnection;
     struct CloseAtEnd {
         Connection& connection;
@@ -130,9 +130,9 @@ void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     std::size_t budget = dispatch.MaxHeaderBytes;
     RequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
     bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
-    if (!served || !dispatch.OnCommandGet) {
-        if (dispatch.OnCommandOther) {
-            dispatch.OnCommandOther(thread, line.Command, line.Target, line.Version);
+    if (!served || !dispatch.OnRequest) {
+        if (dispatch.OnOtherMethod) {
+            dispatch.OnOtherMethod(thread, line.Command, line.Target, line.Version);
         }
         return;
     }
@@ -141,7 +141,7 @@ void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     request.PeerAddress = connection.Socket.ClientIP;
     request.Command = line.Command;
     request.Version = line.Version;
-    ReadHTTPRequest(dispatch, connection, line.Target, budget, request);
+    ReadRequest(dispatch, connection, line.Target, budget, request);
 
     Response response(&connection);
     response.MimeTable = dispatch.MimeTable;
@@ -158,7 +158,7 @@ void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     }
 
     try {
-        dispatch.OnCommandGet(thread, request, response);
+        dispatch.OnRequest(thread, request, response);
     } catch (const std::exception& error) {
         response.SetStatus(500);
         response.BodyText = error.what();

@@ -17,16 +17,16 @@ class SessionList;
 class MimeTable;
 
 using RequestCallback =
-    std::function<void(ConnectionThread& AThread, Request& RequestInfo, Response& ResponseInfo)>;
-using OtherMethodCallback = std::function<void(ConnectionThread& Thread, const std::string& asCommand,
-                                             const std::string& asData, const std::string& asVersion)>;
+    std::function<void(ConnectionThread& thread, Request& request, Response& response)>;
+using OtherMethodCallback = std::function<void(ConnectionThread& thread, const std::string& method,
+                                             const std::string& target, const std::string& version)>;
 
 // What a request needs of its server, copied at activation and shared by the connection
 // threads of that activation, so a request still running after a stop never reaches the
 // server object.
 struct Dispatch {
-    RequestCallback OnCommandGet;
-    OtherMethodCallback OnCommandOther;
+    RequestCallback OnRequest;
+    OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
     std::string ServerSoftware;
     bool SessionState = false;
@@ -51,10 +51,10 @@ inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 
 // One request on the thread's connection: read, answer, close. The connection is closed on
 // every path; errors before the handler leave without a byte written.
-void HandleHTTPConnection(const Dispatch& dispatch, ConnectionThread& thread);
+void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread);
 
 // Reads the header block, body, parameters, cookies, target and credentials into request.
-void ReadHTTPRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
+void ReadRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
                      std::size_t headerBudget, Request& request);
 
 }  // namespace tolvex::http

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/Socket.h"
+#include "platform/SocketError.h"
 
 namespace tolvex::http {
 
@@ -61,7 +62,7 @@ ListeningSocket::~ListeningSocket() {
 
 int ListeningSocket::TryAccept(int& socketId, std::string& clientIp, int& clientPort) {
     if (socketId_ < 0 || Stopped()) {
-        return 10022;
+        return platform::kSocketInvalidArgument;
     }
     return platform::SocketAccept(socketId_, socketId, clientIp, clientPort);
 }

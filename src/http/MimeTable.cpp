@@ -108,7 +108,7 @@ std::string_view FileExtension(std::string_view fileName) {
 
 MimeTable::MimeTable(bool fillNow, std::string sourcePath) : sourcePath_(std::move(sourcePath)) {
     if (fillNow) {
-        FillFromRegistry();
+        FillFromMimeTypesFile();
     }
 }
 
@@ -131,7 +131,7 @@ std::string MimeTable::LookupType(std::string_view fileName) {
     return DefaultType;
 }
 
-void MimeTable::FillFromRegistry() {
+void MimeTable::FillFromMimeTypesFile() {
     std::lock_guard<std::mutex> guard(lock_);
     FillLocked();
 }

@@ -28,7 +28,7 @@ public:
     std::string LookupType(std::string_view fileName);
     // Sets every pair of the source into both maps (nothing is cleared). Skipped when the
     // source has the same size and modification time as at the last fill.
-    void FillFromRegistry();
+    void FillFromMimeTypesFile();
 
     // Map reads for tests and diagnostics; the key includes its ".".
     std::string ExtensionType(std::string_view extension) const;

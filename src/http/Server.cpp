@@ -87,8 +87,8 @@ void Server::StopCleaner() {
 
 ConnectionHandler Server::MakeConnectionHandler() {
     auto dispatch = std::make_shared<Dispatch>();
-    dispatch->OnCommandGet = OnCommandGet;
-    dispatch->OnCommandOther = OnCommandOther;
+    dispatch->OnRequest = OnRequest;
+    dispatch->OnOtherMethod = OnOtherMethod;
     dispatch->ParseParams = ParseParams;
     dispatch->ServerSoftware = ServerSoftware;
     dispatch->SessionState = sessionState_;
@@ -96,19 +96,18 @@ ConnectionHandler Server::MakeConnectionHandler() {
     dispatch->SessionTimeOut = SessionTimeOut;
     dispatch->SessionList = SessionList;
     dispatch->MimeTable = MimeTable;
-    return [dispatch](ConnectionThread& thread) { HandleHTTPConnection(*dispatch, thread); };
+    return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, thread); };
 }
 
-std::int64_t Server::ServeDiskFile(ConnectionThread& AThread, Response& ResponseInfo,
-                                          std::string_view DiskPath) {
-    Response& response = ResponseInfo;
+std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response,
+                                  std::string_view diskPath) {
     if (response.BodyType.empty() && response.MimeTable) {
-        response.BodyType = response.MimeTable->LookupType(DiskPath);
+        response.BodyType = response.MimeTable->LookupType(diskPath);
     }
     std::int64_t size = 0;
-    platform::UniqueFd file = OpenFileToSend(DiskPath, size);
+    platform::UniqueFd file = OpenFileToSend(diskPath, size);
     if (!file.IsValid()) {
-        throw platform::FileError("Cannot open file " + std::string(DiskPath));
+        throw platform::FileError("Cannot open file " + std::string(diskPath));
     }
     std::int64_t offset = 0;
     std::int64_t count = size;
@@ -129,7 +128,7 @@ std::int64_t Server::ServeDiskFile(ConnectionThread& AThread, Response& Response
     }
     response.BodyLength = count;
 
-    Connection& connection = *AThread.PeerConnection;
+    Connection& connection = *thread.PeerConnection;
     // A small file leaves in the same send as its header; a large one follows it by sendfile().
     connection.BeginBufferedWrite(-1);
     try {

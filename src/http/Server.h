@@ -15,16 +15,16 @@ namespace tolvex::http {
 
 class MimeTable;
 
-// The HTTP server: one request per connection, answered by OnCommandGet for GET, POST and
-// HEAD; every other method gets its connection closed without a byte (or OnCommandOther).
+// The HTTP server: one request per connection, answered by OnRequest for GET, POST and
+// HEAD; every other method gets its connection closed without a byte (or OnOtherMethod).
 // The properties are read when the server is activated: set them before Active.
 class Server : public TcpServer {
 public:
     Server();  // DefaultPort 80
     ~Server() override;
 
-    RequestCallback OnCommandGet;
-    OtherMethodCallback OnCommandOther;
+    RequestCallback OnRequest;
+    OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
     std::string ServerSoftware;  // Server header; blank: the engine's own product token
 
@@ -45,8 +45,8 @@ public:
     // bytes (a small file in the header's own send, a larger one by sendfile()). A GET or HEAD
     // Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for HEAD). Throws FileError "Cannot open file <DiskPath>" before anything is written.
     // Static: a request still running after a stop never needs the server object.
-    static std::int64_t ServeDiskFile(ConnectionThread& AThread, Response& ResponseInfo,
-                                      std::string_view DiskPath);
+    static std::int64_t ServeDiskFile(ConnectionThread& thread, Response& response,
+                                      std::string_view diskPath);
 
 protected:
     ConnectionHandler MakeConnectionHandler() override;

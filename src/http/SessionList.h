@@ -14,7 +14,7 @@
 
 namespace tolvex::http {
 
-using SessionCallback = std::function<void(Session& Sender)>;
+using SessionCallback = std::function<void(Session& session)>;
 
 // Name of the cookie that carries the session identifier.
 inline constexpr const char* SessionCookieName = "IDHTTPSESSIONID";

@@ -56,7 +56,7 @@ void TcpServer::Activate() {
             platform::SocketSetDeferAccept(binding.SocketId, 1);
             auto socket = std::make_shared<ListeningSocket>(binding.SocketId, binding.IP, binding.Port);
             if (!socket->Valid()) {
-                throw SocketError(10024);
+                throw SocketError(platform::kSocketTooManyOpenFiles);
             }
             sockets.push_back(std::move(socket));
         }

@@ -38,7 +38,7 @@ int SocketSetReuseAddress(int socketId) {
 
 int SocketBind(int socketId, const std::string& ip, int port) {
     if (port < 0 || port > 65535) {
-        return 10022;  // cut to 16 bits it would name another port
+        return kSocketInvalidArgument;  // cut to 16 bits it would name another port
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -46,7 +46,7 @@ int SocketBind(int socketId, const std::string& ip, int port) {
     if (ip.empty()) {
         address.sin_addr.s_addr = htonl(INADDR_ANY);
     } else if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1) {
-        return 10049;
+        return kSocketAddressNotAvailable;
     }
     return ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ? LastCode() : 0;
 }

@@ -26,37 +26,37 @@ bool NamesTheRoot(std::string_view subPath) {
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
     : context_(std::move(context)), protected_(context_->AppFolder()) {}
 
-void RequestHandler::HTTPServerCommandGet(http::ConnectionThread& AThread, http::Request& RequestInfo,
-                                          http::Response& ResponseInfo) const {
-    const FileSender sendFile = [&AThread](http::Response& response, std::string_view diskPath) {
-        http::Server::ServeDiskFile(AThread, response, diskPath);
+void RequestHandler::Answer(http::ConnectionThread& thread, http::Request& request,
+                                          http::Response& response) const {
+    const FileSender sendFile = [&thread](http::Response& response, std::string_view diskPath) {
+        http::Server::ServeDiskFile(thread, response, diskPath);
     };
     // A listing leaves straight from the buffer it was built in: handed over as BodyText it
     // would be copied once more, megabytes at a time.
-    const PageSender sendPage = [&AThread](http::Response& response, std::string_view page) {
+    const PageSender sendPage = [&thread](http::Response& response, std::string_view page) {
         response.BodyLength = static_cast<std::int64_t>(page.size());
         response.SendHeader();
         if (!response.HeadRequest) {
-            AThread.PeerConnection->WriteBytes(page.data(), page.size());
+            thread.PeerConnection->WriteBytes(page.data(), page.size());
         }
     };
-    Handle(RequestInfo, ResponseInfo, sendFile, sendPage);
+    Handle(request, response, sendFile, sendPage);
 }
 
-http::RequestCallback RequestHandler::CommandGetEvent(std::shared_ptr<const RequestHandler> handler) {
-    return [handler = std::move(handler)](http::ConnectionThread& AThread, http::Request& RequestInfo,
-                                          http::Response& ResponseInfo) {
-        handler->HTTPServerCommandGet(AThread, RequestInfo, ResponseInfo);
+http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
+    return [handler = std::move(handler)](http::ConnectionThread& thread, http::Request& request,
+                                          http::Response& response) {
+        handler->Answer(thread, request, response);
     };
 }
 
-void RequestHandler::Handle(const http::Request& RequestInfo, http::Response& ResponseInfo,
+void RequestHandler::Handle(const http::Request& request, http::Response& response,
                             const FileSender& sendFile, const PageSender& sendPage) const {
     const HandlerContext& context = *context_;
     const std::string& appFolder = context.AppFolder();
 
-    const std::string decodedPath = DecodeRequestPath(RequestInfo.RequestPath);
-    AppendLogLine(context, RequestInfo.PeerAddress, decodedPath, RequestInfo.LoginName);
+    const std::string decodedPath = DecodeRequestPath(request.RequestPath);
+    AppendLogLine(context, request.PeerAddress, decodedPath, request.LoginName);
     const RequestPathParts parts = SplitRequestPath(decodedPath);
 
     std::shared_ptr<const config::FolderList> folders = context.FolderListSnapshot();
@@ -64,10 +64,10 @@ void RequestHandler::Handle(const http::Request& RequestInfo, http::Response& Re
         folders = std::make_shared<const config::FolderList>();
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
-    Delivery deliver(appFolder, protected_, ResponseInfo, sendFile, sendPage);
+    Delivery deliver(appFolder, protected_, response, sendFile, sendPage);
 
     // A protected folder says nothing about its content, not even what is missing there.
-    if (!CheckAccess(where.FolderLogin, where.FolderPassword, RequestInfo.LoginName, RequestInfo.LoginPassword)) {
+    if (!CheckAccess(where.FolderLogin, where.FolderPassword, request.LoginName, request.LoginPassword)) {
         deliver.Refusal(parts.FirstSegment);
         return;
     }
@@ -81,7 +81,7 @@ void RequestHandler::Handle(const http::Request& RequestInfo, http::Response& Re
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
         ServeFolder(deliver, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
     } else {
-        ServeName(deliver, diskPath, parts, where, RequestInfo.RequestPath);
+        ServeName(deliver, diskPath, parts, where, request.RequestPath);
     }
 }
 

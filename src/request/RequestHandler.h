@@ -20,18 +20,18 @@ class RequestHandler {
 public:
     explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
 
-    // OnCommandGet of the HTTP server: files go out through the engine's ServeDiskFile.
-    void HTTPServerCommandGet(http::ConnectionThread& AThread, http::Request& RequestInfo,
-                              http::Response& ResponseInfo) const;
+    // OnRequest of the HTTP server: files go out through the engine's ServeDiskFile.
+    void Answer(http::ConnectionThread& thread, http::Request& request,
+                              http::Response& response) const;
 
     // The same with the file hand-over given (tests record what would be sent). Without a
     // page sender a listing goes into BodyText.
-    void Handle(const http::Request& RequestInfo, http::Response& ResponseInfo,
+    void Handle(const http::Request& request, http::Response& response,
                 const FileSender& sendFile, const PageSender& sendPage = {}) const;
 
-    // An OnCommandGet that keeps the handler (and so its context) alive as long as the server
+    // An OnRequest that keeps the handler (and so its context) alive as long as the server
     // holds it, also for a connection thread that outlives a stop.
-    static http::RequestCallback CommandGetEvent(std::shared_ptr<const RequestHandler> handler);
+    static http::RequestCallback MakeRequestCallback(std::shared_ptr<const RequestHandler> handler);
 
 private:
     // A request naming a file (or a folder without its "/").

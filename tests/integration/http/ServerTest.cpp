@@ -47,7 +47,7 @@ protected:
     void Start(RequestCallback handler) {
         server_.ServerSoftware = Product;
         server_.SetDefaultPort(0);
-        server_.OnCommandGet = std::move(handler);
+        server_.OnRequest = std::move(handler);
         server_.SetActive(true);
         port_ = server_.Bindings[0].Port;
     }
@@ -337,7 +337,7 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
         Server server;
         server.SetDefaultPort(0);
         server.TerminateWaitTime = 50;
-        server.OnCommandGet = [&](ConnectionThread&, Request&, Response& response) {
+        server.OnRequest = [&](ConnectionThread&, Request&, Response& response) {
             entered = true;
             for (int i = 0; i < 1000 && !release; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -368,7 +368,7 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
 TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
     Server server;
     server.SetDefaultPort(0);
-    server.OnCommandGet = [](ConnectionThread&, Request&, Response& response) {
+    server.OnRequest = [](ConnectionThread&, Request&, Response& response) {
         response.BodyText = "ok";
     };
     server.SetActive(true);
@@ -418,7 +418,7 @@ TEST(HTTPServerSessions, StopEndsEverySessionOnce) {
     std::atomic<int> ended{0};
     server.OnSessionStart = [&](Session&) { ++started; };
     server.OnSessionEnd = [&](Session&) { ++ended; };
-    server.OnCommandGet = [](ConnectionThread&, Request&, Response&) {};
+    server.OnRequest = [](ConnectionThread&, Request&, Response&) {};
     server.SetActive(true);
     std::string answer = LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID="), 0u) << answer;

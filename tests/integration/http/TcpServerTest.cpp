@@ -94,7 +94,7 @@ TEST(TcpServer, PortOutsideTheTcpRangeIsRefused) {
             server.SetActive(true);
             FAIL() << "port " << port << " was taken as port " << server.Bindings[0].Port;
         } catch (const SocketError& e) {
-            EXPECT_EQ(e.LastError, 10022);
+            EXPECT_EQ(e.LastError, platform::kSocketInvalidArgument);
             EXPECT_STREQ(e.what(), "Socket Error # 10022\r\nInvalid argument.");
         }
         EXPECT_FALSE(server.Active());

@@ -239,12 +239,12 @@ TEST(ByteQueue, DropFrontBeyondTheSizeRaises) {
 }
 
 TEST(SocketError, MessageCarriesCodeAndDescription) {
-    EXPECT_EQ(SocketError(10048).Message, "Socket Error # 10048\r\nAddress already in use.");
-    EXPECT_EQ(SocketError(10035).Message, "Socket Error # 10035\r\nOperation would block. ");
+    EXPECT_EQ(SocketError(platform::kSocketAddressInUse).Message, "Socket Error # 10048\r\nAddress already in use.");
+    EXPECT_EQ(SocketError(platform::kSocketWouldBlock).Message, "Socket Error # 10035\r\nOperation would block. ");
     EXPECT_EQ(SocketError(12345).Message, "Socket Error # 12345\r\n");
-    EXPECT_EQ(platform::SocketErrorCode(ECONNRESET), 10054);
-    EXPECT_EQ(platform::SocketErrorCode(EPIPE), 10058);
-    EXPECT_EQ(platform::SocketErrorCode(EADDRINUSE), 10048);
+    EXPECT_EQ(platform::SocketErrorCode(ECONNRESET), platform::kSocketConnectionReset);
+    EXPECT_EQ(platform::SocketErrorCode(EPIPE), platform::kSocketShutDown);
+    EXPECT_EQ(platform::SocketErrorCode(EADDRINUSE), platform::kSocketAddressInUse);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(MimeTableTest, AMissRefillsOnlyWhenTheSourceChanged) {
 TEST_F(MimeTableTest, FillingNeverClearsEarlierPairs) {
     MimeTable table(true, source_);
     folder_.Write("mime.types", "text/x-new html\n");
-    table.FillFromRegistry();
+    table.FillFromMimeTypesFile();
     EXPECT_EQ(table.LookupType("a.html"), "text/x-new");
     EXPECT_EQ(table.LookupType("a.jpg"), "image/jpeg");
 }

@@ -23,7 +23,7 @@ struct Exchange {
         pair.Connection->Socket.ClientIP = peer;
         ConnectionThread thread(nullptr, nullptr, std::move(pair.Connection));
         try {
-            HandleHTTPConnection(dispatch, thread);
+            HandleConnection(dispatch, thread);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -38,13 +38,13 @@ struct Exchange {
 
 Dispatch Answering(std::string body) {
     Dispatch dispatch;
-    dispatch.OnCommandGet = [body](ConnectionThread&, Request&, Response& response) {
+    dispatch.OnRequest = [body](ConnectionThread&, Request&, Response& response) {
         response.BodyText = body;
     };
     return dispatch;
 }
 
-TEST(HandleHTTPConnection, BlankServerSoftwareGivesTheEngineToken) {
+TEST(HandleConnection, BlankServerSoftwareGivesTheEngineToken) {
     Dispatch dispatch = Answering("x");
     dispatch.ServerSoftware = "  ";
     Exchange exchange(dispatch);
@@ -54,7 +54,7 @@ TEST(HandleHTTPConnection, BlankServerSoftwareGivesTheEngineToken) {
     EXPECT_TRUE(exchange.closed);
 }
 
-TEST(HandleHTTPConnection, SilentClientIsDroppedWithoutAnswer) {
+TEST(HandleConnection, SilentClientIsDroppedWithoutAnswer) {
     Dispatch dispatch = Answering("x");
     dispatch.IdleTimeoutMs = 30;
     Exchange exchange(dispatch);
@@ -63,7 +63,7 @@ TEST(HandleHTTPConnection, SilentClientIsDroppedWithoutAnswer) {
     EXPECT_TRUE(exchange.closed);
 }
 
-TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
+TEST(HandleConnection, LimitsCloseWithoutAnswer) {
     Dispatch dispatch = Answering("x");
     dispatch.MaxHeaderBytes = 40;
     dispatch.MaxBodyBytes = 5;
@@ -85,7 +85,7 @@ TEST(HandleHTTPConnection, LimitsCloseWithoutAnswer) {
     EXPECT_NE(exchange.Run("GET /?a&b&c HTTP/1.0\r\n\r\n"), "");
 }
 
-TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
+TEST(HandleConnection, HeaderLimitCountsEveryByteOfTheBlock) {
     Dispatch dispatch = Answering("x");
     dispatch.MaxHeaderBytes = 40;
     Exchange exchange(dispatch);
@@ -106,7 +106,7 @@ TEST(HandleHTTPConnection, HeaderLimitCountsEveryByteOfTheBlock) {
     }
 }
 
-TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
+TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     Dispatch dispatch;
     dispatch.SessionState = true;
     dispatch.AutoStartSession = true;
@@ -114,7 +114,7 @@ TEST(HandleHTTPConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) 
     dispatch.SessionList = std::make_shared<SessionList>();
     dispatch.SessionList->TimeOut = 600000;
     dispatch.ServerSoftware = "S";
-    dispatch.OnCommandGet = [](ConnectionThread&, Request& request, Response& response) {
+    dispatch.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
         ASSERT_TRUE(request.Session);
         EXPECT_EQ(request.Session, response.Session);
         response.BodyText = request.Session->SessionId;
