@@ -22,8 +22,8 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       server_(std::make_unique<http::Server>()) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
-    server_->OnCommandGet =
-        request::RequestHandler::CommandGetEvent(std::make_shared<const request::RequestHandler>(context_));
+    server_->OnRequest =
+        request::RequestHandler::MakeRequestCallback(std::make_shared<const request::RequestHandler>(context_));
 }
 
 AppCore::~AppCore() = default;

@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     connection->Socket.Adopt(fds[0], "127.0.0.1", 40000);
     http::ConnectionThread thread(nullptr, nullptr, std::move(connection));
     http::Dispatch dispatch;
-    dispatch.OnCommandGet = Handler;
+    dispatch.OnRequest = Handler;
     dispatch.ServerSoftware = "fuzz";
     dispatch.IdleTimeoutMs = 1000;
     dispatch.MaxHeaderBytes = 8192;
     dispatch.MaxBodyBytes = 16384;
     try {
-        http::HandleHTTPConnection(dispatch, thread);
+        http::HandleConnection(dispatch, thread);
     } catch (const std::exception&) {
         // Every failure ends the connection quietly; only crashes matter here.
     }

@@ -45,7 +45,7 @@ protected:
 
         server_.ServerSoftware = kProduct;
         server_.SetDefaultPort(0);
-        server_.OnCommandGet = RequestHandler::CommandGetEvent(std::make_shared<const RequestHandler>(context_));
+        server_.OnRequest = RequestHandler::MakeRequestCallback(std::make_shared<const RequestHandler>(context_));
         server_.SetActive(true);
         port_ = server_.Bindings[0].Port;
     }
