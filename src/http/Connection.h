@@ -86,5 +86,34 @@ private:
     std::mutex socketLock_;  // between Disconnect and DisconnectFromOtherThread
 };
 
+// Holds a connection's writes in its buffer for one scope, so that what the scope writes
+// leaves in as few sends as possible. Finish sends them and throws when that fails. A scope
+// left by an exception still sends what it holds; a failure of that send is dropped, since
+// the exception already on its way ends the connection anyway.
+class BufferedWriteScope {
+public:
+    explicit BufferedWriteScope(Connection& connection, int threshold = -1) : connection_(connection) {
+        connection_.BeginBufferedWrite(threshold);
+    }
+    BufferedWriteScope(const BufferedWriteScope&) = delete;
+    BufferedWriteScope& operator=(const BufferedWriteScope&) = delete;
+    ~BufferedWriteScope() {
+        if (!finished_) {
+            try {
+                connection_.EndBufferedWrite();
+            } catch (...) {
+            }
+        }
+    }
+
+    void Finish() {
+        finished_ = true;
+        connection_.EndBufferedWrite();
+    }
+
+private:
+    Connection& connection_;
+    bool finished_ = false;
+};
 
 }  // namespace tolvex::http

@@ -170,17 +170,12 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     bool body = !response.BodyText.empty() || response.BodyStream;
     if (!response.HeaderSent) {
         // Header and a text body leave in one send.
-        connection.BeginBufferedWrite(-1);
-        try {
-            response.SendHeader();
-            if (body) {
-                response.SendBody();
-            }
-        } catch (...) {
-            connection.EndBufferedWrite();
-            throw;
+        BufferedWriteScope buffered(connection);
+        response.SendHeader();
+        if (body) {
+            response.SendBody();
         }
-        connection.EndBufferedWrite();
+        buffered.Finish();
     } else if (body) {
         response.SendBody();
     }

@@ -107,24 +107,19 @@ void Response::SendHeader() {
     }
 
     // Status line and headers leave in one send.
-    Connection->BeginBufferedWrite(-1);
-    try {
-        std::string block;
-        block.reserve(256);
-        block.append("HTTP/1.1 ").append(Decimal(StatusCode)).append(" ").append(StatusText).append("\r\n");
-        for (std::size_t i = 0; i < Cookies.Count(); ++i) {
-            block.append("Set-Cookie: ").append(Cookies[i].CookieText()).append("\r\n");
-        }
-        for (std::size_t i = 0; i < Headers.Count(); ++i) {
-            block.append(Headers[i]).append("\r\n");
-        }
-        block.append("\r\n");
-        Connection->WriteText(block);
-    } catch (...) {
-        Connection->EndBufferedWrite();
-        throw;
+    BufferedWriteScope buffered(*Connection);
+    std::string block;
+    block.reserve(256);
+    block.append("HTTP/1.1 ").append(Decimal(StatusCode)).append(" ").append(StatusText).append("\r\n");
+    for (std::size_t i = 0; i < Cookies.Count(); ++i) {
+        block.append("Set-Cookie: ").append(Cookies[i].CookieText()).append("\r\n");
     }
-    Connection->EndBufferedWrite();
+    for (std::size_t i = 0; i < Headers.Count(); ++i) {
+        block.append(Headers[i]).append("\r\n");
+    }
+    block.append("\r\n");
+    Connection->WriteText(block);
+    buffered.Finish();
 }
 
 void Response::SendBody() {

@@ -130,17 +130,12 @@ std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response,
 
     Connection& connection = *thread.PeerConnection;
     // A small file leaves in the same send as its header; a large one follows it by sendfile().
-    connection.BeginBufferedWrite(-1);
-    try {
-        response.SendHeader();
-        if (!response.HeadRequest) {
-            connection.WriteFileRange(file.Get(), offset, count);
-        }
-    } catch (...) {
-        connection.EndBufferedWrite();
-        throw;
+    BufferedWriteScope buffered(connection);
+    response.SendHeader();
+    if (!response.HeadRequest) {
+        connection.WriteFileRange(file.Get(), offset, count);
     }
-    connection.EndBufferedWrite();
+    buffered.Finish();
     return response.HeadRequest ? 0 : count;
 }
 

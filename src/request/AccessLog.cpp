@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "request/HandlerContext.h"
+#include "request/PercentEncoding.h"
 
 namespace tolvex::request {
 namespace {
@@ -13,19 +14,7 @@ void AppendTwoDigits(std::string& out, int value) {
     out.push_back(static_cast<char>('0' + value % 10));
 }
 
-void AppendField(std::string& out, std::string_view field) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32) {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-}
+void AppendField(std::string& out, std::string_view field) { AppendPercentEncoded(out, field, kLogFieldBytes); }
 
 }  // namespace
 

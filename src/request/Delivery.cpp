@@ -1,10 +1,10 @@
 #include "request/Delivery.h"
 
-#include "http/Response.h"
 #include "http/MimeTable.h"
+#include "http/Response.h"
 #include "platform/FileSystem.h"
 #include "request/Confinement.h"
-#include "http/MimeTable.h"
+#include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
 
 namespace tolvex::request {
@@ -17,21 +17,12 @@ constexpr std::string_view kHtml = "text/html";
 // be read by the browser as another host ("//sub/" leads to http://sub/), so its second "/"
 // goes out as %2F, which decodes to the same path.
 std::string LocationFor(std::string_view requestPath) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string location;
-    location.reserve(requestPath.size() + 3);
-    for (std::size_t i = 0; i < requestPath.size(); ++i) {
-        const char c = requestPath[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool hostStart = i == 1 && c == '/' && requestPath[0] == '/';
-        if (byte <= 32 || byte >= 127 || hostStart) {
-            location.push_back('%');
-            location.push_back(kHex[byte >> 4]);
-            location.push_back(kHex[byte & 15]);
-        } else {
-            location.push_back(c);
-        }
+    if (requestPath.starts_with("//")) {
+        location = "/%2F";
+        requestPath.remove_prefix(2);
     }
+    AppendPercentEncoded(location, requestPath, kHeaderBytes);
     location.push_back('/');
     return location;
 }

@@ -15,53 +15,54 @@
 namespace tolvex::request {
 namespace {
 
-// The fixed text between the values of the page.
-constexpr std::string_view kP1 =
+// The fixed text between the values of the page. A row is: kRowStart, the link, the icon
+// script (a folder's, a shared folder's or a file's), the name cell, the size and date cells.
+constexpr std::string_view kTableHead =
     "<table border='0' cellpadding='0' cellspacing='2' width='100%'>\n<tr>\n"
     "<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>\n"
     "<td width='100'><u><b>Rozmiar:</b></u><br>&nbsp;</td>\n"
     "<td width='100'><u><b>Data:</b></u><br>&nbsp;</td>\n</tr>\n";
-constexpr std::string_view kP2 =
+constexpr std::string_view kRowStart =
     "<tr onMouseOver='this.style.backgroundColor=\"#EFEFEF\";' "
     "onMouseOut=this.style.backgroundColor='#FFFFFF'>\n<td width='32' valign='center'><a href='";
-constexpr std::string_view kP3 =
+constexpr std::string_view kFolderIconScript =
     "/'><script type='text/javascript' language='JavaScript'>\n"
     " document.write('<img src=\"http://');\n document.write(location.host);\n"
     " document.write('/htdocs/icons";
-constexpr std::string_view kP4 = kP3.substr(1);
-constexpr std::string_view kP5 = "/folder2";
-constexpr std::string_view kP6 = "auth";
-constexpr std::string_view kP7 = ".gif\">');\n </script></a></td>\n";
-constexpr std::string_view kP8 = "/folder.gif\">');\n </script></a></td>\n";
-constexpr std::string_view kP9 = "/";
-constexpr std::string_view kP10 = "<td class='filename'>&nbsp;<a href=\"";
-constexpr std::string_view kP11 = "/\">";
-constexpr std::string_view kP12 = "\">";
-constexpr std::string_view kP13 = "</a><br></td>\n";
-constexpr std::string_view kP14 = "<td class='filesize' width='100'>&nbsp;-</td>\n";
-constexpr std::string_view kP15 = "<td class='filedate' width='100'>&nbsp;-</td>\n</tr>\n";
-constexpr std::string_view kP16 = "<td class='filesize' width='100'>&nbsp;";
-constexpr std::string_view kP17 = "</td>\n";
-constexpr std::string_view kP18 = "<td class='filedate' width='100'>&nbsp;";
-constexpr std::string_view kP19 = "</td>\n</tr>\n";
-constexpr std::string_view kP20 = "</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n";
-constexpr std::string_view kP21 = "\n";
-constexpr std::string_view kP22 = "</table>\n";
+constexpr std::string_view kFileIconScript = kFolderIconScript.substr(1);
+constexpr std::string_view kSharedFolderIcon = "/folder2";
+constexpr std::string_view kProtectedIconMark = "auth";
+constexpr std::string_view kIconScriptEnd = ".gif\">');\n </script></a></td>\n";
+constexpr std::string_view kFolderIconScriptEnd = "/folder.gif\">');\n </script></a></td>\n";
+constexpr std::string_view kIconNameSeparator = "/";
+constexpr std::string_view kNameCellStart = "<td class='filename'>&nbsp;<a href=\"";
+constexpr std::string_view kFolderLinkEnd = "/\">";
+constexpr std::string_view kFileLinkEnd = "\">";
+constexpr std::string_view kNameCellEnd = "</a><br></td>\n";
+constexpr std::string_view kNoSizeCell = "<td class='filesize' width='100'>&nbsp;-</td>\n";
+constexpr std::string_view kNoDateCellAndRowEnd = "<td class='filedate' width='100'>&nbsp;-</td>\n</tr>\n";
+constexpr std::string_view kSizeCellStart = "<td class='filesize' width='100'>&nbsp;";
+constexpr std::string_view kCellEnd = "</td>\n";
+constexpr std::string_view kDateCellStart = "<td class='filedate' width='100'>&nbsp;";
+constexpr std::string_view kLastCellAndRowEnd = "</td>\n</tr>\n";
+constexpr std::string_view kTableEndAndNoteHead = "</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n";
+constexpr std::string_view kNoteEnd = "\n";
+constexpr std::string_view kTableEnd = "</table>\n";
 
 constexpr std::string_view kNote = "readme.webinfo";
 
 // The fixed text of the commonest rows, for reserving the page once.
-constexpr std::size_t kFileRowText = kP2.size() + kP4.size() + kP9.size() + kP7.size() + kP10.size() +
-                                     kP12.size() + kP13.size() + kP16.size() + kP17.size() + kP18.size() +
-                                     kP19.size();
-constexpr std::size_t kFolderRowText = kP2.size() + kP3.size() + kP8.size() + kP10.size() + kP11.size() +
-                                       kP13.size() + kP14.size() + kP18.size() + kP19.size();
+constexpr std::size_t kFileRowText = kRowStart.size() + kFileIconScript.size() + kIconNameSeparator.size() + kIconScriptEnd.size() + kNameCellStart.size() +
+                                     kFileLinkEnd.size() + kNameCellEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() +
+                                     kLastCellAndRowEnd.size();
+constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIconScript.size() + kFolderIconScriptEnd.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
+                                       kNameCellEnd.size() + kNoSizeCell.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
 
 // Room for the fixed text of any row; its values are counted apart.
-constexpr std::size_t kRowRoom = kP2.size() + kP3.size() + kP5.size() + kP6.size() + kP7.size() + kP8.size() +
-                                 kP9.size() + kP10.size() + kP11.size() + kP12.size() + kP13.size() + kP14.size() +
-                                 kP15.size() + kP16.size() + kP17.size() + kP18.size() + kP19.size();
+constexpr std::size_t kRowRoom = kRowStart.size() + kFolderIconScript.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconScriptEnd.size() + kFolderIconScriptEnd.size() +
+                                 kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() + kFileLinkEnd.size() + kNameCellEnd.size() + kNoSizeCell.size() +
+                                 kNoDateCellAndRowEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -138,34 +139,34 @@ private:
 
 void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string_view linkName, bool protectedFolder) {
     char* p = page.Room(RowRoom(linkName, suffix.size()));
-    p = WriteLinkEncoded(Put(p, kP2), linkName);
-    p = Put(Put(Put(p, kP3), suffix), kP5);
+    p = WriteLinkEncoded(Put(p, kRowStart), linkName);
+    p = Put(Put(Put(p, kFolderIconScript), suffix), kSharedFolderIcon);
     if (protectedFolder) {
-        p = Put(p, kP6);
+        p = Put(p, kProtectedIconMark);
     }
-    p = WriteLinkEncoded(Put(Put(p, kP7), kP10), linkName);
-    p = WriteHtmlEscaped(Put(p, kP11), linkName);
-    page.Commit(Put(Put(Put(p, kP13), kP14), kP15));
+    p = WriteLinkEncoded(Put(Put(p, kIconScriptEnd), kNameCellStart), linkName);
+    p = WriteHtmlEscaped(Put(p, kFolderLinkEnd), linkName);
+    page.Commit(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kNoDateCellAndRowEnd));
 }
 
 void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry, std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
-    p = WriteLinkEncoded(Put(p, kP2), entry.Name);
-    p = Put(Put(Put(Put(p, kP3), suffix), kP8), kP10);
+    p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
+    p = Put(Put(Put(Put(p, kFolderIconScript), suffix), kFolderIconScriptEnd), kNameCellStart);
     p = WriteLinkEncoded(p, entry.Name);
-    p = WriteHtmlEscaped(Put(p, kP11), entry.Name);
-    page.Commit(Put(Put(Put(Put(Put(p, kP13), kP14), kP18), date), kP19));
+    p = WriteHtmlEscaped(Put(p, kFolderLinkEnd), entry.Name);
+    page.Commit(Put(Put(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kDateCellStart), date), kLastCellAndRowEnd));
 }
 
 void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view icon, const platform::FolderEntry& entry,
                   std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + icon.size() + kSizeTextRoom + date.size()));
-    p = WriteLinkEncoded(Put(p, kP2), entry.Name);
-    p = Put(Put(Put(Put(Put(Put(p, kP4), suffix), kP9), icon), kP7), kP10);
+    p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
+    p = Put(Put(Put(Put(Put(Put(p, kFileIconScript), suffix), kIconNameSeparator), icon), kIconScriptEnd), kNameCellStart);
     p = WriteLinkEncoded(p, entry.Name);
-    p = WriteHtmlEscaped(Put(p, kP12), entry.Name);
-    p = WriteSizeText(Put(Put(p, kP13), kP16), entry.Size);
-    page.Commit(Put(Put(Put(Put(p, kP17), kP18), date), kP19));
+    p = WriteHtmlEscaped(Put(p, kFileLinkEnd), entry.Name);
+    p = WriteSizeText(Put(Put(p, kNameCellEnd), kSizeCellStart), entry.Size);
+    page.Commit(Put(Put(Put(Put(p, kCellEnd), kDateCellStart), date), kLastCellAndRowEnd));
 }
 
 bool IsLeftOutFile(std::string_view name) { return name == "Thumbs.db" || name == kNote; }
@@ -208,10 +209,10 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
     // A typical page fits at once (values: a date, a size, an icon name, the name three
     // times); names full of escapes grow the buffer a few times.
-    PageWriter page(buffer, header.size() + bottom.size() + note.size() + kP1.size() + kP20.size() + kP21.size() +
+    PageWriter page(buffer, header.size() + bottom.size() + note.size() + kTableHead.size() + kTableEndAndNoteHead.size() + kNoteEnd.size() +
                     (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096);
     page.Append(header);
-    page.Append(kP1);
+    page.Append(kTableHead);
 
     for (std::size_t k = 0; k < sharedCount; ++k) {
         WriteSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
@@ -229,11 +230,11 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     }
 
     if (hasNote) {
-        page.Append(kP20);
+        page.Append(kTableEndAndNoteHead);
         page.Append(note);
-        page.Append(kP21);
+        page.Append(kNoteEnd);
     } else {
-        page.Append(kP22);
+        page.Append(kTableEnd);
     }
     page.Append(bottom);
     return page.Used();

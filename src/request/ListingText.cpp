@@ -4,20 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "request/PercentEncoding.h"
+
 namespace tolvex::request {
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-constexpr std::array<bool, 256> UnreservedBytes() {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '.' || c == '_' || c == '~';
-    }
-    return table;
-}
-constexpr std::array<bool, 256> kUnreserved = UnreservedBytes();
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -40,20 +30,7 @@ char* WriteHtmlEscaped(char* out, std::string_view text) {
     return out;
 }
 
-char* WriteLinkEncoded(char* out, std::string_view name) {
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (kUnreserved[byte]) {
-            *out++ = c;
-        } else {
-            out[0] = '%';
-            out[1] = kHex[byte >> 4];
-            out[2] = kHex[byte & 15];
-            out += 3;
-        }
-    }
-    return out;
-}
+char* WriteLinkEncoded(char* out, std::string_view name) { return WritePercentEncoded(out, name, kLinkBytes); }
 
 char* WriteSizeText(char* out, std::int64_t size) {
     const std::int64_t kilobytes = size / 1024;
