@@ -1,6 +1,10 @@
 # Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
 BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev"
+# Making the Debian package (CPack computes its dependencies with dpkg-shlibdeps and file).
+PACKAGE_PACKAGES="dpkg-dev file"
 TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium"
+# Checking the package with the tools of the ecosystem (tests/e2e/package.sh).
+TEST_PACKAGES="$TEST_PACKAGES $PACKAGE_PACKAGES lintian desktop-file-utils appstream man-db systemd"
 
 # ensure_packages PKG...: installs the packages that are missing; apt-get update only when
 # something must be installed.
@@ -17,8 +21,9 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_release: configures and builds Release into build/.
+# build_release [TARGET...]: configures and builds Release into build/ (everything, or only
+# the targets named).
 build_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j2
+  cmake --build build -j2 ${1:+--target "$@"}
 }
