@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release into build/ and starts the program.
+# Installs what is missing, builds the program (no tests) Release into build/ and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
 ensure_packages $BUILD_PACKAGES
-build_release
+build_release tolvex-mirrowind app_folder
 exec build/tolvex-mirrowind "$@"
