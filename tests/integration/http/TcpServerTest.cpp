@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "http/Error.h"
-#include "integration/http/LoopbackClient.h"
+#include "support/LoopbackClient.h"
 
 namespace tolvex::http {
 namespace {

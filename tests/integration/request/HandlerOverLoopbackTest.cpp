@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "http/Server.h"
-#include "integration/http/LoopbackClient.h"
+#include "support/LoopbackClient.h"
 #include "request/RequestHandler.h"
-#include "unit/request/RequestFixture.h"
+#include "support/AppFolderFixture.h"
 
 namespace tolvex::request {
 namespace {

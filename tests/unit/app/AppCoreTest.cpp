@@ -14,7 +14,7 @@
 #include "app/AppTexts.h"
 #include "app/NoIPClient.h"
 #include "platform/CodePage.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::app {
 namespace {

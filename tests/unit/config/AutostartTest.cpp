@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "platform/FileError.h"
-#include "unit/platform/ScopedEnv.h"
-#include "unit/platform/TempFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::config {
 namespace {

@@ -11,7 +11,7 @@
 #include "config/FolderListFile.h"
 #include "config/FolderListHolder.h"
 #include "platform/FileError.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::config {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/FileError.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::config {
 namespace {

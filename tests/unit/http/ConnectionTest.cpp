@@ -7,7 +7,7 @@
 
 #include "http/Error.h"
 #include "platform/FileError.h"
-#include "unit/http/ConnectionPair.h"
+#include "support/ConnectionPair.h"
 
 namespace tolvex::http {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "http/SessionList.h"
-#include "unit/http/ConnectionPair.h"
+#include "support/ConnectionPair.h"
 
 namespace tolvex::http {
 namespace {

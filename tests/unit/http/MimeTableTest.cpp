@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::http {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/FileError.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "unit/platform/ScopedEnv.h"
-#include "unit/platform/TempFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ShortDate.h"
 #include "request/Confinement.h"
 #include "request/ListingPage.h"
-#include "unit/request/RequestFixture.h"
+#include "support/AppFolderFixture.h"
 
 namespace tolvex::request {
 namespace {

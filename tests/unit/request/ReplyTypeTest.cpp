@@ -2,7 +2,7 @@
 
 #include "http/MimeTable.h"
 #include "request/ReplyType.h"
-#include "unit/request/RequestFixture.h"
+#include "support/AppFolderFixture.h"
 
 namespace tolvex::request {
 namespace {

@@ -10,7 +10,7 @@
 #include "http/Response.h"
 #include "platform/FileError.h"
 #include "request/RequestHandler.h"
-#include "unit/request/RequestFixture.h"
+#include "support/AppFolderFixture.h"
 
 namespace tolvex::request {
 namespace {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,21 +9,16 @@
 
 #include "config/FolderListHolder.h"
 #include "request/HandlerContext.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::testing {
 
-// An application folder under the temp folder with the layout the handler expects (conf,
-// logs, htdocs with its pages, httpd), removed at the end of the test. Paths are native and
-// ASCII, so they serve as DiskPaths too.
+// An application folder app/ with the layout the handler expects (conf, logs, htdocs with
+// its pages, httpd) in a TempFolder, beside whatever shared folders a test makes there.
+// Paths are native and ASCII, so they serve as DiskPaths too.
 class AppFolderFixture {
 public:
-    AppFolderFixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvex-request-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        root_ = pattern;
-        app_ = root_ + "/app";
+    AppFolderFixture() : app_(root_ / "app") {
         for (const char* folder : {"conf", "logs", "htdocs/icons", "htdocs/icons2", "httpd"}) {
             std::filesystem::create_directories(app_ + "/" + folder);
         }
@@ -37,25 +29,16 @@ public:
         Write("app/conf/httpd.addr.conf", "SECRET\r\n");
         Write("app/logs/access.log", "");
     }
-    ~AppFolderFixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    AppFolderFixture(const AppFolderFixture&) = delete;
-    AppFolderFixture& operator=(const AppFolderFixture&) = delete;
 
-    // The temp folder holding app/ and whatever shared folders a test makes beside it.
-    const std::string& Root() const { return root_; }
+    // The temp folder holding app/ and the shared folders a test makes beside it.
+    const std::string& Root() const { return root_.Path(); }
     const std::string& App() const { return app_; }
-    std::string Path(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+    std::string Path(std::string_view relative) const { return root_ / relative; }
 
     // Writes the bytes to root/relative, creating the folders on the way; returns the path.
     std::string Write(std::string_view relative, std::string_view content) const {
-        const std::string file = Path(relative);
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        return file;
+        std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+        return root_.Write(relative, content);
     }
     std::string MakeFolder(std::string_view relative) const {
         const std::string folder = Path(relative);
@@ -64,13 +47,10 @@ public:
     }
     void Remove(std::string_view relative) const { std::filesystem::remove_all(Path(relative)); }
 
-    static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string Read(const std::string& file) { return TempFolder::Read(file); }
 
 private:
-    std::string root_;
+    TempFolder root_;
     std::string app_;
 };
 
