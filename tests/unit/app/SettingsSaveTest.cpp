@@ -10,7 +10,7 @@
 #include "app/SettingsSave.h"
 #include "config/Autostart.h"
 #include "platform/CodePage.h"
-#include "unit/platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::app {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "unit/platform/ScopedEnv.h"
-#include "unit/platform/TempFolder.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 
 namespace tolvex::platform {
 namespace {
