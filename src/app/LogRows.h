@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvex::app {
+
+// The rows of the connection history: access-log lines (without their line ends) in one
+// buffer with an index, so a log of a million lines costs its bytes plus 16 bytes a row, not
+// an object per cell.
+class LogRows {
+public:
+    // The lines of a whole log; lines end at CR, LF or CR LF, and a final line end starts no
+    // further row.
+    static LogRows FromText(std::string text);
+
+    void Append(std::string_view row);
+    void Clear();
+
+    std::size_t Count() const { return rows_.size(); }
+    std::string_view Row(std::size_t index) const {
+        return std::string_view(text_).substr(rows_[index].Start, rows_[index].Length);
+    }
+
+private:
+    struct Span {
+        std::uint64_t Start;
+        std::uint64_t Length;
+    };
+    std::string text_;
+    std::vector<Span> rows_;
+};
+
+// Field index (from 0) of a row cut at every "|"; empty past the last field. A path holding
+// "|" therefore spreads over the columns after it.
+std::string_view RowField(std::string_view row, int index);
+
+// logs/access.log and logs/temp.log below the application folder (a DiskPath).
+std::string AccessLogPath(const std::string& appFolder);
+std::string TempLogPath(const std::string& appFolder);
+
+struct LogCopy {
+    std::string Text;
+    bool CopyRemoved = true;  // false: temp.log could not be deleted afterwards
+};
+
+// The access log read through a copy, so the connection threads keep appending to the log
+// meanwhile: logs/access.log is copied to logs/temp.log unless a temp.log is already there (a
+// left-over one is then read in its place), the copy is read and deleted. Throws FileError
+// when there is no copy to read.
+LogCopy ReadAccessLogThroughCopy(const std::string& appFolder);
+
+// Writes logs/access.log as a file of zero bytes; throws FileError when it cannot.
+void EmptyAccessLog(const std::string& appFolder);
+
+}  // namespace tolvex::app
