@@ -57,7 +57,7 @@ foreach(_folder httpd logs no-ip)
 endforeach()
 
 install(FILES ${_pkg_source}/tolvex-mirrowind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_pkg_source}/example.tolvex.mirrowind.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_pkg_source}/org.example.tolvex_mirrowind.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_pkg_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(_size IN LISTS _pkg_icon_sizes)
   install(FILES ${_pkg_binary}/icons/${_size}x${_size}/tolvex-mirrowind.png
@@ -80,7 +80,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvex-mirrowind)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Tolvex)
-set(CPACK_PACKAGE_CONTACT "Tolvex <mirrowind@tolvex.example>")
+set(CPACK_PACKAGE_CONTACT "Tolvex <kontakt@tolvex-mirrowind.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small web server that shares chosen folders of your disk")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Tolvex Mirrowind publishes the folders its user chooses over HTTP. Every
@@ -95,7 +95,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION httpd)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tolvex.example/mirrowind/)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tolvex-mirrowind.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening a shared folder or a web address from the menu goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

@@ -29,7 +29,7 @@ pass "dependencies computed: $depends"
   printf '%s\n' /usr/bin/tolvex-mirrowind \
     /usr/lib/systemd/user/tolvex-mirrowind.service \
     /usr/share/applications/tolvex-mirrowind.desktop \
-    /usr/share/metainfo/example.tolvex.mirrowind.metainfo.xml \
+    /usr/share/metainfo/org.example.tolvex_mirrowind.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/tolvex-mirrowind.svg \
     /usr/share/man/man1/tolvex-mirrowind.1.gz \
     /usr/share/doc/tolvex-mirrowind/copyright \
