@@ -145,4 +145,19 @@ std::optional<std::string> Utf8ToCp1250(std::string_view utf8) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp;
+        if (!DecodeUtf8(text, i, cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace tolvex::platform

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/CodePage.h"
@@ -57,7 +59,7 @@ std::int64_t Seconds(const struct stat& st) { return static_cast<std::int64_t>(s
 }  // namespace
 
 std::string NativePath(std::string_view diskPath) {
-    std::string native = Cp1250ToUtf8(diskPath);
+    std::string native(diskPath);
     std::replace(native.begin(), native.end(), '\\', '/');
     return native;
 }
@@ -187,13 +189,15 @@ bool RemoveFile(std::string_view diskPath) {
     return path && RemoveNativeFile(*path);
 }
 
-std::vector<FolderEntry> ListFolder(std::string_view diskPath) {
+std::vector<FolderEntry> ListFolder(std::string_view diskPath) { return ListFolder(OpenEntry(diskPath)); }
+
+std::vector<FolderEntry> ListFolder(const OpenedEntry& folder) {
     std::vector<FolderEntry> entries;
-    const auto path = SystemPath(diskPath);
-    if (!path) {
+    if (!folder.IsFolder()) {
         return entries;
     }
-    const int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A descriptor of its own: the enumeration moves its offset, and readdir needs read rights.
+    const int fd = ::openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return entries;
     }
@@ -208,8 +212,9 @@ std::vector<FolderEntry> ListFolder(std::string_view diskPath) {
             continue;
         }
         const std::string_view nativeName(name);
-        // A "\" inside a name would read as a separator in every DiskPath built from it.
-        if (nativeName.find('\\') != std::string_view::npos) {
+        // A "\" inside a name would read as a separator in every DiskPath built from it; a
+        // name that is not UTF-8 would be read as Windows-1250 when requested.
+        if (nativeName.find('\\') != std::string_view::npos || !IsValidUtf8(nativeName)) {
             continue;
         }
         struct stat st {};
@@ -217,13 +222,7 @@ std::vector<FolderEntry> ListFolder(std::string_view diskPath) {
             continue;
         }
         FolderEntry entry;
-        if (IsAscii(nativeName)) {
-            entry.Name.assign(nativeName);
-        } else if (auto converted = Utf8ToCp1250(nativeName)) {
-            entry.Name = std::move(*converted);
-        } else {
-            continue;
-        }
+        entry.Name.assign(nativeName);
         entry.IsFolder = S_ISDIR(st.st_mode);
         entry.Hidden = name[0] == '.';
         entry.Size = entry.IsFolder ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -232,6 +231,102 @@ std::vector<FolderEntry> ListFolder(std::string_view diskPath) {
     }
     ::closedir(dir);
     return entries;
+}
+
+namespace {
+
+constexpr int kEntryOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// What the descriptor was opened on; only a readable regular file and a folder are kept.
+OpenedEntry Examine(UniqueFd fd, bool pathOnly) {
+    OpenedEntry entry;
+    struct stat st {};
+    if (!fd.IsValid() || ::fstat(fd.Get(), &st) != 0) {
+        return entry;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        entry.What = OpenedEntry::Kind::Folder;
+    } else if (S_ISREG(st.st_mode) && !pathOnly) {
+        // O_NONBLOCK changes nothing for a regular file's reads; it stays.
+        entry.What = OpenedEntry::Kind::File;
+        entry.Size = static_cast<std::int64_t>(st.st_size);
+    } else {
+        return entry;
+    }
+    entry.Fd = std::move(fd);
+    entry.ModifiedTime = Seconds(st);
+    entry.Device = static_cast<std::uint64_t>(st.st_dev);
+    entry.Inode = static_cast<std::uint64_t>(st.st_ino);
+    entry.ModifiedNs = Nanoseconds(st.st_mtim);
+    entry.ChangedNs = Nanoseconds(st.st_ctim);
+    return entry;
+}
+
+// A folder that may be searched but not read is still a folder: its index document can be
+// opened, and its listing has no rows.
+OpenedEntry OpenAt(int folderFd, const char* path) {
+    UniqueFd fd(::openat(folderFd, path, kEntryOpenFlags));
+    if (!fd.IsValid() && errno == EACCES) {
+        return Examine(UniqueFd(::openat(folderFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC)), true);
+    }
+    return Examine(std::move(fd), false);
+}
+
+}  // namespace
+
+OpenedEntry OpenEntry(std::string_view diskPath) {
+    const auto path = SystemPath(diskPath);
+    if (!path || path->empty()) {
+        return OpenedEntry();
+    }
+    return OpenAt(AT_FDCWD, path->c_str());
+}
+
+OpenedEntry OpenEntryAt(const OpenedEntry& folder, std::string_view name) {
+    if (!folder.IsFolder() || name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return OpenedEntry();
+    }
+    return OpenAt(folder.Fd.Get(), std::string(name).c_str());
+}
+
+std::optional<std::string> OpenedNativePath(const OpenedEntry& entry) {
+    if (!entry.Fd.IsValid()) {
+        return std::nullopt;
+    }
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", entry.Fd.Get());
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link, path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path[0] != '/') {
+        return std::nullopt;
+    }
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+std::string ReadWholeFile(const OpenedEntry& file, std::string_view name) {
+    std::string content;
+    bool read = file.IsFile();
+    for (std::int64_t at = 0; read;) {
+        char buffer[65536];
+        const ssize_t n = ::pread(file.Fd.Get(), buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    if (!read) {
+        throw FileError("Cannot open file " + std::string(name));
+    }
+    return content;
 }
 
 }  // namespace tolvex::platform

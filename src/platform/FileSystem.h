@@ -10,12 +10,12 @@
 
 namespace tolvex::platform {
 
-// Every function here takes a DiskPath: Windows-1250 text in which both "\" and "/" separate
-// folders (the program forms paths as AppFolder + "\conf\config.conf"). Names are literal:
+// Every function here takes a DiskPath: UTF-8 text (the names as they are on disk) in which
+// both "\" and "/" separate folders (the program forms paths as AppFolder + "\conf\config.conf"). Names are literal:
 // "*" or "?" are ordinary characters, never patterns. A DiskPath holding a NUL byte names
 // nothing (it could only ever address a shorter path).
 
-// The UTF-8 path handed to the system: separators become "/", text becomes UTF-8.
+// The path handed to the system: every "\" becomes "/".
 std::string NativePath(std::string_view diskPath);
 
 // True only for something that is not a folder (after following symbolic links).
@@ -60,7 +60,7 @@ bool CopyFile(std::string_view sourceDiskPath, std::string_view targetDiskPath);
 bool RemoveFile(std::string_view diskPath);
 
 struct FolderEntry {
-    std::string Name;  // Windows-1250
+    std::string Name;  // UTF-8, as on disk
     bool IsFolder = false;
     bool Hidden = false;            // the name starts with "."
     std::int64_t Size = 0;          // bytes; 0 for folders
@@ -68,9 +68,48 @@ struct FolderEntry {
 };
 
 // The entries of a folder in the order the system returns them, without "." and "..".
-// Symbolic links are followed; a dangling link is left out. Names that cannot be written in
-// Windows-1250 are left out too: no request could address them. A folder that cannot be
-// read gives an empty list. Built for listings of 10,000 entries: one fstatat per entry.
+// Symbolic links are followed; a dangling link is left out. Names that are not valid UTF-8,
+// or that hold a "\", are left out too: no request path decodes to them. A folder that
+// cannot be read gives an empty list. Built for listings of 10,000 entries: one fstatat per
+// entry.
 std::vector<FolderEntry> ListFolder(std::string_view diskPath);
+
+// One thing on disk, opened once. Every decision about a served name (file or folder, conf or
+// not, its size) is taken on what was opened, never on a name checked before: a name swapped
+// for a symbolic link between a check and an open could otherwise lead anywhere.
+struct OpenedEntry {
+    enum class Kind { Nothing, File, Folder };
+
+    UniqueFd Fd;  // readable for a file; a folder without read rights may hold an O_PATH one
+    Kind What = Kind::Nothing;
+    std::int64_t Size = 0;          // bytes; 0 for a folder
+    std::int64_t ModifiedTime = 0;  // unix seconds
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t ModifiedNs = 0;  // the folder's own times, for telling a changed folder
+    std::int64_t ChangedNs = 0;
+
+    bool IsFile() const { return What == Kind::File; }
+    bool IsFolder() const { return What == Kind::Folder; }
+};
+
+// Opens the DiskPath with one open and one fstat, following symbolic links. Only a regular
+// file that can be read and a folder count; anything else (a FIFO, a device, a socket, a file
+// without read rights, nothing at all) gives Kind::Nothing with no descriptor. The open never
+// waits (a FIFO has no writer to wait for) and never takes a terminal.
+OpenedEntry OpenEntry(std::string_view diskPath);
+// The same for a name inside an opened folder (a name without separators).
+OpenedEntry OpenEntryAt(const OpenedEntry& folder, std::string_view name);
+
+// Where the system says an opened entry is, every symbolic link resolved (read from
+// /proc/self/fd); nullopt when that cannot be told.
+std::optional<std::string> OpenedNativePath(const OpenedEntry& entry);
+
+// ListFolder for an opened folder; reads through a descriptor of its own.
+std::vector<FolderEntry> ListFolder(const OpenedEntry& folder);
+
+// The whole opened file from its first byte. Throws FileError "Cannot open file <name>"
+// when it cannot be read.
+std::string ReadWholeFile(const OpenedEntry& file, std::string_view name);
 
 }  // namespace tolvex::platform

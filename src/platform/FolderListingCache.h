@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -30,6 +31,9 @@ public:
 
     // What ListFolder(diskPath) gives, possibly from an earlier call. Never null.
     Listing List(std::string_view diskPath);
+    // The same for an opened folder: the folder is told by its device and inode, so the
+    // listing is always the one of the folder that was opened, whatever its name is now.
+    Listing List(const OpenedEntry& folder);
 
 private:
     struct Stamp {
@@ -46,13 +50,14 @@ private:
         bool Refreshing = false;  // one caller is listing this unchanged folder again
     };
 
-    void Store(std::string_view diskPath, const Stamp& stamp, std::chrono::steady_clock::time_point now,
-               Listing listing);
+    using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+    void Store(const Key& key, const Stamp& stamp, std::chrono::steady_clock::time_point now, Listing listing);
 
     const std::chrono::milliseconds maxAge_;
     const std::size_t maxFolders_;
     std::mutex mutex_;
-    std::map<std::string, Entry, std::less<>> entries_;
+    std::map<Key, Entry> entries_;
 };
 
 }  // namespace tolvex::platform

@@ -7,7 +7,7 @@
 namespace tolvex::platform {
 
 // File operations on native (UTF-8, "/"-separated) paths, for files whose place comes from
-// the desktop rather than from the program's Windows-1250 texts (the autostart entry, the
+// the desktop rather than from the program's DiskPath texts (the autostart entry, the
 // runtime folder). Everything addressed by a DiskPath goes through FileSystem.h instead.
 
 // The whole regular file; nullopt when it cannot be opened or read.

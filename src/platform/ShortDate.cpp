@@ -62,10 +62,9 @@ std::string FormatShortDate(std::int64_t unixSeconds) {
         return std::string();
     }
     std::string text = Format(local, DateFormat().c_str());
-    if (!IsAscii(text)) {
-        // The locale's text is UTF-8; a format we cannot express falls back to ISO digits.
-        auto converted = Utf8ToCp1250(text);
-        text = converted ? std::move(*converted) : Format(local, kFallbackFormat);
+    if (!IsValidUtf8(text)) {
+        // a locale that is not UTF-8 could give bytes no page could carry: ISO digits instead
+        text = Format(local, kFallbackFormat);
     }
 
     // The local midnight lies within an hour of t minus the wall-clock time of day (a DST

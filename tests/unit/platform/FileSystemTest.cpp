@@ -23,7 +23,8 @@ TEST(NativePath, BothSeparatorsAndPolishNames) {
     const std::pair<std::string, std::string> cases[] = {
         {"\\conf\\config.conf", "/conf/config.conf"},
         {"/srv/app\\httpd/muzyka\\rock", "/srv/app/httpd/muzyka/rock"},
-        {"/srv/\xBF\xF3\xB3w.txt", "/srv/żółw.txt"},
+        {"/srv/żółw.txt", "/srv/żółw.txt"},
+        {"/srv\\Привет\\日本.mp3", "/srv/Привет/日本.mp3"},
         {"relative\\name", "relative/name"},
         {"", ""},
     };
@@ -51,10 +52,12 @@ TEST(FileTests, NamesAreLiteralAndFoldersAreNoFiles) {
     EXPECT_TRUE(IsExistingFile(dir / "*"));
 }
 
-TEST(FileTests, PolishNameReachesTheUtf8FileOnDisk) {
+TEST(FileTests, EveryNameReachesItsFileOnDisk) {
     TempFolder dir;
-    dir.Write("żółw.txt", "x");
-    EXPECT_TRUE(IsExistingFile(dir.Path() + "\\\xBF\xF3\xB3w.txt"));
+    for (const char* name : {"żółw.txt", "Привет.txt", "日本.mp3", "café ñ.txt", "\xF0\x9F\x90\xA2.txt", "Ä…x.txt"}) {
+        dir.Write(name, "x");
+        EXPECT_TRUE(IsExistingFile(dir.Path() + "\\" + name)) << name;
+    }
 }
 
 // "plik.txt\0.jpg" must not open plik.txt: the part after the NUL would be lost on the way.
@@ -211,8 +214,10 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
     std::filesystem::create_symlink(dir / "a.txt", dir / "link");
     std::filesystem::create_symlink(dir / "podfolder", dir / "link-do-folderu");
     std::filesystem::create_symlink(dir / "nie-ma", dir / "zerwany");
-    dir.Write("日本.txt", "");        // no Windows-1250 name: cannot be addressed
+    dir.Write("日本.txt", "");
+    dir.Write("Ä…x.txt", "");
     dir.Write("back\\slash", "");    // would read as two names in every DiskPath
+    dir.Write("\xB3\xF3d\xBC", "");   // not UTF-8: no request path decodes to it
 
     const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.txt").c_str(), times, 0), 0);
@@ -232,7 +237,7 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".ukryty", "a.txt", "duzy.iso", "link", "link-do-folderu",
-                                               "podfolder", "\xBF\xF3\xB3w.txt"}));
+                                               "podfolder", "Ä…x.txt", "żółw.txt", "日本.txt"}));
 
     const FolderEntry* a = Find(entries, "a.txt");
     ASSERT_NE(a, nullptr);
@@ -245,7 +250,7 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
     EXPECT_TRUE(Find(entries, "podfolder")->IsFolder);
     EXPECT_EQ(Find(entries, "link")->Size, 3);
     EXPECT_TRUE(Find(entries, "link-do-folderu")->IsFolder);
-    EXPECT_EQ(Find(entries, "\xBF\xF3\xB3w.txt")->Size, 5);
+    EXPECT_EQ(Find(entries, "żółw.txt")->Size, 5);
     EXPECT_EQ(Find(entries, "duzy.iso")->Size, std::int64_t{5} << 30);
 }
 
@@ -284,6 +289,78 @@ TEST(StatPath, FileAndFolder) {
     ASSERT_TRUE(StatPath(dir.Path()).has_value());
     EXPECT_TRUE(StatPath(dir.Path())->IsFolder);
     EXPECT_FALSE(StatPath(dir / "brak").has_value());
+}
+
+}  // namespace
+}  // namespace tolvex::platform
+
+namespace tolvex::platform {
+namespace {
+
+TEST(OpenEntry, ReadableFilesAndFoldersOnlyWithoutWaiting) {
+    TempFolder dir;
+    const std::string file = dir.Write("plik.txt", "abcde");
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "plik.txt", dir / "link");
+    std::filesystem::create_symlink(dir / "nie-ma", dir / "zerwany");
+
+    const OpenedEntry opened = OpenEntry(dir.Path() + "\\plik.txt");
+    ASSERT_TRUE(opened.IsFile());
+    EXPECT_EQ(opened.Size, 5);
+    EXPECT_EQ(ReadWholeFile(opened, "plik.txt"), "abcde");
+    EXPECT_EQ(ReadWholeFile(opened, "plik.txt"), "abcde");  // always from the first byte
+    EXPECT_TRUE(OpenEntry(dir / "folder").IsFolder());
+    EXPECT_TRUE(OpenEntry(dir / "link").IsFile());
+    // a FIFO without a writer would block a reader forever; the open itself must not wait
+    for (const std::string& nothing : {dir / "fifo", dir / "zerwany", dir / "brak", std::string("/dev/null"),
+                                       file + std::string("\0.jpg", 5), std::string()}) {
+        const OpenedEntry entry = OpenEntry(nothing);
+        EXPECT_EQ(entry.What, OpenedEntry::Kind::Nothing) << nothing;
+        EXPECT_FALSE(entry.Fd.IsValid()) << nothing;
+    }
+    EXPECT_THROW(ReadWholeFile(OpenEntry(dir / "folder"), "folder"), FileError);
+}
+
+TEST(OpenEntry, UnreadableFileIsNothingAndASearchOnlyFolderStillAFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads everything";
+    TempFolder dir;
+    const std::string file = dir.Write("tajne.txt", "x");
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    std::filesystem::create_directory(dir / "zamkniety");
+    EXPECT_EQ(OpenEntry(file).What, OpenedEntry::Kind::Nothing);
+    dir.Write("zamkniety/index.html", "i");
+    ASSERT_EQ(::chmod((dir / "zamkniety").c_str(), 0111), 0);
+    const OpenedEntry folder = OpenEntry(dir / "zamkniety");
+    EXPECT_TRUE(folder.IsFolder());
+    EXPECT_TRUE(ListFolder(folder).empty());
+    EXPECT_TRUE(OpenEntryAt(folder, "index.html").IsFile());
+    ::chmod((dir / "zamkniety").c_str(), 0755);
+}
+
+TEST(OpenEntry, NamesInsideAnOpenedFolderAndWhereTheyReallyAre) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "a");
+    std::filesystem::create_directory(dir / "c");
+    dir.Write("a/b.txt", "b");
+    dir.Write("c/d.txt", "d");
+    std::filesystem::create_symlink(dir / "c/d.txt", dir / "a/link.txt");
+    const OpenedEntry folder = OpenEntry(dir / "a");
+    ASSERT_TRUE(folder.IsFolder());
+    const OpenedEntry b = OpenEntryAt(folder, "b.txt");
+    ASSERT_TRUE(b.IsFile());
+    EXPECT_EQ(OpenedNativePath(b), std::filesystem::canonical(dir / "a/b.txt").string());
+    EXPECT_EQ(OpenedNativePath(OpenEntryAt(folder, "link.txt")), std::filesystem::canonical(dir / "c/d.txt").string());
+    for (const char* outside : {"..", ".", "", "../c/d.txt", "x/../b.txt"}) {
+        EXPECT_EQ(OpenEntryAt(folder, outside).What, OpenedEntry::Kind::Nothing) << outside;
+    }
+    EXPECT_EQ(OpenedNativePath(OpenedEntry()), std::nullopt);
+
+    // the folder stays the one that was opened even when its name now means another one
+    std::filesystem::rename(dir / "a", dir / "stary");
+    std::filesystem::create_directory(dir / "a");
+    EXPECT_TRUE(OpenEntryAt(folder, "b.txt").IsFile());
+    EXPECT_EQ(ListFolder(folder).size(), 2u);
 }
 
 }  // namespace

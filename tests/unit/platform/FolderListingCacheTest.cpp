@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "support/TempFolder.h"
 
@@ -68,6 +69,23 @@ TEST(FolderListingCache, ManyFoldersAndMissingOnes) {
     }
     EXPECT_TRUE(cache.List(dir / "brak")->empty());
     EXPECT_TRUE(cache.List(dir.Write("plik", "x"))->empty());
+}
+
+TEST(FolderListingCache, AnOpenedFolderGetsItsOwnListingWhateverItsNameNowMeans) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "a");
+    std::filesystem::create_directory(dir / "b");
+    dir.Write("a/stary.txt", "");
+    dir.Write("b/nowy.txt", "");
+    dir.Write("b/drugi.txt", "");
+    FolderListingCache cache(1h);
+    const OpenedEntry first = OpenEntry(dir / "a");
+    EXPECT_EQ(cache.List(first)->size(), 1u);
+    std::filesystem::rename(dir / "a", dir / "c");
+    std::filesystem::rename(dir / "b", dir / "a");
+    EXPECT_EQ(cache.List(OpenEntry(dir / "a"))->size(), 2u);
+    EXPECT_EQ(cache.List(first)->size(), 1u);
+    EXPECT_TRUE(cache.List(OpenEntry(dir / "brak"))->empty());
 }
 
 }  // namespace
