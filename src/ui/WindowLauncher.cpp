@@ -1,18 +1,69 @@
 #include "ui/WindowLauncher.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "app/AppCore.h"
+#include "platform/FileSystem.h"
+#include "ui/HistoryWindow.h"
+#include "ui/InformationWindow.h"
+#include "ui/SettingsDialog.h"
 
 namespace tolvex::ui {
+namespace {
 
-WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent) : QObject(parent), core_(core) {}
+app::AutostartEntry ThisProgram(const app::AppCore& core) {
+    app::AutostartEntry entry;
+    entry.ExePath = QCoreApplication::applicationFilePath().toStdString();
+    const QStringList arguments = QCoreApplication::arguments();
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--app-folder") || argument.startsWith(QLatin1String("--app-folder="))) {
+            entry.Arguments = {"--app-folder", platform::NativePath(core.AppFolder())};
+        }
+    }
+    return entry;
+}
 
-WindowLauncher::~WindowLauncher() = default;
+}  // namespace
 
-// The windows themselves arrive one module each; until then their items open nothing.
-void WindowLauncher::OpenConnections() {}
-void WindowLauncher::OpenSettings() {}
-void WindowLauncher::OpenInformation() {}
+WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent)
+    : QObject(parent), core_(core), autostart_(ThisProgram(core)) {}
+
+WindowLauncher::~WindowLauncher() {
+    for (QWidget* window : {connections_.data(), settings_.data(), information_.data()}) {
+        delete window;
+    }
+}
+
+void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::*make)()) {
+    if (!slot.isNull()) {
+        slot->showNormal();
+        slot->raise();
+        slot->activateWindow();
+        return;
+    }
+    QWidget* window = (this->*make)();
+    // The flag clears by itself when the closed window is destroyed.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    slot = window;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
+QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_, autostart_); }
+QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
+
+void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
+void WindowLauncher::OpenSettings() { Present(settings_, &WindowLauncher::MakeSettings); }
+void WindowLauncher::OpenInformation() { Present(information_, &WindowLauncher::MakeInformation); }
 
 }  // namespace tolvex::ui

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/SettingsSave.h"
+
 namespace tolvex::app {
 class AppCore;
 }  // namespace tolvex::app
@@ -11,7 +13,8 @@ namespace tolvex::ui {
 
 // Opens the windows of the tray menu ("Połączenia", "Ustawienia", "Informacje"), each at
 // most once: while one is open, its menu item brings it to the front instead of making a
-// second one. The tray owns one launcher for the program's life.
+// second one. A window is destroyed when it closes, and its item then makes a fresh one.
+// The tray owns one launcher for the program's life.
 class WindowLauncher : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +29,23 @@ public:
     bool SettingsOpen() const { return !settings_.isNull(); }
     bool InformationOpen() const { return !information_.isNull(); }
 
+    QWidget* Connections() const { return connections_; }
+    QWidget* Settings() const { return settings_; }
+    QWidget* Information() const { return information_; }
+
+    // What the autostart entry runs: this program, with the application folder when it was
+    // given on the command line. Tests point it elsewhere.
+    void SetAutostartEntry(app::AutostartEntry entry) { autostart_ = std::move(entry); }
+
 private:
+    // Shows a new window centred on the screen, or brings the open one to the front.
+    void Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::*make)());
+    QWidget* MakeConnections();
+    QWidget* MakeSettings();
+    QWidget* MakeInformation();
+
     app::AppCore& core_;
+    app::AutostartEntry autostart_;
     QPointer<QWidget> connections_;
     QPointer<QWidget> settings_;
     QPointer<QWidget> information_;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "app/SettingsSave.h"
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace tolvex::ui {
+
+// The tab "Udostępnianie": the list of shared folders and the editor below it. Selecting a
+// row puts the editor into edit mode for that row; "Dodaj" then updates the row in place, or
+// appends a new one outside edit mode; "Usuń" removes the row being edited. After either, and
+// whenever Reset is called, the editor is back in add mode with empty fields.
+class FolderEditor : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the user for a folder; an empty text when the choice was cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent)>;
+
+    explicit FolderEditor(QWidget* parent = nullptr);
+
+    void SetRows(const std::vector<app::SharedFolderRow>& rows);
+    std::vector<app::SharedFolderRow> Rows() const;
+    void Reset();
+
+    bool EditMode() const { return editMode_; }
+    int EditIndex() const { return editIndex_; }
+
+    // The system's folder chooser titled "Wybieranie folderu", starting at the desktop.
+    static QString ChooseFolder(QWidget* parent);
+    void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+
+private:
+    void OnSelectionChanged();
+    void Add();
+    void Remove();
+    void Browse();
+
+    QTreeWidget* list_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QLineEdit* linkName_ = nullptr;
+    QLineEdit* login_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    bool editMode_ = false;
+    int editIndex_ = 0;
+    FolderChooser chooser_ = &FolderEditor::ChooseFolder;
+};
+
+}  // namespace tolvex::ui

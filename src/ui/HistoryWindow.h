@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QMainWindow>
+#include <QTimer>
+
+class QAction;
+class QFrame;
+class QTableView;
+
+namespace tolvex::app {
+class AppCore;
+class LogRows;
+}  // namespace tolvex::app
+
+namespace tolvex::ui {
+
+class HistoryModel;
+
+// "Połączenia": the access log as a table. On showing it loads the log through logs/temp.log
+// (on a thread of its own, behind the loading panel); once loaded, every request logged
+// afterwards arrives as a live row, gathered from the connection threads and added in
+// batches, at most one per frame.
+class HistoryWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit HistoryWindow(app::AppCore& core, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    HistoryModel& Model() { return *model_; }
+    bool Loading() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Inbox;
+    void StartLoading();
+    void FinishLoading(std::shared_ptr<app::LogRows> rows, bool failed, bool copyRemoved);
+    void ClearLog();
+    void SetPanelShown(bool shown);
+    void CentrePanel();
+    void Listen();
+    void StopListening();
+    void FlushLiveRows();
+
+    app::AppCore& core_;
+    HistoryModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QFrame* panel_ = nullptr;
+    QAction* clear_ = nullptr;
+    QAction* onTop_ = nullptr;
+    QTimer flushTimer_;
+    std::shared_ptr<Inbox> inbox_;
+    std::thread loader_;
+    bool windowShown_ = false;
+};
+
+}  // namespace tolvex::ui

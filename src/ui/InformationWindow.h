@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/UpdateCheck.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+
+namespace tolvex::ui {
+
+// "Informacje": what the program is, the update check, and where to get help. The check runs
+// each time its tab is shown; leaving the tab or closing the window cancels it.
+class InformationWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit InformationWindow(QWidget* parent = nullptr);
+    ~InformationWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* BuildInformationTab();
+    QWidget* BuildUpdateTab();
+    QWidget* BuildHelpTab();
+    void OnTabChanged(int index);
+    void StartCheck();
+    void ResetUpdateTab();
+    void SetVersionLabelsVisible(bool visible);
+
+    QTabWidget* tabs_ = nullptr;
+    QWidget* updateTab_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* newVersionCaption_ = nullptr;
+    QLabel* newVersion_ = nullptr;
+    QLabel* runningVersionCaption_ = nullptr;
+    QLabel* runningVersion_ = nullptr;
+    QTextEdit* news_ = nullptr;
+    QPushButton* download_ = nullptr;
+    QTimer progressTimer_;
+    UpdateCheck check_;
+    int shownTab_ = 0;
+};
+
+}  // namespace tolvex::ui

@@ -1,0 +1,30 @@
+#include "ui/LinkLabel.h"
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+
+namespace tolvex::ui {
+
+LinkLabel::LinkLabel(const QString& caption, const QUrl& target, QWidget* parent)
+    : QLabel(parent), target_(target) {
+    setTextFormat(Qt::RichText);
+    setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
+                .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped()));
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(caption);
+    // A failure of the desktop's opener is not reported.
+    connect(this, &QLabel::linkActivated, this, [this] { QDesktopServices::openUrl(target_); });
+}
+
+QUrl MailTo(const QString& address, const QString& subject) {
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QString(subject).replace(' ', QStringLiteral("%20")));
+    url.setQuery(query);
+    return url;
+}
+
+}  // namespace tolvex::ui

@@ -1,0 +1,236 @@
+#include "ui/SettingsDialog.h"
+
+#include <exception>
+#include <limits>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/AppCore.h"
+#include "ui/Artwork.h"
+#include "ui/CoreText.h"
+#include "ui/FolderEditor.h"
+#include "ui/LinkLabel.h"
+#include "ui/MakerAddresses.h"
+#include "ui/WindowBoxes.h"
+
+namespace tolvex::ui {
+namespace {
+
+const QString kTransparencyCaption = QStringLiteral("Przezroczystość (Windows2000 lub nowszy)");
+
+// A spin field that holds whatever the settings hold: out-of-range values are refused when
+// saving, with a message, not clipped in silence.
+QSpinBox* NumberField(const char* name, const QString& caption, QWidget* parent, QLabel** labelOut) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    spin->setAccessibleName(caption);
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(spin);
+    *labelOut = label;
+    return spin;
+}
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(app::AppCore& core, app::AutostartEntry autostart, QWidget* parent)
+    : QWidget(parent, Qt::Window), core_(core), autostart_(std::move(autostart)) {
+    setObjectName(QStringLiteral("settingsDialog"));
+    setWindowTitle(QStringLiteral("Ustawienia"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(ArtworkIcon(QStringLiteral("menu/settings.svg")));
+    setFixedSize(641, 345);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(BuildSettingsTab(), QStringLiteral("Ustawienia"));
+    folders_ = new FolderEditor(this);
+    tabs_->addTab(folders_, QStringLiteral("Udostępnianie"));
+
+    auto* defaults = Button("defaultsButton", QStringLiteral("Domyślne"), this);
+    defaults->setToolTip(QStringLiteral("Przywraca domyślne ustawienia; udostępnione foldery zostają."));
+    auto* ok = Button("okButton", QStringLiteral("OK"), this);
+    auto* cancel = Button("cancelButton", QStringLiteral("Anuluj"), this);
+    auto* apply = Button("applyButton", QStringLiteral("Zastosuj"), this);
+    ok->setDefault(true);
+    connect(defaults, &QPushButton::clicked, this, [this] { Show(app::DefaultSettings(Values())); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (Save()) {
+            close();
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(apply, &QPushButton::clicked, this, &SettingsDialog::Apply);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(defaults);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(buttons);
+
+    Show(app::CurrentSettings(core_, autostart_.ConfigHome));
+    tabs_->setCurrentIndex(0);
+}
+
+QWidget* SettingsDialog::BuildSettingsTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("settingsTab"));
+
+    auto* server = new QGroupBox(QStringLiteral("Serwer"), tab);
+    autostartCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj przy starcie systemu"), server);
+    autostartCheck_->setObjectName(QStringLiteral("autostartCheck"));
+    QLabel* portLabel = nullptr;
+    port_ = NumberField("portSpin", QStringLiteral("Port:"), server, &portLabel);
+    auto* iconsLabel = new QLabel(QStringLiteral("Zestaw ikon:"), server);
+    windowsIcons_ = new QRadioButton(QStringLiteral("Windows"), server);
+    windowsIcons_->setObjectName(QStringLiteral("windowsIconsRadio"));
+    linuxIcons_ = new QRadioButton(QStringLiteral("Linux"), server);
+    linuxIcons_->setObjectName(QStringLiteral("linuxIconsRadio"));
+    auto* iconGroup = new QButtonGroup(server);
+    iconGroup->addButton(windowsIcons_);
+    iconGroup->addButton(linuxIcons_);
+    auto* serverGrid = new QGridLayout(server);
+    serverGrid->addWidget(autostartCheck_, 0, 0, 1, 4);
+    serverGrid->addWidget(portLabel, 1, 0);
+    serverGrid->addWidget(port_, 1, 1);
+    serverGrid->addWidget(iconsLabel, 2, 0);
+    serverGrid->addWidget(windowsIcons_, 2, 1);
+    serverGrid->addWidget(linuxIcons_, 2, 2);
+    serverGrid->setColumnStretch(3, 1);
+
+    auto* messages = new QGroupBox(QStringLiteral("Wyświetlanie informacji"), tab);
+    messageCheck_ =
+        new QCheckBox(QStringLiteral("Pokazuj wysuwane informacje podczas startu, stopu i restartu serwera"), messages);
+    messageCheck_->setObjectName(QStringLiteral("messageCheck"));
+    QLabel* timeLabel = nullptr;
+    messageTime_ =
+        NumberField("messageTimeSpin", QStringLiteral("Czas wyświetlania informacji (w sekundach):"), messages, &timeLabel);
+    transparencyCheck_ = new QCheckBox(kTransparencyCaption, messages);
+    transparencyCheck_->setObjectName(QStringLiteral("transparencyCheck"));
+    transparency_ = new QSlider(Qt::Horizontal, messages);
+    transparency_->setObjectName(QStringLiteral("transparencySlider"));
+    transparency_->setAccessibleName(QStringLiteral("Przezroczystość"));
+    transparency_->setRange(1, 255);
+    transparency_->setValue(1);
+    transparency_->setEnabled(false);
+    connect(transparencyCheck_, &QCheckBox::toggled, this, [this](bool ticked) {
+        transparency_->setEnabled(ticked);
+        if (!ticked) {
+            transparencyCheck_->setText(kTransparencyCaption);
+        }
+    });
+    connect(transparency_, &QSlider::valueChanged, this, &SettingsDialog::SetTransparencyCaption);
+    auto* messageGrid = new QGridLayout(messages);
+    messageGrid->addWidget(messageCheck_, 0, 0, 1, 3);
+    messageGrid->addWidget(timeLabel, 1, 0);
+    messageGrid->addWidget(messageTime_, 1, 1);
+    messageGrid->addWidget(transparencyCheck_, 2, 0);
+    messageGrid->addWidget(transparency_, 2, 1, 1, 2);
+    messageGrid->setColumnStretch(2, 1);
+
+    auto* domains = new QGroupBox(QStringLiteral("Domeny"), tab);
+    noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program No-IP przy starcie"), domains);
+    noIPCheck_->setObjectName(QStringLiteral("noIPCheck"));
+    auto* register_ = new LinkLabel(QStringLiteral("Rejestracja w systemie No-IP"), QUrl(QString::fromLatin1(kNoIPSignUp)), domains);
+    register_->setObjectName(QStringLiteral("noIPRegistrationLink"));
+    auto* domainRow = new QHBoxLayout(domains);
+    domainRow->addWidget(noIPCheck_);
+    domainRow->addStretch();
+    domainRow->addWidget(register_);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(server);
+    layout->addWidget(messages);
+    layout->addWidget(domains);
+    layout->addStretch();
+    return tab;
+}
+
+void SettingsDialog::SetTransparencyCaption() {
+    transparencyCheck_->setText(QStringLiteral("Przezroczystość (%1/255)").arg(transparency_->value()));
+}
+
+void SettingsDialog::Show(const app::SettingsValues& values) {
+    autostartCheck_->setChecked(values.Autostart);
+    port_->setValue(values.Port);
+    windowsIcons_->setChecked(values.WindowsIcons);
+    linuxIcons_->setChecked(!values.WindowsIcons);
+    messageCheck_->setChecked(values.Message);
+    messageTime_->setValue(values.MessageTime);
+    transparencyCheck_->setChecked(values.MessageLayered != 0);
+    if (values.MessageLayered != 0) {
+        transparency_->setValue(values.MessageLayered);
+        // Also when the level equals the slider's position and no change is signalled.
+        SetTransparencyCaption();
+    } else {
+        transparency_->setValue(1);
+        transparencyCheck_->setText(kTransparencyCaption);
+    }
+    noIPCheck_->setChecked(values.NoIP);
+    // The same rows as before keep the editor as it is ("Domyślne" leaves the folders alone).
+    if (values.Folders != folders_->Rows()) {
+        folders_->SetRows(values.Folders);
+    }
+}
+
+app::SettingsValues SettingsDialog::Values() const {
+    app::SettingsValues values;
+    values.Autostart = autostartCheck_->isChecked();
+    values.Port = port_->value();
+    values.WindowsIcons = windowsIcons_->isChecked();
+    values.Message = messageCheck_->isChecked();
+    values.MessageTime = messageTime_->value();
+    values.MessageLayered = transparencyCheck_->isChecked() ? transparency_->value() : 0;
+    values.NoIP = noIPCheck_->isChecked();
+    values.Folders = folders_->Rows();
+    return values;
+}
+
+void SettingsDialog::Apply() {
+    folders_->Reset();
+    Save();
+}
+
+bool SettingsDialog::Save() {
+    const app::SettingsValues values = Values();
+    if (const auto refusal = app::CheckSettings(values)) {
+        OpenBox(this, QMessageBox::Warning, ProgramBoxTitle(), FromCoreText(*refusal));
+        return false;
+    }
+    try {
+        app::SaveSettings(core_, values, autostart_);
+        return true;
+    } catch (const std::exception& error) {
+        // The steps before the failed one stay done; the dialog stays open.
+        OpenBox(this, QMessageBox::Critical, ErrorBoxTitle(), FromCoreText(error.what()));
+        return false;
+    }
+}
+
+}  // namespace tolvex::ui

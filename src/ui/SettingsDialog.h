@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/SettingsSave.h"
+
+class QCheckBox;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+namespace tolvex::app {
+class AppCore;
+}  // namespace tolvex::app
+
+namespace tolvex::ui {
+
+class FolderEditor;
+
+// "Ustawienia": every setting of the program and the shared folders. It opens with the values
+// in memory, never the files; "OK" and "Zastosuj" save (app::SaveSettings), "Anuluj" and the
+// title bar close without saving.
+class SettingsDialog : public QWidget {
+    Q_OBJECT
+public:
+    SettingsDialog(app::AppCore& core, app::AutostartEntry autostart, QWidget* parent = nullptr);
+
+    FolderEditor& Folders() { return *folders_; }
+    // The controls as values, and back.
+    app::SettingsValues Values() const;
+    void Show(const app::SettingsValues& values);
+
+private:
+    QWidget* BuildSettingsTab();
+    // Saves; false (with the message shown) when a value was refused or a step failed.
+    bool Save();
+    void Apply();
+    void SetTransparencyCaption();
+
+    app::AppCore& core_;
+    const app::AutostartEntry autostart_;
+    QTabWidget* tabs_ = nullptr;
+    QCheckBox* autostartCheck_ = nullptr;
+    QSpinBox* port_ = nullptr;
+    QRadioButton* windowsIcons_ = nullptr;
+    QRadioButton* linuxIcons_ = nullptr;
+    QCheckBox* messageCheck_ = nullptr;
+    QSpinBox* messageTime_ = nullptr;
+    QCheckBox* transparencyCheck_ = nullptr;
+    QSlider* transparency_ = nullptr;
+    QCheckBox* noIPCheck_ = nullptr;
+    FolderEditor* folders_ = nullptr;
+};
+
+}  // namespace tolvex::ui
