@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/CodePage.h"
+#include <string>
 
 namespace tolvex::config {
 
@@ -10,9 +10,7 @@ FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName,
                         std::string_view login, std::string_view password) {
     const auto cut = folderPath.find_first_of("/\\");
     if (cut == std::string_view::npos) {
-        throw std::invalid_argument(
-            platform::Utf8ToCp1250("Ścieżka folderu musi zawierać znak \"/\": " + platform::Cp1250ToUtf8(folderPath))
-                .value_or("Folder path without a separator"));
+        throw std::invalid_argument("Ścieżka folderu musi zawierać znak \"/\": " + std::string(folderPath));
     }
     FolderRecord record;
     record.PathHead = std::string(folderPath.substr(0, cut + 1));

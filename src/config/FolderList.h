@@ -7,7 +7,7 @@
 
 namespace tolvex::config {
 
-// One shared folder: the five lines it occupies in httpd.addr.conf (Windows-1250 texts).
+// One shared folder: the five lines it occupies in httpd.addr.conf (UTF-8 texts).
 struct FolderRecord {
     std::string PathHead;  // the path up to and including its first separator, e.g. "/"
     std::string PathTail;  // the rest, e.g. "srv/muzyka"; empty for the root folder
@@ -21,7 +21,7 @@ struct FolderRecord {
 
 // The record for a folder path: cut at the first "/" or "\" (line 1 keeps the separator), so
 // "/srv/muzyka" gives "/" and "srv/muzyka" and joining gives the path back.
-// Throws std::invalid_argument (Polish Windows-1250 message) for a path with no separator.
+// Throws std::invalid_argument (Polish message) for a path with no separator.
 FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName,
                         std::string_view login, std::string_view password);
 

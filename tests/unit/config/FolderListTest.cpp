@@ -43,12 +43,18 @@ TEST(MakeRecord, CutAtTheFirstSeparator) {
 TEST(MakeRecord, PathWithoutSeparatorIsRefused) {
     EXPECT_THROW(MakeRecord("muzyka", "m", "", ""), std::invalid_argument);
     EXPECT_THROW(MakeRecord("", "m", "", ""), std::invalid_argument);
+    try {
+        MakeRecord("Żółw", "m", "", "");
+        ADD_FAILURE() << "no failure";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()), "Ścieżka folderu musi zawierać znak \"/\": Żółw");
+    }
 }
 
 FolderList TwoFolders() {
     FolderList list;
     list.Append(MakeRecord("/srv/muzyka", "muzyka", "", ""));
-    list.Append(MakeRecord("/home/jan/Dokumenty/Praca", "praca", "jan", "ha\xB3o"));
+    list.Append(MakeRecord("/home/jan/Dokumenty/Praca", "praca", "jan", "hasło"));
     return list;
 }
 
@@ -62,7 +68,7 @@ TEST(FolderList, RecordView) {
     EXPECT_EQ(list.PathHead(1), "/");
     EXPECT_EQ(list.PathTail(1), "home/jan/Dokumenty/Praca");
     EXPECT_EQ(list.Login(1), "jan");
-    EXPECT_EQ(list.Password(1), "ha\xB3o");
+    EXPECT_EQ(list.Password(1), "hasło");
     EXPECT_EQ(list.Record(1).FullPath(), "/home/jan/Dokumenty/Praca");
     EXPECT_THROW(list.LinkName(2), std::out_of_range);
 }
@@ -81,7 +87,7 @@ TEST(FolderListFile, RoundTripWritesCrLfAndPrivateMode) {
     const std::string file = dir / "httpd.addr.conf";
     SaveFolderList(file, TwoFolders());
     EXPECT_EQ(TempFolder::Read(file),
-              "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/Dokumenty/Praca\r\npraca\r\njan\r\nha\xB3o\r\n");
+              "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/Dokumenty/Praca\r\npraca\r\njan\r\nhasło\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
