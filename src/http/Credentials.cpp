@@ -15,10 +15,17 @@ Credentials ParseAuthorization(std::string_view authorization) {
     std::size_t blank = authorization.find(' ');
     std::string_view scheme = authorization.substr(0, blank);
     std::string_view rest = blank == std::string_view::npos ? std::string_view() : authorization.substr(blank + 1);
+    // A browser that offers another scheme, or a token we cannot read, is simply not logged
+    // in: a protected folder asks it for Basic credentials, an open one serves it.
     if (!platform::SameTextIgnoringCase(scheme, "Basic")) {
-        throw UnsupportedAuthorizationScheme();
+        return credentials;
     }
-    std::string decoded = DecodeBasicCredentials(rest);
+    std::string decoded;
+    try {
+        decoded = DecodeBasicCredentials(rest);
+    } catch (const CodingTableEntryNotFound&) {
+        return credentials;
+    }
     std::size_t colon = decoded.find(':');
     if (colon == std::string::npos) {
         credentials.LoginName = std::move(decoded);

@@ -12,9 +12,9 @@ struct Credentials {
 };
 
 // An Authorization header value: the scheme up to the first blank must be "Basic" (any letter
-// case), the rest (untrimmed) is Base64 of "name:password". An empty value gives no
-// credentials. Throws UnsupportedAuthorizationScheme "Unsupported authorization scheme."
-// for another scheme and CodingTableEntryNotFound "Coding table entry not found." for bad Base64.
+// case), the rest (untrimmed) is Base64 of "name:password". Another scheme, or a rest that is
+// not Base64 (a trailing blank included), gives no login name or password, as does an empty
+// value; HasAuthorization still tells that a value was sent.
 Credentials ParseAuthorization(std::string_view authorization);
 
 }  // namespace tolvex::http

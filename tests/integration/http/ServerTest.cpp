@@ -238,6 +238,10 @@ TEST_F(HTTPServerTest, WhatTheHandlerSees) {
         {"GET / HTTP/1.0\r\nAuthorization: basic amFuOnRham5lOmhhc2xv\r\n\r\n",
          "GET|/|HTTP/1.0|127.0.0.1||jan|tajne:haslo|||"},
         {"GET / HTTP/1.0\r\nAuthorization: Basic c29sbw==\r\n\r\n", "GET|/|HTTP/1.0|127.0.0.1||solo||||"},
+        // Another scheme, or a token that is not Base64: no login, yet an answer.
+        {"GET / HTTP/1.0\r\nAuthorization: Digest abc\r\n\r\n", "GET|/|HTTP/1.0|127.0.0.1||||||"},
+        {"GET / HTTP/1.0\r\nAuthorization: Basic c29sbw== \r\n\r\n", "GET|/|HTTP/1.0|127.0.0.1||||||"},
+        {"GET / HTTP/1.0\r\nAuthorization: Basic Y\r\n\r\n", "GET|/|HTTP/1.0|127.0.0.1||||||"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BodyOf(Exchange(c.request)), c.seen) << c.request;
@@ -273,9 +277,6 @@ TEST_F(HTTPServerTest, BadRequestsAreClosedWithoutAByte) {
         "PUT /x HTTP/1.0\r\nContent-Length: 1\r\n\r\nx",
         "DELETE /x HTTP/1.0\r\n\r\n",
         "OPTIONS * HTTP/1.0\r\n\r\n",
-        "GET / HTTP/1.0\r\nAuthorization: Digest abc\r\n\r\n",
-        "GET / HTTP/1.0\r\nAuthorization: Basic a b\r\n\r\n",
-        "GET / HTTP/1.0\r\nAuthorization: Basic Y\r\n\r\n",
         "POST / HTTP/1.0\r\nContent-Length: 20000000\r\n\r\n",
         oversized,
     };

@@ -94,27 +94,16 @@ TEST(ParseAuthorization, SplitsAtTheFirstColon) {
     }
 }
 
-TEST(ParseAuthorization, RefusesOtherSchemesAndBadBase64) {
-    struct Case {
-        std::string value;
-        std::string message;
+TEST(ParseAuthorization, OtherSchemesAndUnreadableTokensGiveNoLogin) {
+    const char* values[] = {
+        "Digest username=\"a\"", "Bearer abc", "Basicx dXNlcg==", " Basic dXNlcg==",
+        "Basic  dXNlcg==",        "Basic dXNlcg== ", "Basic ***",   "Basic Y",
     };
-    const Case cases[] = {
-        {"Digest username=\"a\"", "Unsupported authorization scheme."},
-        {"Bearer abc", "Unsupported authorization scheme."},
-        {"Basicx dXNlcg==", "Unsupported authorization scheme."},
-        {" Basic dXNlcg==", "Unsupported authorization scheme."},
-        {"Basic  dXNlcg==", "Coding table entry not found."},
-        {"Basic dXNlcg== ", "Coding table entry not found."},
-        {"Basic ***", "Coding table entry not found."},
-    };
-    for (const Case& c : cases) {
-        try {
-            ParseAuthorization(c.value);
-            ADD_FAILURE() << "accepted " << c.value;
-        } catch (const Error& error) {
-            EXPECT_EQ(error.what(), c.message) << c.value;
-        }
+    for (const char* value : values) {
+        Credentials credentials = ParseAuthorization(value);
+        EXPECT_TRUE(credentials.HasAuthorization) << value;
+        EXPECT_EQ(credentials.LoginName, "") << value;
+        EXPECT_EQ(credentials.LoginPassword, "") << value;
     }
 }
 
