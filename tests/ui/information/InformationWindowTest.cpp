@@ -1,0 +1,127 @@
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include "support/FakeHttpServer.h"
+#include "support/QtTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "ui/InformationWindow.h"
+#include "ui/LinkLabel.h"
+
+namespace tolvex::ui {
+namespace {
+
+using testing::AnswerBox;
+using testing::FakeHttpServer;
+using testing::SpinUntil;
+
+class InformationWindowTest : public ::testing::Test {
+protected:
+    InformationWindowTest() : url_("TOLVEX_UPDATE_URL", server_.Base().constData()) {
+        window_->show();
+    }
+    ~InformationWindowTest() override { delete window_.data(); }
+
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = window_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void ShowTab(int index) { Find<QTabWidget>("tabs")->setCurrentIndex(index); }
+    bool VersionLabelsShown() {
+        return !Find<QLabel>("newVersionCaption")->isHidden() && !Find<QLabel>("newVersionLabel")->isHidden() &&
+               !Find<QLabel>("runningVersionCaption")->isHidden() && !Find<QLabel>("runningVersionLabel")->isHidden();
+    }
+    QString News() { return Find<QTextEdit>("newsText")->toPlainText(); }
+
+    FakeHttpServer server_;
+    testing::ScopedEnv url_;
+    QPointer<InformationWindow> window_ = new InformationWindow;
+};
+
+TEST_F(InformationWindowTest, OpensOnTheFirstTabWithItsTexts) {
+    EXPECT_EQ(window_->windowTitle(), "Informacje");
+    EXPECT_EQ(window_->size(), QSize(425, 300));
+    auto* tabs = Find<QTabWidget>("tabs");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Informacje");
+    EXPECT_EQ(tabs->tabText(1), "Aktualizacja");
+    EXPECT_EQ(tabs->tabText(2), "Pomoc");
+    EXPECT_TRUE(Find<QLabel>("descriptionLabel")->text().startsWith("Tolvex Mirrowind jest to program, dzięki któremu"));
+    EXPECT_TRUE(Find<LinkLabel>("moreInformationLink")->Target().toString().endsWith("/?page=info"));
+    EXPECT_EQ(Find<LinkLabel>("moreInformationLink")->accessibleName(), "Więcej informacji...");
+    const QUrl mail = Find<LinkLabel>("supportMailLink")->Target();
+    EXPECT_EQ(mail.scheme(), "mailto");
+    EXPECT_EQ(QUrlQuery(mail).queryItemValue("subject", QUrl::FullyDecoded), "[Tolvex Mirrowind] ");
+    EXPECT_TRUE(Find<LinkLabel>("faqLink")->Target().toString().endsWith("/"));
+    EXPECT_FALSE(Find<QPushButton>("downloadButton")->isEnabled());
+    EXPECT_TRUE(server_.Requests.isEmpty()) << "no check before its tab is shown";
+}
+
+TEST_F(InformationWindowTest, ANewerVersionShowsItsNewsAndDownload) {
+    server_.Answer("/update_ver_mirrowind.php", FakeHttpServer::Ok("1.2"));
+    server_.Answer("/update_whatnew_mirrowind.php", FakeHttpServer::Ok("Nowe okna"));
+    ShowTab(1);
+    ASSERT_TRUE(SpinUntil([&] { return Find<QPushButton>("downloadButton")->isEnabled(); }));
+    EXPECT_TRUE(VersionLabelsShown());
+    EXPECT_EQ(Find<QLabel>("newVersionLabel")->text(), "1.2");
+    EXPECT_EQ(Find<QLabel>("runningVersionLabel")->text(), "1.1");
+    EXPECT_EQ(News(), "Nowe okna");
+    EXPECT_EQ(Find<QProgressBar>("updateProgress")->value(), 100);
+
+    // Leaving the tab puts it back to idle; showing it again checks again.
+    ShowTab(2);
+    EXPECT_FALSE(VersionLabelsShown());
+    EXPECT_FALSE(Find<QPushButton>("downloadButton")->isEnabled());
+    EXPECT_EQ(News(), "");
+    EXPECT_EQ(Find<QProgressBar>("updateProgress")->value(), 0);
+    ShowTab(1);
+    ASSERT_TRUE(SpinUntil([&] { return Find<QPushButton>("downloadButton")->isEnabled(); }));
+    EXPECT_EQ(server_.Requests.size(), 4);
+}
+
+TEST_F(InformationWindowTest, TheRunningVersionSaysSo) {
+    server_.Answer("/update_ver_mirrowind.php", FakeHttpServer::Ok("1.1"));
+    ShowTab(1);
+    const auto box = AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Title, "Tolvex");
+    EXPECT_EQ(box->Text, "Posiadana wersja jest najnowsza.");
+    EXPECT_EQ(box->Icon, QMessageBox::Information);
+    EXPECT_FALSE(VersionLabelsShown());
+    EXPECT_EQ(News(), "");
+}
+
+TEST_F(InformationWindowTest, LeavingTheTabDuringAFetchCancelsIt) {
+    server_.Hold = true;
+    ShowTab(1);
+    ASSERT_TRUE(SpinUntil([&] { return server_.Requests.size() == 1; }));
+    EXPECT_EQ(News(), "Sprawdzanie...");
+    ShowTab(0);
+    const auto box = AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Text, "Nie można nawziązać połączenia z serwerem.");
+    EXPECT_EQ(box->Icon, QMessageBox::Warning);
+    EXPECT_EQ(News(), "");
+    EXPECT_FALSE(VersionLabelsShown());
+}
+
+TEST_F(InformationWindowTest, ClosingDuringAFetchEndsItWithoutABox) {
+    server_.Hold = true;
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    ShowTab(1);
+    ASSERT_TRUE(SpinUntil([&] { return server_.Requests.size() == 1; }));
+    window_->close();
+    ASSERT_TRUE(SpinUntil([&] { return window_.isNull(); }));
+    EXPECT_FALSE(AnswerBox(300).has_value());
+}
+
+}  // namespace
+}  // namespace tolvex::ui
