@@ -50,6 +50,10 @@ std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* de
     if (!IsConnected()) {
         return 0;
     }
+    int waitMs = WaitLimit(timeoutMs);
+    if (waitMs == 0 && timeoutMs != 0) {
+        return 0;  // past the read deadline: a time-out, whatever is waiting
+    }
     char* target = destination;
     if (target == nullptr) {
         size = static_cast<std::size_t>(RecvBufferSize);
@@ -59,7 +63,7 @@ std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* de
     // With deferred accept the request is usually there already: try once without a wait.
     ssize_t n = platform::SocketReceive(Socket.SocketId, target, size, true);
     if (n == -platform::kSocketWouldBlock) {
-        int ready = platform::SocketWaitReadable(Socket.SocketId, timeoutMs);
+        int ready = platform::SocketWaitReadable(Socket.SocketId, waitMs);
         if (ready < 0) {
             RaiseReceiveError(-ready);
         }
@@ -327,6 +331,60 @@ void Connection::EndBufferedWrite() {
         }
     } close{*this};
     FlushBufferedWrite(-1);
+}
+
+void Connection::SetReadDeadline(std::chrono::steady_clock::time_point deadline) {
+    readDeadline_ = deadline;
+    hasReadDeadline_ = true;
+}
+
+int Connection::WaitLimit(int timeoutMs) const {
+    if (!hasReadDeadline_) {
+        return timeoutMs;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
+    // Rounded up, so that a wait never ends just before the deadline and finds it not passed.
+    auto leftMs = static_cast<int>(std::min<std::int64_t>(left.count() + 1, 1 << 30));
+    return timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
+}
+
+void Connection::CloseLingering(bool inputPending, int quietMs, int totalMs) {
+    {
+        std::lock_guard<std::mutex> guard(socketLock_);
+        if (!Socket.SocketOpen) {
+            return;
+        }
+        platform::SocketShutdownSending(Socket.SocketId);
+    }
+    inputPending = inputPending || !InputBuffer.Empty();
+    InputBuffer.Clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    char scratch[16384];
+    for (;;) {
+        ssize_t n = platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true);
+        if (n == 0 || (n < 0 && n != -platform::kSocketWouldBlock)) {
+            break;  // the client closed, or the connection is gone anyway
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        if (n > 0) {
+            inputPending = true;
+            continue;
+        }
+        if (!inputPending) {
+            break;  // nothing was sent after the request: the close cannot reset anything
+        }
+        int waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), quietMs));
+        if (platform::SocketWaitReadable(Socket.SocketId, waitMs) <= 0) {
+            break;
+        }
+    }
+    Disconnect();
 }
 
 void Connection::Disconnect() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -32,6 +34,10 @@ public:
     int SendBufferSize = 32768;
     bool PeerClosed = false;
     bool LastReadTimedOut = false;
+    // The connection may be closed to make room for a new one: it has not completed its
+    // request yet, or it only lingers after its response (ConnectionThreadList). Read by
+    // other threads.
+    std::atomic<bool> Replaceable{true};
 
     bool IsConnected();
     // Notices a closed peer: closes the socket, and with raiseIfClosed throws
@@ -71,7 +77,17 @@ public:
     void EndBufferedWrite();
     bool WriteBuffered() const { return bufferDepth_ > 0; }
 
+    // From then on every wait for input ends at deadline at the latest, as a time-out.
+    void SetReadDeadline(std::chrono::steady_clock::time_point deadline);
+    void ClearReadDeadline() { hasReadDeadline_ = false; }
+
     void Disconnect();
+    // The end of a connection after a response: the sending side is shut down first (the
+    // client gets every byte and then the end), then input is read and dropped until the
+    // client closes, stays silent for quietMs, or totalMs have passed, so that no unread input
+    // turns the close into a reset. inputPending: the client is known to send more (a body
+    // that was not read); otherwise the wait happens only when more input is already there.
+    void CloseLingering(bool inputPending, int quietMs, int totalMs);
     // Wakes this connection's thread from any wait; the thread then finds its peer gone.
     void DisconnectFromOtherThread();
 
@@ -80,7 +96,13 @@ private:
     void RaiseSendError(int code);
     [[noreturn]] void RaiseReceiveError(int code);
 
+    // The wait for input allowed by timeoutMs and the read deadline (-2: no limit); 0 when the
+    // deadline has passed.
+    int WaitLimit(int timeoutMs) const;
+
     ByteQueue outputBuffer_;
+    bool hasReadDeadline_ = false;
+    std::chrono::steady_clock::time_point readDeadline_;
     int flushThreshold_ = -1;
     int bufferDepth_ = 0;
     std::mutex socketLock_;  // between Disconnect and DisconnectFromOtherThread

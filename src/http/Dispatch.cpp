@@ -1,7 +1,9 @@
 #include "http/Dispatch.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "http/BodyBudget.h"
 #include "http/Credentials.h"
 #include "http/Error.h"
 #include "http/Params.h"
@@ -68,28 +70,21 @@ void FindSessionFromCookie(const Dispatch& dispatch, Request& request,
     response.Session = session;
 }
 
-}  // namespace
-
-void ReadRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
-                     std::size_t headerBudget, Request& request) {
+void ReadHeaderBlock(const Dispatch& dispatch, Connection& connection, std::size_t& budget, Request& request) {
     request.ParamText.clear();
     request.Headers.Clear();
     for (;;) {
-        std::string line = ReadRequestLine(dispatch, connection, headerBudget);
+        std::string line = ReadRequestLine(dispatch, connection, budget);
         bool last = IsBlankLine(line);
         request.Headers.Add(std::move(line));
         if (last) {
             break;
         }
     }
+}
 
-    std::int64_t length = ContentLengthValue(request.Headers.HeaderValue("Content-Length"));
-    if (length >= 0) {
-        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    } else if (request.Command == "POST") {
-        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    }
-
+// Parameters, cookies, host, path and credentials, once the body (if any) is in ParamText.
+void CompleteRequest(const Dispatch& dispatch, const std::string& target, Request& request) {
     Target resolved = ResolveTarget(target);
     if (!resolved.Query.empty()) {
         if (request.ParamText.empty()) {
@@ -120,28 +115,93 @@ void ReadRequest(const Dispatch& dispatch, Connection& connection, const std::st
     ReadCredentials(request);
 }
 
+enum class BodyOutcome { Read, LengthRequired, NoRoom };
+
+// Only POST carries a body here; any other method's body stays unread and is dropped by the
+// lingering close. A body is read into memory only once the budget holds room for it.
+BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& request,
+                     BodyReservation& reservation) {
+    if (request.Command != "POST") {
+        return BodyOutcome::Read;
+    }
+    std::string coding = request.Headers.HeaderValue("Transfer-Encoding");
+    if (!IsBlankLine(coding) && !platform::SameTextIgnoringCase(coding, "identity")) {
+        return BodyOutcome::LengthRequired;
+    }
+    std::int64_t length = ContentLengthValue(request.Headers.HeaderValue("Content-Length"));
+    if (length > dispatch.MaxBodyBytes) {
+        throw RequestLimitExceeded("Request too large.");
+    }
+    // A body read until the client closes may grow to the limit.
+    std::int64_t room = length >= 0 ? length : dispatch.MaxBodyBytes;
+    if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
+        return BodyOutcome::NoRoom;
+    }
+    if (length >= 0) {
+        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    } else {
+        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    }
+    return BodyOutcome::Read;
+}
+
+// The engine's own short answer (411, 503), without the request handler.
+void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
+    Response response(&connection);
+    response.ServerSoftware = IsBlankLine(dispatch.ServerSoftware) ? DefaultServerSoftware : dispatch.ServerSoftware;
+    response.SetStatus(status);
+    response.BodyText = "<HTML><BODY><B>" + std::to_string(status) + " " + response.StatusText + "</B></BODY></HTML>\r\n";
+    BufferedWriteScope buffered(connection);
+    response.SendHeader();
+    response.SendBody();
+    buffered.Finish();
+}
+
+}  // namespace
+
 void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     Connection& connection = *thread.PeerConnection;
     struct CloseAtEnd {
         Connection& connection;
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
+    connection.Replaceable = true;
+
+    // The head's deadline runs from its first byte; before that only the idle limit counts.
+    if (connection.InputBuffer.Empty() && connection.ReceiveChunk(true, dispatch.IdleTimeoutMs) == 0) {
+        throw RequestLimitExceeded("Read timed out.");
+    }
+    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
 
     std::size_t budget = dispatch.MaxHeaderBytes;
     RequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
     bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
     if (!served || !dispatch.OnRequest) {
         if (dispatch.OnOtherMethod) {
+            connection.ClearReadDeadline();
             dispatch.OnOtherMethod(thread, line.Command, line.Target, line.Version);
         }
         return;
     }
 
+    BodyReservation reservation;  // outlives the request, which holds the body
     Request request;
     request.PeerAddress = connection.Socket.ClientIP;
     request.Command = line.Command;
     request.Version = line.Version;
-    ReadRequest(dispatch, connection, line.Target, budget, request);
+    ReadHeaderBlock(dispatch, connection, budget, request);
+    connection.ClearReadDeadline();
+
+    BodyOutcome body = ReadBody(dispatch, connection, request, reservation);
+    if (body != BodyOutcome::Read) {
+        connection.Replaceable = false;
+        AnswerWithStatus(dispatch, connection, body == BodyOutcome::LengthRequired ? 411 : 503);
+        connection.Replaceable = true;
+        connection.CloseLingering(true, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
+        return;
+    }
+    CompleteRequest(dispatch, line.Target, request);
+    connection.Replaceable = false;
 
     Response response(&connection);
     response.MimeTable = dispatch.MimeTable;
@@ -160,25 +220,38 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     try {
         dispatch.OnRequest(thread, request, response);
     } catch (const std::exception& error) {
+        if (response.HeaderSent) {
+            throw;  // the client has a status line already: only the end of the connection is left
+        }
         response.SetStatus(500);
         response.BodyText = error.what();
     } catch (...) {
+        if (response.HeaderSent) {
+            throw;
+        }
         response.SetStatus(500);
         response.BodyText = response.StatusText;
     }
 
-    bool body = !response.BodyText.empty() || response.BodyStream;
+    bool hasBody = !response.BodyText.empty() || response.BodyStream;
     if (!response.HeaderSent) {
         // Header and a text body leave in one send.
         BufferedWriteScope buffered(connection);
         response.SendHeader();
-        if (body) {
+        if (hasBody) {
             response.SendBody();
         }
         buffered.Finish();
-    } else if (body) {
+    } else if (hasBody) {
         response.SendBody();
     }
+
+    // A body of another method was never read; it is on its way or waiting still.
+    bool unreadBody = request.Command != "POST" &&
+                      (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
+                       !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
+    connection.Replaceable = true;
+    connection.CloseLingering(unreadBody, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
 }
 
 }  // namespace tolvex::http

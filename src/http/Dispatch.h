@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "http/BodyBudget.h"
 #include "http/Request.h"
+#include "http/RequestLimits.h"
 #include "http/Response.h"
 #include "http/ConnectionThread.h"
 
@@ -23,8 +25,8 @@ using OtherMethodCallback = std::function<void(ConnectionThread& thread, const s
 
 // What a request needs of its server, copied at activation and shared by the connection
 // threads of that activation, so a request still running after a stop never reaches the
-// server object.
-struct Dispatch {
+// server object. The limits apply to each request; Bodies is shared by every connection.
+struct Dispatch : RequestLimits {
     RequestCallback OnRequest;
     OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
@@ -34,27 +36,18 @@ struct Dispatch {
     int SessionTimeOut = 0;
     std::shared_ptr<http::SessionList> SessionList;
     std::shared_ptr<http::MimeTable> MimeTable;
-
-    // A request line plus header block beyond this is dropped without a response.
-    std::size_t MaxHeaderBytes = 64 * 1024;
-    // So is a body beyond this.
-    std::int64_t MaxBodyBytes = 16 * 1024 * 1024;
-    // And a parameter text that would cut into more pieces than this: an empty piece costs a
-    // whole string, so a body of "&" alone would take some sixty times its size.
-    std::size_t MaxParams = 65536;
-    // And a client that sends nothing for this long while its request is read.
-    int IdleTimeoutMs = 30000;
+    // The bodies held at once; none: bodies are bounded one by one only.
+    std::shared_ptr<BodyBudget> Bodies;
 };
 
 // The product token of the Server header when the server names none.
 inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 
 // One request on the thread's connection: read, answer, close. The connection is closed on
-// every path; errors before the handler leave without a byte written.
+// every path; errors before the handler leave without a byte written, an error after the
+// status line and headers went out ends the connection without another byte. A body is read
+// for POST only: a chunked one gets 411, and one for which the bodies in memory leave no room
+// in time gets 503.
 void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread);
-
-// Reads the header block, body, parameters, cookies, target and credentials into request.
-void ReadRequest(const Dispatch& dispatch, Connection& connection, const std::string& target,
-                     std::size_t headerBudget, Request& request);
 
 }  // namespace tolvex::http

@@ -92,6 +92,9 @@ void Response::SendHeader() {
     if (BodyLength >= 0) {
         Headers.SetHeader("Content-Length", Decimal(BodyLength));
     }
+    // Every connection ends after its one response; a client told so neither sends a second
+    // request on it nor counts the close as an error.
+    Headers.SetHeader("Connection", "close");
     if (!ContentRange.empty()) {
         Headers.SetHeader("Content-Range", ContentRange);
     }

@@ -37,12 +37,14 @@ public:
     // Set by the engine from the request, read by SendBody and ServeDiskFile.
     bool HeadRequest = false;          // HEAD: headers as for GET, no body
     std::string RangeHeader;           // the request's Range header for GET and HEAD
-    std::string ContentRange;          // not empty: a Content-Range line after Content-Length
+    std::string ContentRange;          // not empty: a Content-Range line after "Connection: close"
     std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table for ServeDiskFile
 
     // Sets StatusCode and its StatusText ("Unknown Response Code" for an unlisted code).
     void SetStatus(int code);
-    // Status line, Set-Cookie lines and Headers in one send. Throws HeaderAlreadyWritten.
+    // Status line, Set-Cookie lines and Headers in one send; Server, Content-Type,
+    // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
+    // this order. Throws HeaderAlreadyWritten.
     void SendHeader();
     // BodyText, else BodyStream, else a small page naming the status. Nothing for HEAD.
     void SendBody();

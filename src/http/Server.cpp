@@ -87,6 +87,8 @@ void Server::StopCleaner() {
 
 ConnectionHandler Server::MakeConnectionHandler() {
     auto dispatch = std::make_shared<Dispatch>();
+    static_cast<RequestLimits&>(*dispatch) = Limits;
+    dispatch->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
     dispatch->OnRequest = OnRequest;
     dispatch->OnOtherMethod = OnOtherMethod;
     dispatch->ParseParams = ParseParams;

@@ -27,6 +27,7 @@ public:
     OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
     std::string ServerSoftware;  // Server header; blank: the engine's own product token
+    RequestLimits Limits;        // per request, and the bodies in memory at once
 
     bool AutoStartSession = false;
     int SessionTimeOut = 0;  // ms; 0 or less switches sessions off at activation

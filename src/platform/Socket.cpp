@@ -155,6 +155,8 @@ ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size
 
 void SocketShutdownBoth(int socketId) { ::shutdown(socketId, SHUT_RDWR); }
 
+void SocketShutdownSending(int socketId) { ::shutdown(socketId, SHUT_WR); }
+
 void SocketClose(int socketId) { ::close(socketId); }
 
 }  // namespace tolvex::platform

@@ -44,6 +44,8 @@ ssize_t SocketSendFile(int socketId, int fileFd, std::int64_t& offset, std::size
 
 // Both directions: wakes a thread blocked on the socket without closing the descriptor.
 void SocketShutdownBoth(int socketId);
+// The sending direction: the other end gets every byte sent so far, then the end.
+void SocketShutdownSending(int socketId);
 void SocketClose(int socketId);
 
 }  // namespace tolvex::platform

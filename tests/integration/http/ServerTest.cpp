@@ -77,6 +77,7 @@ std::string Head(const std::string& status, const std::string& type, std::int64_
     if (length >= 0) {
         head += "Content-Length: " + std::to_string(length) + "\r\n";
     }
+    head += "Connection: close\r\n";
     return head + extra + "\r\n";
 }
 

@@ -25,7 +25,7 @@ constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
 std::string Head(const std::string& status, const std::string& type, std::size_t length,
                  const std::string& before = "", const std::string& after = "") {
     return "HTTP/1.1 " + status + "\r\n" + before + "Server: " + kProduct + "\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + after + "\r\n";
+           "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n" + after + "\r\n";
 }
 
 class HandlerOverLoopbackTest : public ::testing::Test {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "http/BodyBudget.h"
 #include "http/SessionList.h"
 #include "support/ConnectionPair.h"
 
@@ -50,7 +56,8 @@ TEST(HandleConnection, BlankServerSoftwareGivesTheEngineToken) {
     Exchange exchange(dispatch);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"), std::string("HTTP/1.1 200 OK\r\nServer: ") +
                                                           DefaultServerSoftware +
-                                                          "\r\nContent-Type: text/html\r\nContent-Length: 1\r\n\r\nx");
+                                                          "\r\nContent-Type: text/html\r\nContent-Length: 1\r\n"
+                                                          "Connection: close\r\n\r\nx");
     EXPECT_TRUE(exchange.closed);
 }
 
@@ -124,7 +131,7 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     std::string id = first.substr(first.size() - 15);
     EXPECT_EQ(first, "HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID=" + id +
                          "; Version=\"1\"; Path=/; Max-Age=600\r\nServer: S\r\nContent-Type: text/html\r\n"
-                         "Content-Length: 15\r\n\r\n" + id);
+                         "Content-Length: 15\r\nConnection: close\r\n\r\n" + id);
     std::string again = exchange.Run("GET / HTTP/1.0\r\nCookie: idhttpsessionid=" + id + "\r\n\r\n");
     EXPECT_EQ(again.substr(again.size() - 15), id);
     EXPECT_EQ(again.find("Set-Cookie"), std::string::npos);
@@ -134,6 +141,155 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     EXPECT_NE(elsewhere.find("Set-Cookie: IDHTTPSESSIONID="), std::string::npos);
     EXPECT_NE(elsewhere.substr(elsewhere.size() - 15), id);
     EXPECT_EQ(exchange.dispatch.SessionList->Count(), 2u);
+}
+
+// What the handler saw of the body and the login, as its body.
+Dispatch Echoing() {
+    Dispatch dispatch;
+    dispatch.ServerSoftware = "S";
+    dispatch.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
+        response.BodyText = "[" + request.ParamText + "|" + request.LoginName + "|" + request.LoginPassword + "]";
+    };
+    return dispatch;
+}
+
+std::string BodyOf(const std::string& response) {
+    std::size_t end = response.find("\r\n\r\n");
+    return end == std::string::npos ? "<no response>" : response.substr(end + 4);
+}
+
+std::string EnginePage(int status, const std::string& text) {
+    std::string body = "<HTML><BODY><B>" + std::to_string(status) + " " + text + "</B></BODY></HTML>\r\n";
+    return "HTTP/1.1 " + std::to_string(status) + " " + text +
+           "\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(HandleConnection, BodyIsReadForPostOnly) {
+    Dispatch dispatch = Echoing();
+    dispatch.MaxBodyBytes = 10;
+    Exchange exchange(dispatch);
+    struct Case {
+        std::string request;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"POST /?q=1 HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", "[abcde\r\nq=1||]"},
+        {"GET /?q=1 HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", "[q=1||]"},
+        {"HEAD / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", ""},
+        // Beyond the body limit, yet never read: served.
+        {"GET / HTTP/1.0\r\nContent-Length: 100000000\r\n\r\nabc", "[||]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BodyOf(exchange.Run(c.request)), c.seen) << c.request;
+        EXPECT_TRUE(exchange.closed);
+    }
+}
+
+TEST(HandleConnection, ChunkedBodyGets411WithoutTheHandler) {
+    std::atomic<int> calls{0};
+    Dispatch dispatch = Echoing();
+    dispatch.OnRequest = [&](ConnectionThread&, Request&, Response&) { ++calls; };
+    Exchange exchange(dispatch);
+    for (const char* coding : {"chunked", "Chunked", "gzip, chunked"}) {
+        EXPECT_EQ(exchange.Run(std::string("POST / HTTP/1.1\r\nTransfer-Encoding: ") + coding +
+                               "\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"),
+                  EnginePage(411, "Length Required"))
+            << coding;
+        EXPECT_TRUE(exchange.closed);
+    }
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(HandleConnection, BodyWaitsForRoomInTheBudgetAndIsRefusedWith503WhenNoneComes) {
+    auto budget = std::make_shared<BodyBudget>(10);
+    Dispatch dispatch = Echoing();
+    dispatch.Bodies = budget;
+    dispatch.BodyWaitMs = 50;
+    Exchange exchange(dispatch);
+    const std::string post = "POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde";
+
+    ASSERT_TRUE(budget->Reserve(8, 0));  // another request's body
+    EXPECT_EQ(exchange.Run(post), EnginePage(503, "Service Unavailable"));
+    EXPECT_EQ(BodyOf(exchange.Run("GET /?x=1 HTTP/1.0\r\n\r\n")), "[x=1||]");  // no body, no wait
+
+    exchange.dispatch.BodyWaitMs = 5000;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        budget->Release(8);
+    });
+    EXPECT_EQ(BodyOf(exchange.Run(post)), "[abcde||]");
+    other.join();
+    EXPECT_EQ(budget->InUse(), 0);  // given back once the request ended
+
+    // A body larger than the whole budget can never fit.
+    exchange.dispatch.MaxBodyBytes = 100;
+    EXPECT_EQ(exchange.Run("POST / HTTP/1.0\r\nContent-Length: 11\r\n\r\nabcdefghijk"),
+              EnginePage(503, "Service Unavailable"));
+}
+
+TEST(HandleConnection, HeadMustBeCompleteWithinItsDeadlineFromTheFirstByte) {
+    Dispatch dispatch = Answering("x");
+    dispatch.IdleTimeoutMs = 200;
+    dispatch.HeadTimeoutMs = 400;
+    ConnectionPair pair;
+    std::atomic<bool> closed{false};
+    std::thread trickler([&] {
+        // One byte every 50 ms never leaves the connection idle for long.
+        const std::string head = "GET / HTTP/1.0\r\nX: " + std::string(200, 'a');
+        for (char byte : head) {
+            if (closed || ::send(pair.Peer.Get(), &byte, 1, MSG_NOSIGNAL) != 1) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    ConnectionThread thread(nullptr, nullptr, std::move(pair.Connection));
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+        HandleConnection(dispatch, thread);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    closed = true;
+    trickler.join();
+    EXPECT_EQ(error, "Read timed out.");
+    EXPECT_FALSE(thread.PeerConnection->Socket.SocketOpen);
+    EXPECT_GE(took, std::chrono::milliseconds(350));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_EQ(pair.ReceiveAvailable(), "");
+}
+
+TEST(HandleConnection, ErrorAfterTheHeaderEndsTheConnectionWithoutAnotherByte) {
+    Dispatch dispatch;
+    dispatch.ServerSoftware = "S";
+    dispatch.OnRequest = [](ConnectionThread& thread, Request&, Response& response) {
+        response.BodyLength = 30000000;
+        response.SendHeader();
+        thread.PeerConnection->WriteText("first bytes");
+        throw std::runtime_error("No data to read.");
+    };
+    Exchange exchange(dispatch);
+    EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"),
+              "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 30000000\r\n"
+              "Connection: close\r\n\r\nfirst bytes");
+    EXPECT_EQ(exchange.error, "No data to read.");
+    EXPECT_TRUE(exchange.closed);
+}
+
+TEST(HandleConnection, UnreadableLoginIsNoLogin) {
+    Exchange exchange(Echoing());
+    const char* values[] = {
+        "Digest username=\"jan\"", "Bearer abc", "Basic amFuOnRham5l ", "Basic a b", "Basic Y", "Basic ***",
+    };
+    for (const char* value : values) {
+        EXPECT_EQ(BodyOf(exchange.Run(std::string("GET / HTTP/1.0\r\nAuthorization: ") + value + "\r\n\r\n")),
+                  "[||]")
+            << value;
+    }
+    EXPECT_EQ(BodyOf(exchange.Run("GET / HTTP/1.0\r\nAuthorization: Basic amFuOnRham5l\r\n\r\n")), "[|jan|tajne]");
 }
 
 }  // namespace
