@@ -1,33 +1,21 @@
 #include "app/SettingsSave.h"
 
-#include <stdexcept>
-
 #include "app/AppCore.h"
 #include "app/NoIPClient.h"
 #include "config/Autostart.h"
 #include "config/FolderList.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
-#include "platform/CodePage.h"
 
 namespace tolvex::app {
 namespace {
-
-// The sources are UTF-8; the core keeps its texts in its own code page.
-std::string CoreText(const std::string& utf8) {
-    auto text = platform::Utf8ToCp1250(utf8);
-    if (!text) {
-        throw std::logic_error("text outside the core's code page");
-    }
-    return *text;
-}
 
 bool IsAbsoluteFolderPath(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 }  // namespace
 
 const std::string& SettingsSavedText() {
-    static const std::string text = CoreText("Ustawienia zostały zapisane!");
+    static const std::string text = std::string("Ustawienia zostały zapisane!");
     return text;
 }
 
@@ -64,15 +52,15 @@ SettingsValues DefaultSettings(const SettingsValues& current) {
 
 std::optional<std::string> CheckSettings(const SettingsValues& values) {
     if (values.Port < 1 || values.Port > 65535) {
-        return CoreText("Pole „Port:” musi zawierać liczbę od 1 do 65535.");
+        return std::string("Pole „Port:” musi zawierać liczbę od 1 do 65535.");
     }
     if (values.MessageTime < 0) {
-        return CoreText("Pole „Czas wyświetlania informacji (w sekundach):” nie może zawierać liczby ujemnej.");
+        return std::string("Pole „Czas wyświetlania informacji (w sekundach):” nie może zawierać liczby ujemnej.");
     }
     for (const SharedFolderRow& row : values.Folders) {
         if (!IsAbsoluteFolderPath(row.Path)) {
-            return CoreText("Pole „Ścieżka do folderu:” musi zawierać pełną ścieżkę zaczynającą się od „/”: „") +
-                   row.Path + CoreText("”.");
+            return std::string("Pole „Ścieżka do folderu:” musi zawierać pełną ścieżkę zaczynającą się od „/”: „") +
+                   row.Path + std::string("”.");
         }
     }
     return std::nullopt;

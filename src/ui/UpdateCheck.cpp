@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/RtfText.h"
-#include "ui/CoreText.h"
+#include "platform/CodePage.h"
 #include "ui/MakerAddresses.h"
 
 namespace tolvex::ui {
@@ -80,7 +80,8 @@ QString UpdateCheck::PlainText(const QByteArray& document) {
     if (!utf8.hasError()) {
         return text;
     }
-    return FromCoreText(document.toStdString());
+    // An older server's text in the Polish Windows code page.
+    return QString::fromStdString(platform::Cp1250ToUtf8(std::string_view(document.constData(), static_cast<std::size_t>(document.size()))));
 }
 
 void UpdateCheck::OnFinished(const QByteArray& body) {

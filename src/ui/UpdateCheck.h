@@ -28,9 +28,9 @@ public:
     bool Running() const { return stage_ != Stage::Idle; }
 
     // The news as text: RTF read by our reader, other bytes as UTF-8 when they are that, else
-    // in the core's code page.
+    // in the Polish Windows code page.
     static QString NewsText(const QByteArray& document);
-    // Bytes of a text document: UTF-8 when they are that, else the core's code page.
+    // Bytes of a text document: UTF-8 when they are that, else the Polish Windows code page.
     static QString PlainText(const QByteArray& document);
 
 signals:

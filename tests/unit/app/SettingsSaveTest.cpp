@@ -9,7 +9,6 @@
 #include "app/NoIPClient.h"
 #include "app/SettingsSave.h"
 #include "config/Autostart.h"
-#include "platform/CodePage.h"
 #include "support/TempFolder.h"
 
 namespace tolvex::app {
@@ -18,8 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string Cp1250(const char* utf8) { return platform::Utf8ToCp1250(utf8).value(); }
 
 // Everything the save did that others can see, in order.
 class SaveLog final : public CoreEvents, public NoIPClient {
@@ -76,7 +73,7 @@ TEST_F(SettingsSaveTest, SavesEveryStepInOrderAndPublishesTheFolders) {
     EXPECT_EQ(ConfigFile(),
               "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=5\r\nMessageLayered=128\r\nNoIP=1\r\n");
     EXPECT_EQ(FolderFile(), "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
-    EXPECT_THAT(log_.Steps, ElementsAre("launch no-ip", "announce " + Cp1250("Ustawienia zostały zapisane!")));
+    EXPECT_THAT(log_.Steps, ElementsAre("launch no-ip", "announce " + std::string("Ustawienia zostały zapisane!")));
 
     EXPECT_EQ(core_.Server().DefaultPort(), 8080);
     EXPECT_EQ(core_.Icons(), 2);
@@ -181,7 +178,7 @@ TEST_F(SettingsSaveTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
         c.edit(values);
         const auto refusal = CheckSettings(values);
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_THAT(platform::Cp1250ToUtf8(*refusal), HasSubstr(c.field));
+        EXPECT_THAT(*refusal, HasSubstr(c.field));
         EXPECT_THROW(SaveSettings(core_, values, autostart_), SettingsRefused);
         EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
         EXPECT_FALSE(config::AutostartPresent(home_.Path()));

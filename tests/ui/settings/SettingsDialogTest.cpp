@@ -1,0 +1,325 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/NoIPClient.h"
+#include "config/Autostart.h"
+#include "config/FolderList.h"
+#include "support/QtTestSupport.h"
+#include "support/TempFolder.h"
+#include "ui/FolderEditor.h"
+#include "ui/SettingsDialog.h"
+
+namespace tolvex::ui {
+namespace {
+
+using testing::AnswerBox;
+using testing::SpinUntil;
+
+class Recorder final : public app::CoreEvents, public app::NoIPClient {
+public:
+    void ServerStateChanged(app::ServerState) override {}
+    void TrayIconChanged(app::TrayIconChange) override {}
+    void MessageRaised(const app::CoreMessage&) override {}
+    void Announced(const std::string& text) override { Steps.push_back("announce " + text); }
+    void FirstRunWizardNeeded() override {}
+    void Launch() override { Steps.push_back("launch no-ip"); }
+    bool Find() override { return false; }
+    void Kill() override { Steps.push_back("kill no-ip"); }
+    std::vector<std::string> Steps;
+};
+
+class SettingsDialogTest : public ::testing::Test {
+public:
+    SettingsDialogTest() {
+        std::filesystem::create_directories(app_ / "conf");
+        core_.Server().SetDefaultPort(8181);
+        core_.SetIcons(1);
+        core_.Message = 1;
+        core_.MessageTime = 2;
+        config::FolderList folders;
+        folders.Append(config::MakeRecord("/srv/muzyka", "muzyka", "", ""));
+        folders.Append(config::MakeRecord("/srv/filmy", "filmy", "ola", "haslo"));
+        core_.ReplaceFolderList(folders);
+    }
+    ~SettingsDialogTest() override { delete dialog_.data(); }
+
+    void Open() {
+        dialog_ = new SettingsDialog(core_, {"/usr/bin/tolvex-mirrowind", {}, home_.Path()});
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);
+        dialog_->show();
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        T* found = dialog_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+    void Type(const char* name, const QString& text) { Find<QLineEdit>(name)->setText(text); }
+    QTreeWidget* List() { return Find<QTreeWidget>("folderList"); }
+    QStringList Row(int row) {
+        QStringList texts;
+        for (int column = 0; column < 4; ++column) {
+            texts << List()->topLevelItem(row)->text(column);
+        }
+        return texts;
+    }
+    QStringList Fields() {
+        return {Find<QLineEdit>("folderPathEdit")->text(), Find<QLineEdit>("linkNameEdit")->text(),
+                Find<QLineEdit>("loginEdit")->text(), Find<QLineEdit>("passwordEdit")->text()};
+    }
+    void Select(int row) { List()->setCurrentItem(List()->topLevelItem(row)); }
+    std::string ConfigFile() const { return testing::TempFolder::Read(app_ / "conf/config.conf"); }
+    std::string FolderFile() const { return testing::TempFolder::Read(app_ / "conf/httpd.addr.conf"); }
+
+    testing::TempFolder app_;
+    testing::TempFolder home_;
+    Recorder recorder_;
+    app::AppCore core_{{app_.Path(), app_ / "run", false}, recorder_, recorder_};
+    QPointer<SettingsDialog> dialog_;
+};
+
+TEST_F(SettingsDialogTest, OpensWithTheValuesInMemory) {
+    core_.SetIcons(3);
+    core_.Message = 2;
+    core_.MessageTime = 7;
+    core_.MessageLayered = 128;
+    core_.NoIP = 1;
+    app_.Write("conf/config.conf", "[Tolvex]\r\nPort=1\r\nIcons=1\r\nMessage=0\r\n");  // never read
+    Open();
+
+    EXPECT_EQ(dialog_->windowTitle(), "Ustawienia");
+    EXPECT_EQ(dialog_->size(), QSize(641, 345));
+    EXPECT_EQ(Find<QTabWidget>("tabs")->currentIndex(), 0);
+    EXPECT_EQ(Find<QTabWidget>("tabs")->tabText(1), "Udostępnianie");
+    EXPECT_FALSE(Find<QCheckBox>("autostartCheck")->isChecked());
+    EXPECT_EQ(Find<QSpinBox>("portSpin")->value(), 8181);
+    EXPECT_EQ(Find<QSpinBox>("portSpin")->accessibleName(), "Port:");
+    EXPECT_TRUE(Find<QRadioButton>("linuxIconsRadio")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("messageCheck")->isChecked());
+    EXPECT_EQ(Find<QSpinBox>("messageTimeSpin")->value(), 7);
+    EXPECT_TRUE(Find<QCheckBox>("transparencyCheck")->isChecked());
+    EXPECT_EQ(Find<QCheckBox>("transparencyCheck")->text(), "Przezroczystość (128/255)");
+    EXPECT_TRUE(Find<QSlider>("transparencySlider")->isEnabled());
+    EXPECT_EQ(Find<QSlider>("transparencySlider")->value(), 128);
+    EXPECT_TRUE(Find<QCheckBox>("noIPCheck")->isChecked());
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "filmy", "ola", "haslo"}));
+    EXPECT_EQ(List()->headerItem()->text(0), "Udostępnione foldery:");
+    EXPECT_EQ(List()->columnWidth(0), 260);
+    EXPECT_FALSE(dialog_->Folders().EditMode());
+    EXPECT_EQ(Fields(), (QStringList{"", "", "", ""}));
+}
+
+TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) {
+    Open();
+    Find<QSpinBox>("portSpin")->setValue(8080);
+    Click("linuxIconsRadio");
+    Type("folderPathEdit", "/home/jan/praca");
+    Type("linkNameEdit", "praca");
+    Type("loginEdit", "jan");
+    Type("passwordEdit", "tajne");
+    Click("addButton");
+    Select(0);
+    Click("applyButton");
+
+    EXPECT_EQ(ConfigFile(),
+              "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n");
+    EXPECT_EQ(FolderFile(),
+              "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nsrv/filmy\r\nfilmy\r\nola\r\nhaslo\r\n"
+              "/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
+    const auto folders = core_.FolderListSnapshot();
+    ASSERT_EQ(folders->RecordCount(), 3u);
+    EXPECT_EQ(folders->LinkName(2), "praca");
+    EXPECT_EQ(core_.Server().DefaultPort(), 8080);
+    ASSERT_EQ(recorder_.Steps.size(), 1u);
+    EXPECT_EQ(recorder_.Steps[0].rfind("announce ", 0), 0u);
+    // "Zastosuj" stays open, with the editor back in add mode.
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_FALSE(dialog_->Folders().EditMode());
+    Type("folderPathEdit", "/srv/nowy");
+    Click("addButton");
+    EXPECT_EQ(List()->topLevelItemCount(), 4);
+}
+
+TEST_F(SettingsDialogTest, AFailingWriteStopsTheSaveAndKeepsTheDialogOpen) {
+    // A folder where config.conf should be: it cannot be written, even by root.
+    std::filesystem::create_directories(app_ / "conf/config.conf");
+    Open();
+    Find<QCheckBox>("autostartCheck")->setChecked(true);
+    Find<QSpinBox>("portSpin")->setValue(8080);
+    Click("okButton");
+
+    const auto box = AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Title, "Tolvex Mirrowind");
+    EXPECT_EQ(box->Text, QString::fromStdString("Unable to write to " + app_ / "conf/config.conf"));
+    EXPECT_TRUE(config::AutostartPresent(home_.Path())) << "the step before stays done";
+    EXPECT_FALSE(std::filesystem::exists(app_ / "conf/httpd.addr.conf")) << "the steps after never happen";
+    EXPECT_EQ(core_.Server().DefaultPort(), 8181);
+    EXPECT_TRUE(recorder_.Steps.empty());
+    EXPECT_FALSE(dialog_.isNull());
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(SettingsDialogTest, ImpossibleValuesAreRefusedNamingTheField) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsDialogTest&)> edit;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"port 0", [](SettingsDialogTest& t) { t.Find<QSpinBox>("portSpin")->setValue(0); }, "Port:"},
+        {"port 70000", [](SettingsDialogTest& t) { t.Find<QSpinBox>("portSpin")->setValue(70000); }, "Port:"},
+        {"negative time", [](SettingsDialogTest& t) { t.Find<QSpinBox>("messageTimeSpin")->setValue(-3); },
+         "Czas wyświetlania informacji"},
+        {"relative folder",
+         [](SettingsDialogTest& t) {
+             t.Type("folderPathEdit", "muzyka");
+             t.Click("addButton");
+         },
+         "Ścieżka do folderu:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.edit(*this);
+        Click("okButton");
+        const auto box = AnswerBox();
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->Title, "Tolvex");
+        EXPECT_TRUE(box->Text.contains(QString::fromUtf8(c.field))) << box->Text.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
+        EXPECT_FALSE(dialog_.isNull());
+        delete dialog_.data();
+    }
+}
+
+TEST_F(SettingsDialogTest, TheEditorAddsEditsAndRemovesRows) {
+    Open();
+    // Selecting a row edits it in place; it keeps its position.
+    Select(1);
+    EXPECT_TRUE(dialog_->Folders().EditMode());
+    EXPECT_EQ(dialog_->Folders().EditIndex(), 1);
+    EXPECT_EQ(Fields(), (QStringList{"/srv/filmy", "filmy", "ola", "haslo"}));
+    Type("linkNameEdit", "kino");
+    Click("addButton");
+    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "kino", "ola", "haslo"}));
+    EXPECT_FALSE(dialog_->Folders().EditMode());
+    EXPECT_EQ(Fields(), (QStringList{"", "", "", ""}));
+
+    // Empty fields are taken as typed.
+    Click("addButton");
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_EQ(Row(2), (QStringList{"", "", "", ""}));
+
+    // "Usuń" outside edit mode removes nothing; in edit mode the row being edited.
+    Click("removeButton");
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+    Select(0);
+    Click("removeButton");
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(Row(0)[1], "kino");
+
+    // Losing the selection keeps the editor as it is.
+    Select(0);
+    List()->clearSelection();
+    EXPECT_TRUE(dialog_->Folders().EditMode());
+    EXPECT_EQ(Fields()[1], "kino");
+}
+
+TEST_F(SettingsDialogTest, TheFolderChooserSuggestsTheLastSegment) {
+    Open();
+    struct Case {
+        QString chosen;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"/srv/Filmy/Nowe", {"/srv/Filmy/Nowe", "Nowe", "", ""}},
+        {"/srv/Filmy/Nowe/", {"/srv/Filmy/Nowe", "Nowe", "", ""}},
+        {"/", {"/", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        dialog_->Folders().Reset();
+        dialog_->Folders().SetFolderChooser([&](QWidget*) { return c.chosen; });
+        Click("browseFolderButton");
+        EXPECT_EQ(Fields(), c.fields);
+    }
+    Type("linkNameEdit", "zostaje");
+    dialog_->Folders().SetFolderChooser([](QWidget*) { return QString(); });
+    Click("browseFolderButton");
+    EXPECT_EQ(Fields()[1], "zostaje") << "cancelling changes nothing";
+}
+
+TEST_F(SettingsDialogTest, TransparencyFollowsItsBoxAndSlider) {
+    Open();
+    auto* box = Find<QCheckBox>("transparencyCheck");
+    auto* slider = Find<QSlider>("transparencySlider");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_EQ(box->text(), "Przezroczystość (Windows2000 lub nowszy)");
+    box->setChecked(true);
+    EXPECT_TRUE(slider->isEnabled());
+    slider->setValue(200);
+    EXPECT_EQ(box->text(), "Przezroczystość (200/255)");
+    box->setChecked(false);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(box->text(), "Przezroczystość (Windows2000 lub nowszy)");
+    Click("applyButton");
+    EXPECT_NE(ConfigFile().find("MessageLayered=0\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsDialogTest, DefaultsFillTheControlsAndSaveNothing) {
+    core_.SetIcons(2);
+    core_.Message = 0;
+    core_.MessageTime = 9;
+    core_.MessageLayered = 40;
+    core_.NoIP = 1;
+    Open();
+    Click("defaultsButton");
+    EXPECT_EQ(Find<QSpinBox>("portSpin")->value(), 8080);
+    EXPECT_TRUE(Find<QRadioButton>("windowsIconsRadio")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("messageCheck")->isChecked());
+    EXPECT_EQ(Find<QSpinBox>("messageTimeSpin")->value(), 2);
+    EXPECT_FALSE(Find<QCheckBox>("transparencyCheck")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("noIPCheck")->isChecked());
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
+    EXPECT_EQ(core_.MessageTime, 9);
+}
+
+TEST_F(SettingsDialogTest, OkSavesAndClosesCancelClosesWithoutSaving) {
+    Open();
+    Find<QCheckBox>("noIPCheck")->setChecked(true);
+    Click("cancelButton");
+    ASSERT_TRUE(SpinUntil([&] { return dialog_.isNull(); }));
+    EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
+    EXPECT_TRUE(recorder_.Steps.empty());
+
+    Open();
+    Find<QCheckBox>("noIPCheck")->setChecked(true);
+    Click("okButton");
+    ASSERT_TRUE(SpinUntil([&] { return dialog_.isNull(); }));
+    EXPECT_EQ(recorder_.Steps.front(), "launch no-ip");
+    EXPECT_NE(ConfigFile().find("NoIP=1\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvex::ui
