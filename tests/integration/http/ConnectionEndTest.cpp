@@ -1,0 +1,130 @@
+// How connections end, seen from real clients over loopback: told so, and never reset under a
+// response they are still reading.
+#include "http/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/UniqueFd.h"
+#include "support/LoopbackClient.h"
+
+namespace tolvex::http {
+namespace {
+
+using testing::LoopbackClient;
+
+// A client that reads on its own terms and tells a reset from a normal end.
+class SlowReader {
+public:
+    explicit SlowReader(int port) {
+        socket_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    bool Connected() const { return connected_; }
+    void Send(std::string_view bytes) const { ::send(socket_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    // Everything until the end; Reset tells whether the end was a reset.
+    std::string ReceiveAll() {
+        std::string all;
+        char chunk[65536];
+        for (;;) {
+            pollfd entry{socket_.Get(), POLLIN, 0};
+            if (::poll(&entry, 1, 10000) <= 0) {
+                return all;
+            }
+            ssize_t n = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
+            if (n < 0) {
+                Reset = errno == ECONNRESET;
+                return all;
+            }
+            if (n == 0) {
+                return all;
+            }
+            all.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool Reset = false;
+
+private:
+    platform::UniqueFd socket_;
+    bool connected_ = false;
+};
+
+class ConnectionEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        body_.resize(8 * 1024 * 1024);
+        for (std::size_t i = 0; i < body_.size(); ++i) {
+            body_[i] = static_cast<char>('a' + i % 26);
+        }
+        server_.SetDefaultPort(0);
+        server_.ServerSoftware = "S";
+        server_.OnRequest = [this](ConnectionThread&, Request& request, Response& response) {
+            response.BodyText = request.RequestPath == "/big" ? body_ : "small";
+        };
+        server_.SetActive(true);
+        port_ = server_.Bindings[0].Port;
+    }
+
+    Server server_;
+    std::string body_;
+    int port_ = 0;
+};
+
+TEST_F(ConnectionEndTest, ResponseSaysTheConnectionCloses) {
+    EXPECT_EQ(LoopbackClient::Exchange(port_, "GET / HTTP/1.1\r\nHost: h\r\n\r\n"),
+              "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
+              "Connection: close\r\n\r\nsmall");
+}
+
+TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
+    SlowReader client(port_);
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+    // A client that goes on as if the connection stayed open, and reads only later: the
+    // server has written everything and closes while this request is still unread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client.Send("GET /again HTTP/1.1\r\nHost: h\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string answer = client.ReceiveAll();
+    EXPECT_FALSE(client.Reset);
+    std::size_t head = answer.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(answer.size() - head - 4, body_.size());
+}
+
+TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
+    SlowReader client(port_);
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET /big HTTP/1.1\r\nHost: h\r\nContent-Length: 200000\r\n\r\n");
+    std::thread body([&] {
+        for (int i = 0; i < 20; ++i) {
+            client.Send(std::string(10000, 'b'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string answer = client.ReceiveAll();
+    body.join();
+    EXPECT_FALSE(client.Reset);
+    std::size_t head = answer.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(answer.size() - head - 4, body_.size());
+}
+
+}  // namespace
+}  // namespace tolvex::http
