@@ -51,7 +51,11 @@ bool ConnectionThread::AcceptNext() {
             connection->Socket.IP = listening.IP;
             connection->Socket.Port = listening.Port;
             PeerConnection = std::move(connection);
-            list_->Add(*this);
+            if (!list_->Admit(*this)) {
+                // Every open connection is busy with its response: no room for another.
+                PeerConnection.reset();
+                continue;
+            }
             if (fresh_) {
                 // A burst of clients: each new thread brings in the next one at once, rather
                 // than one per look of the listener.

@@ -61,6 +61,7 @@ private:
     ConnectionThread* prev_ = nullptr;  // links of ConnectionThreadList
     ConnectionThread* next_ = nullptr;
     bool listed_ = false;
+    bool replaced_ = false;  // told to close for a newer connection
 };
 
 }  // namespace tolvex::http

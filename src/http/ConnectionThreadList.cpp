@@ -6,16 +6,47 @@
 
 namespace tolvex::http {
 
+void ConnectionThreadList::SetCap(std::size_t cap) {
+    std::lock_guard<std::mutex> guard(lock_);
+    cap_ = cap;
+}
+
+void ConnectionThreadList::AddLocked(ConnectionThread& thread) {
+    thread.prev_ = last_;
+    thread.next_ = nullptr;
+    if (last_ != nullptr) {
+        last_->next_ = &thread;
+    } else {
+        first_ = &thread;
+    }
+    last_ = &thread;
+    thread.listed_ = true;
+    thread.replaced_ = false;
+    ++count_;
+}
+
 void ConnectionThreadList::Add(ConnectionThread& thread) {
     std::lock_guard<std::mutex> guard(lock_);
-    thread.prev_ = nullptr;
-    thread.next_ = first_;
-    if (first_ != nullptr) {
-        first_->prev_ = &thread;
+    AddLocked(thread);
+}
+
+bool ConnectionThreadList::Admit(ConnectionThread& thread) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cap_ > 0 && count_ - replaced_ >= cap_) {
+        ConnectionThread* oldest = first_;
+        while (oldest != nullptr &&
+               (oldest->replaced_ || !oldest->PeerConnection || !oldest->PeerConnection->Replaceable.load())) {
+            oldest = oldest->next_;
+        }
+        if (oldest == nullptr) {
+            return false;
+        }
+        oldest->replaced_ = true;
+        ++replaced_;
+        oldest->PeerConnection->DisconnectFromOtherThread();
     }
-    first_ = &thread;
-    thread.listed_ = true;
-    ++count_;
+    AddLocked(thread);
+    return true;
 }
 
 void ConnectionThreadList::Remove(ConnectionThread& thread) {
@@ -30,9 +61,15 @@ void ConnectionThreadList::Remove(ConnectionThread& thread) {
     }
     if (thread.next_ != nullptr) {
         thread.next_->prev_ = thread.prev_;
+    } else {
+        last_ = thread.prev_;
     }
     thread.prev_ = thread.next_ = nullptr;
     thread.listed_ = false;
+    if (thread.replaced_) {
+        thread.replaced_ = false;
+        --replaced_;
+    }
     if (--count_ == 0) {
         emptied_.notify_all();
     }

@@ -8,13 +8,22 @@ namespace tolvex::http {
 
 class ConnectionThread;
 
-// Every connection thread that is serving a connection, with its own lock. Shared
-// (shared_ptr) between the server and its connection threads, so a thread still running after
-// a stop gave up waiting for it only touches this, never the server.
+// Every connection thread that is serving a connection, with its own lock, oldest first.
+// Shared (shared_ptr) between the server and its connection threads, so a thread still
+// running after a stop gave up waiting for it only touches this, never the server.
+//
+// It also caps the open connections: at the cap a new connection takes the place of the
+// oldest one that is still replaceable (Connection::Replaceable: it has not completed its
+// request, or it only lingers after its response), which is woken to close; when none is, the
+// new one is refused. Slow clients thus cannot lock a normal one out.
 class ConnectionThreadList {
 public:
+    // 0: no cap.
+    void SetCap(std::size_t cap);
     // A thread is listed while it holds a connection; its PeerConnection is set before.
     void Add(ConnectionThread& thread);
+    // Add within the cap, making room if need be; false: no room (the thread is not listed).
+    bool Admit(ConnectionThread& thread);
     void Remove(ConnectionThread& thread);
     std::size_t Count() const;
     // Wakes every listed connection from its waits.
@@ -24,9 +33,14 @@ public:
 
 private:
     mutable std::mutex lock_;
+    void AddLocked(ConnectionThread& thread);
+
     std::condition_variable emptied_;
     ConnectionThread* first_ = nullptr;
+    ConnectionThread* last_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t cap_ = 0;
+    std::size_t replaced_ = 0;  // listed, but already told to close for a newer one
 };
 
 }  // namespace tolvex::http

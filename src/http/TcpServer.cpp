@@ -1,6 +1,9 @@
 #include "http/TcpServer.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 #include "http/Error.h"
 #include "http/ListenerThread.h"
@@ -60,6 +63,7 @@ void TcpServer::Activate() {
             }
             sockets.push_back(std::move(socket));
         }
+        peers_->SetCap(ConnectionCap());
         auto handler = std::make_shared<const ConnectionHandler>(MakeConnectionHandler());
         auto listener = std::make_unique<ListenerThread>(sockets, peers_, std::move(handler), AcceptTimeout);
         if (!listener->Launch(false)) {
@@ -100,6 +104,22 @@ void TcpServer::DisconnectAllPeers() {
 }
 
 std::size_t TcpServer::PeerThreadCount() const { return peers_->Count(); }
+
+std::size_t TcpServer::ConnectionCap() const {
+    if (MaxConnections > 0) {
+        return static_cast<std::size_t>(MaxConnections);
+    }
+    // Descriptors kept back for the listener, the log, the program's own files and whatever
+    // a library opens; each connection may hold a file besides its socket.
+    constexpr rlim_t reserve = 64;
+    rlimit limit{};
+    rlim_t descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    if (descriptors == RLIM_INFINITY) {
+        descriptors = static_cast<rlim_t>(MaxConnectionsCeiling) * 2 + reserve;
+    }
+    rlim_t cap = descriptors > reserve + 32 ? (descriptors - reserve) / 2 : 16;
+    return static_cast<std::size_t>(std::min<rlim_t>(cap, MaxConnectionsCeiling));
+}
 
 ConnectionHandler TcpServer::MakeConnectionHandler() {
     return [](ConnectionThread& thread) { thread.PeerConnection->Disconnect(); };

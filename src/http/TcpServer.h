@@ -26,6 +26,11 @@ public:
 
     int AcceptTimeout = 1000;      // ms; longest wait of the listener
     int TerminateWaitTime = 5000;  // ms; longest wait for connection threads at deactivation
+    // Open connections at once; 0: half of what the descriptor limit leaves after a reserve
+    // (at most MaxConnectionsCeiling), so that the listener, the log and the files a response
+    // opens always find a descriptor. Read at activation.
+    int MaxConnections = 0;
+    static constexpr int MaxConnectionsCeiling = 4096;
     BindingList Bindings;
 
     int DefaultPort() const { return Bindings.DefaultPort; }
@@ -41,6 +46,8 @@ public:
     // Connection threads serving a connection now (PeerThreads); threads waiting for the next
     // connection are not counted.
     std::size_t PeerThreadCount() const;
+    // The cap in force for the descriptor limit of now (MaxConnections when set).
+    std::size_t ConnectionCap() const;
 
 protected:
     // The per-connection routine for the connections of this activation (see

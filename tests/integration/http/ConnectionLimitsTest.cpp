@@ -1,0 +1,210 @@
+// Bounded connections and memory over loopback, with limits short enough for a test.
+#include "http/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/LoopbackClient.h"
+
+namespace tolvex::http {
+namespace {
+
+using testing::LoopbackClient;
+using Clock = std::chrono::steady_clock;
+
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs = 5000) {
+    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A gate the handler waits at until the test opens it.
+class Gate {
+public:
+    void Pass() {
+        std::unique_lock<std::mutex> guard(lock_);
+        ++waiting_;
+        opened_.wait_for(guard, std::chrono::seconds(10), [this] { return open_; });
+        --waiting_;
+    }
+    int Waiting() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return waiting_;
+    }
+    void Open() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+class ConnectionLimitsTest : public ::testing::Test {
+protected:
+    ~ConnectionLimitsTest() override {
+        gate_.Open();
+        server_.SetActive(false);
+    }
+
+    void Start() {
+        server_.SetDefaultPort(0);
+        server_.ServerSoftware = "S";
+        server_.OnRequest = [this](ConnectionThread&, Request& request, Response& response) {
+            if (request.RequestPath == "/wait") {
+                gate_.Pass();
+            }
+            response.BodyText = "ok " + request.RequestPath;
+        };
+        server_.SetActive(true);
+        port_ = server_.Bindings[0].Port;
+    }
+    bool Answered(const std::string& answer, const std::string& path) const {
+        return answer.starts_with("HTTP/1.1 200 OK\r\n") && answer.ends_with("\r\n\r\nok " + path);
+    }
+
+    Server server_;
+    Gate gate_;
+    int port_ = 0;
+};
+
+TEST_F(ConnectionLimitsTest, AtTheCapANewClientTakesThePlaceOfTheOldestUnfinishedHead) {
+    server_.MaxConnections = 3;
+    Start();
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>(port_));
+        slow.back()->Send("GET /slow HTTP/1.0\r\nX: a");
+        // One by one, so that their order is known.
+        ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == static_cast<std::size_t>(i + 1); }));
+    }
+    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /normal HTTP/1.0\r\n\r\n"), "/normal"));
+    EXPECT_TRUE(slow[0]->ClosedSilently(2000));
+    // The other two still wait for the rest of their heads and are served when it comes.
+    slow[1]->Send("\r\n\r\n");
+    EXPECT_TRUE(Answered(slow[1]->ReceiveAll(), "/slow"));
+}
+
+TEST_F(ConnectionLimitsTest, AtTheCapWithEveryConnectionPastItsHeadTheNewOneIsClosedAtOnce) {
+    server_.MaxConnections = 2;
+    Start();
+    LoopbackClient first(port_);
+    LoopbackClient second(port_);
+    first.Send("GET /wait HTTP/1.0\r\n\r\n");
+    second.Send("GET /wait HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 2; }));
+
+    LoopbackClient refused(port_);
+    refused.Send("GET /late HTTP/1.0\r\n\r\n");
+    auto start = Clock::now();
+    EXPECT_TRUE(refused.ClosedSilently(2000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+
+    gate_.Open();
+    EXPECT_TRUE(Answered(first.ReceiveAll(), "/wait"));
+    EXPECT_TRUE(Answered(second.ReceiveAll(), "/wait"));
+    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /after HTTP/1.0\r\n\r\n"), "/after"));
+}
+
+TEST_F(ConnectionLimitsTest, TricklingClientIsClosedAtTheHeadDeadlineWhileOthersAreServed) {
+    server_.Limits.IdleTimeoutMs = 300;
+    server_.Limits.HeadTimeoutMs = 600;
+    Start();
+    LoopbackClient trickler(port_);
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 100 && !done; ++i) {
+            trickler.Send("a");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    auto start = Clock::now();
+    int served = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(300)) {
+        served += Answered(LoopbackClient::Exchange(port_, "GET /n HTTP/1.0\r\n\r\n"), "/n") ? 1 : 0;
+    }
+    EXPECT_TRUE(trickler.ClosedSilently(3000));
+    auto took = Clock::now() - start;
+    done = true;
+    sender.join();
+    EXPECT_GT(served, 0);
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }));
+}
+
+TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
+    constexpr std::int64_t Body = 256 * 1024;
+    server_.Limits.MaxBodyBytes = Body;
+    server_.Limits.BodyMemoryBytes = 2 * Body;
+    server_.Limits.BodyWaitMs = 10000;
+    std::atomic<int> holding{0};
+    std::atomic<int> most{0};
+    server_.SetDefaultPort(0);
+    server_.OnRequest = [&](ConnectionThread&, Request& request, Response& response) {
+        int now = ++holding;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        --holding;
+        response.BodyText = std::to_string(request.ParamText.size());
+    };
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
+
+    const std::string post =
+        "POST / HTTP/1.0\r\nContent-Length: " + std::to_string(Body) + "\r\n\r\n" + std::string(Body, 'x');
+    std::vector<std::string> answers(8);
+    std::vector<std::thread> clients;
+    for (std::string& answer : answers) {
+        clients.emplace_back([&] { answer = LoopbackClient::Exchange(port_, post); });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    for (const std::string& answer : answers) {
+        EXPECT_TRUE(answer.ends_with("\r\n\r\n" + std::to_string(Body))) << answer.substr(0, 40);
+    }
+    EXPECT_LE(most.load(), 2);
+}
+
+TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
+    server_.Limits.MaxBodyBytes = 1000;
+    server_.Limits.BodyMemoryBytes = 1000;
+    server_.Limits.BodyWaitMs = 100;
+    Start();
+    LoopbackClient holder(port_);
+    holder.Send("POST /wait HTTP/1.0\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 1; }));
+
+    std::string answer =
+        LoopbackClient::Exchange(port_, "POST /other HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789");
+    const std::string page = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>\r\n";
+    EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+    // Requests without a body never wait for the budget.
+    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /get HTTP/1.0\r\n\r\n"), "/get"));
+    gate_.Open();
+    EXPECT_TRUE(Answered(holder.ReceiveAll(), "/wait"));
+}
+
+}  // namespace
+}  // namespace tolvex::http
