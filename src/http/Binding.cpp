@@ -7,7 +7,19 @@ namespace tolvex::http {
 void Binding::AllocateSocket() {
     CloseSocket();
     int id = platform::InvalidSocketId;
-    if (platform::SocketCreate(id) != 0) {
+    bool ipv6 = IP.find(':') != std::string::npos;
+    dualStack_ = false;
+    if (IP.empty()) {
+        if (platform::SocketCreate(id, true) == 0) {
+            if (platform::SocketSetDualStack(id) == 0) {
+                dualStack_ = true;
+            } else {
+                platform::SocketClose(id);
+                id = platform::InvalidSocketId;
+            }
+        }
+    }
+    if (id == platform::InvalidSocketId && platform::SocketCreate(id, ipv6) != 0) {
         throw InvalidSocketError();
     }
     SocketId = id;
@@ -21,7 +33,24 @@ void Binding::SetReuseAddress() {
 }
 
 void Binding::Bind() {
-    if (int code = platform::SocketBind(SocketId, IP, Port)) {
+    int code = platform::SocketBind(SocketId, IP, Port);
+    if (code != 0 && dualStack_ && code != platform::kSocketAddressInUse && code != platform::kSocketAccessDenied &&
+        code != platform::kSocketInvalidArgument) {
+        // A system with IPv6 switched off: every local address over IPv4 alone.
+        CloseSocket();
+        int id = platform::InvalidSocketId;
+        if (platform::SocketCreate(id, false) != 0) {
+            throw InvalidSocketError();
+        }
+        SocketId = id;
+        SocketOpen = true;
+        dualStack_ = false;
+        code = platform::SocketSetReuseAddress(SocketId);
+        if (code == 0) {
+            code = platform::SocketBind(SocketId, IP, Port);
+        }
+    }
+    if (code != 0) {
         if (code == platform::kSocketAddressInUse) {
             throw CouldNotBindSocket();
         }

@@ -19,12 +19,14 @@ public:
 
     int SocketId = platform::InvalidSocketId;
     bool SocketOpen = false;
-    std::string IP;        // dotted IPv4; empty: every local address
+    std::string IP;        // dotted IPv4 or IPv6 text; empty: every local address, IPv6 and IPv4
     std::string ClientIP;  // the other end
     int Port = 0;
     int ClientPort = 0;
 
-    // Creates the socket (closing one still held, IP and Port kept). Throws InvalidSocketError.
+    // Creates the socket (closing one still held, IP and Port kept): for every local address
+    // one IPv6 socket that takes IPv4 clients too, or an IPv4 one where the system has no
+    // IPv6. Throws InvalidSocketError.
     void AllocateSocket();
     void SetReuseAddress();                       // throws SocketError
     // Binds to IP:Port and reads the bound address back. Throws CouldNotBindSocket when the
@@ -36,6 +38,9 @@ public:
     void Adopt(int socketId, std::string clientIp, int clientPort);
     // Closes (the FIN follows the queued bytes); resetLocal clears IP and Port too.
     void CloseSocket(bool resetLocal = false);
+
+private:
+    bool dualStack_ = false;
 };
 
 // The server's listening bindings; DefaultPort is the port a binding made at activation takes.

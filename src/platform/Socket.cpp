@@ -18,17 +18,36 @@ namespace {
 
 int LastCode() { return SocketErrorCode(errno); }
 
-std::string DottedAddress(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return text;
+// An IPv4 client of an IPv6 socket arrives as ::ffff:a.b.c.d; it is written a.b.c.d, as
+// when it reaches an IPv4 socket.
+void AddressText(const sockaddr_storage& address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+            ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        }
+        port = ntohs(v6.sin6_port);
+    } else {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    }
+    ip = text;
 }
 
 }  // namespace
 
-int SocketCreate(int& socketId) {
-    socketId = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int SocketCreate(int& socketId, bool ipv6) {
+    socketId = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return socketId < 0 ? LastCode() : 0;
+}
+
+int SocketSetDualStack(int socketId) {
+    int zero = 0;
+    return ::setsockopt(socketId, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) < 0 ? LastCode() : 0;
 }
 
 int SocketSetReuseAddress(int socketId) {
@@ -39,6 +58,21 @@ int SocketSetReuseAddress(int socketId) {
 int SocketBind(int socketId, const std::string& ip, int port) {
     if (port < 0 || port > 65535) {
         return kSocketInvalidArgument;  // cut to 16 bits it would name another port
+    }
+    int family = AF_INET;
+    socklen_t familyLength = sizeof family;
+    if (::getsockopt(socketId, SOL_SOCKET, SO_DOMAIN, &family, &familyLength) < 0) {
+        return LastCode();
+    }
+    if (family == AF_INET6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(static_cast<uint16_t>(port));
+        address.sin6_addr = in6addr_any;
+        if (!ip.empty() && ::inet_pton(AF_INET6, ip.c_str(), &address.sin6_addr) != 1) {
+            return kSocketAddressNotAvailable;
+        }
+        return ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ? LastCode() : 0;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -71,18 +105,17 @@ int SocketDuplicate(int socketId) {
 }
 
 int SocketLocalAddress(int socketId, std::string& ip, int& port) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
         return LastCode();
     }
-    ip = DottedAddress(address);
-    port = ntohs(address.sin_port);
+    AddressText(address, ip, port);
     return 0;
 }
 
 int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     for (;;) {
         socketId = ::accept4(listenId, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
@@ -97,8 +130,7 @@ int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort
     // progress for this long fails, and the connection ends like any broken one.
     const timeval sendStall{60, 0};
     ::setsockopt(socketId, SOL_SOCKET, SO_SNDTIMEO, &sendStall, sizeof sendStall);
-    peerIp = DottedAddress(address);
-    peerPort = ntohs(address.sin_port);
+    AddressText(address, peerIp, peerPort);
     return 0;
 }
 

@@ -7,15 +7,19 @@
 
 namespace tolvex::platform {
 
-// Thin IPv4 TCP socket calls on plain descriptors. Every call that can fail returns 0 on
-// success or the Winsock-numbered error code (platform/SocketError.h); nothing throws here.
+// Thin TCP socket calls (IPv4 and IPv6) on plain descriptors. Every call that can fail
+// returns 0 on success or the Winsock-numbered error code (platform/SocketError.h); nothing
+// throws here. Addresses are text: an IPv4 address in dotted form (also one that reaches an
+// IPv6 socket), an IPv6 address in its usual text form.
 
 constexpr int InvalidSocketId = -1;
 
-// A stream socket, close-on-exec.
-int SocketCreate(int& socketId);
+// A stream socket, close-on-exec; ipv6: an IPv6 socket, else an IPv4 one.
+int SocketCreate(int& socketId, bool ipv6 = false);
+// An IPv6 socket that takes IPv4 connections on the same port as well.
+int SocketSetDualStack(int socketId);
 int SocketSetReuseAddress(int socketId);
-// ip empty: every local address. A port outside 0..65535 gives 10022.
+// ip empty: every local address of the socket's family. A port outside 0..65535 gives 10022.
 int SocketBind(int socketId, const std::string& ip, int port);
 int SocketListen(int socketId, int backlog);
 int SocketSetNonBlocking(int socketId);
