@@ -1,0 +1,193 @@
+#include <filesystem>
+#include <string>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/NoIPClient.h"
+#include "support/LoopbackClient.h"
+#include "support/QtTestSupport.h"
+#include "support/TempFolder.h"
+#include "ui/HistoryModel.h"
+#include "ui/HistoryWindow.h"
+
+namespace tolvex::ui {
+namespace {
+
+using testing::AnswerBox;
+using testing::SpinUntil;
+
+class QuietEvents final : public app::CoreEvents {
+public:
+    void ServerStateChanged(app::ServerState) override {}
+    void TrayIconChanged(app::TrayIconChange) override {}
+    void MessageRaised(const app::CoreMessage&) override {}
+    void Announced(const std::string&) override {}
+    void FirstRunWizardNeeded() override {}
+};
+
+// A running server on a port of the system's choosing, its log below a fresh folder.
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    HistoryWindowTest() {
+        std::filesystem::create_directories(app_ / "conf");
+        std::filesystem::create_directories(app_ / "logs");
+        std::filesystem::create_directories(app_ / "httpd");
+        std::filesystem::create_directories(app_ / "run");
+        app_.Write("conf/config.conf", "[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=0\r\n");
+        app_.Write("conf/httpd.addr.conf", "");
+        core_.Start();
+    }
+    ~HistoryWindowTest() override {
+        delete window_.data();
+        core_.ShutDown();
+    }
+
+    void Open() {
+        window_ = new HistoryWindow(core_);
+        window_->show();
+    }
+    bool Loaded() { return SpinUntil([&] { return !window_->Loading(); }); }
+    void Request(const std::string& path) {
+        testing::LoopbackClient::Exchange(core_.ListeningPort(), "GET " + path + " HTTP/1.0\r\n\r\n");
+    }
+    QString Cell(int row, int column) {
+        return window_->Model().data(window_->Model().index(row, column)).toString();
+    }
+    int Rows() { return window_->Model().rowCount(); }
+    QTableView* Table() { return window_->findChild<QTableView*>("historyTable"); }
+
+    testing::TempFolder app_;
+    QuietEvents events_;
+    app::AbsentNoIPClient noIP_;
+    app::AppCore core_{{app_.Path(), app_ / "run", false}, events_, noIP_};
+    QPointer<HistoryWindow> window_;
+};
+
+TEST_F(HistoryWindowTest, ShowsTheLogSplitAtEveryBar) {
+    app_.Write("logs/access.log",
+               "192.168.1.10|09-12-2006 14:05|/muzyka/rock/|jan\r\n"
+               "10.0.0.2|09-12-2006 14:06|/a|b/|ola\r\n"
+               "127.0.0.1|10-12-2006 08:00|/|\r\n");
+    Open();
+    EXPECT_TRUE(window_->Loading());
+    EXPECT_FALSE(core_.LiveRows().Listening()) << "no live rows while the log loads";
+    ASSERT_TRUE(Loaded());
+    EXPECT_TRUE(core_.LiveRows().Listening());
+
+    EXPECT_EQ(window_->windowTitle(), "Połączenia");
+    EXPECT_EQ(window_->size(), QSize(793, 571));
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(window_->Model().headerData(3, Qt::Horizontal).toString(), "Zalog. jako");
+    EXPECT_EQ(Cell(0, 0), "192.168.1.10");
+    EXPECT_EQ(Cell(0, 1), "09-12-2006 14:05");
+    EXPECT_EQ(Cell(0, 2), "/muzyka/rock/");
+    EXPECT_EQ(Cell(0, 3), "jan");
+    EXPECT_EQ(Cell(1, 2), "/a");
+    EXPECT_EQ(Cell(1, 3), "b/");
+    EXPECT_EQ(Cell(2, 3), "");
+    EXPECT_EQ(Table()->verticalHeader()->defaultSectionSize(), 16);
+    EXPECT_FALSE(std::filesystem::exists(app_ / "logs/temp.log"));
+}
+
+TEST_F(HistoryWindowTest, LiveRowsArriveWholeAndInLoggingOrder) {
+    app_.Write("logs/access.log", "");
+    Open();
+    ASSERT_TRUE(Loaded());
+    for (int i = 0; i < 40; ++i) {
+        Request("/plik" + std::to_string(i) + ".txt");
+    }
+    ASSERT_TRUE(SpinUntil([&] { return Rows() == 40; }));
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(Cell(i, 0), "127.0.0.1");
+        EXPECT_EQ(Cell(i, 2), QString("/plik%1.txt").arg(i));
+    }
+}
+
+TEST_F(HistoryWindowTest, ALeftOverTempLogIsLoadedAndDeleted) {
+    app_.Write("logs/access.log", "1.1.1.1|t|/nowy|\r\n");
+    app_.Write("logs/temp.log", "2.2.2.2|t|/stary|\r\n");
+    Open();
+    ASSERT_TRUE(Loaded());
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Cell(0, 2), "/stary");
+    EXPECT_FALSE(std::filesystem::exists(app_ / "logs/temp.log"));
+}
+
+TEST_F(HistoryWindowTest, AMissingLogIsReportedAndLiveRowsStillCome) {
+    Open();
+    const auto box = AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Title, "Tolvex");
+    EXPECT_EQ(box->Text, "Błąd przy generowaniu logów.");
+    EXPECT_EQ(box->Icon, QMessageBox::Warning);
+    EXPECT_FALSE(window_->Loading());
+    EXPECT_EQ(Rows(), 0);
+    Request("/pierwszy");
+    ASSERT_TRUE(SpinUntil([&] { return Rows() == 1; }));
+    EXPECT_EQ(Cell(0, 2), "/pierwszy");
+}
+
+TEST_F(HistoryWindowTest, ClearEmptiesTheLogAndLeavesTheServerRunning) {
+    app_.Write("logs/access.log", "1.1.1.1|t|/a|\r\n1.1.1.1|t|/b|\r\n");
+    Open();
+    ASSERT_TRUE(Loaded());
+    core_.StopServer(true);
+    window_->findChild<QAction*>("clearAction")->trigger();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(testing::TempFolder::Read(app_ / "logs/access.log"), "");
+    EXPECT_EQ(core_.State(), app::ServerState::Running);
+    EXPECT_FALSE(window_->Loading());
+    Request("/po");
+    ASSERT_TRUE(SpinUntil([&] { return Rows() == 1; }));
+    EXPECT_EQ(Cell(0, 2), "/po");
+}
+
+TEST_F(HistoryWindowTest, OnlyTheOperationColumnFollowsTheWidth) {
+    app_.Write("logs/access.log", "");
+    Open();
+    ASSERT_TRUE(Loaded());
+    const int before[] = {Table()->columnWidth(0), Table()->columnWidth(1), Table()->columnWidth(2),
+                          Table()->columnWidth(3)};
+    EXPECT_EQ(before[0], 90);
+    EXPECT_EQ(before[2], 501);
+    window_->resize(window_->width() + 120, window_->height());
+    ASSERT_TRUE(SpinUntil([&] { return Table()->columnWidth(2) == before[2] + 120; }, 2000));
+    window_->resize(window_->width() - 200, window_->height());
+    ASSERT_TRUE(SpinUntil([&] { return Table()->columnWidth(2) == before[2] - 80; }, 2000));
+    EXPECT_EQ(Table()->columnWidth(0), before[0]);
+    EXPECT_EQ(Table()->columnWidth(1), before[1]);
+    EXPECT_EQ(Table()->columnWidth(3), before[3]);
+}
+
+TEST_F(HistoryWindowTest, StayOnTopIsAToggle) {
+    app_.Write("logs/access.log", "");
+    Open();
+    auto* onTop = window_->findChild<QAction*>("onTopAction");
+    EXPECT_FALSE(onTop->isChecked());
+    onTop->trigger();
+    EXPECT_TRUE(onTop->isChecked());
+    EXPECT_TRUE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window_->isVisible());
+    onTop->trigger();
+    EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(HistoryWindowTest, ClosingStopsTheLiveRows) {
+    app_.Write("logs/access.log", "");
+    Open();
+    ASSERT_TRUE(Loaded());
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    window_->close();
+    ASSERT_TRUE(SpinUntil([&] { return window_.isNull(); }));
+    EXPECT_FALSE(core_.LiveRows().Listening());
+    Request("/po-zamknieciu");  // nobody to show it; nothing breaks
+}
+
+}  // namespace
+}  // namespace tolvex::ui
