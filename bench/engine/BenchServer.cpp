@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
 #include "http/Server.h"
 #include "http/MimeTable.h"
+#include "platform/FileSystem.h"
 
 using namespace tolvex;
 
@@ -43,7 +45,11 @@ int main(int argc, char** argv) {
             [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
         }
         response.BodyType = response.MimeTable->LookupType(request.RequestPath);
-        http::Server::ServeDiskFile(thread, response, folder + request.RequestPath);
+        const platform::OpenedEntry file = platform::OpenEntry(folder + request.RequestPath);
+        if (!file.IsFile()) {
+            throw std::runtime_error("Cannot open file");
+        }
+        http::Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
     };
     server.SetActive(true);
     std::signal(SIGINT, OnSignal);

@@ -1,14 +1,11 @@
 #include "http/Connection.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "http/Error.h"
-#include "platform/FileError.h"
-#include "platform/FileSystem.h"
 
 namespace tolvex::http {
 
@@ -249,14 +246,9 @@ void Connection::WriteFromStream(std::istream& stream, bool fromStart) {
     }
 }
 
-std::int64_t Connection::WriteFileContents(std::string_view diskPath) {
-    platform::UniqueFd file = platform::OpenForReading(diskPath);
-    struct stat info {};
-    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0) {
-        throw platform::FileError("Cannot open file " + std::string(diskPath));
-    }
-    WriteFileRange(file.Get(), 0, info.st_size);
-    return info.st_size;
+std::int64_t Connection::WriteFileContents(int fileFd, std::int64_t size) {
+    WriteFileRange(fileFd, 0, size);
+    return size;
 }
 
 void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count) {

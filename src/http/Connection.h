@@ -66,8 +66,8 @@ public:
     void WriteText(std::string_view text);
     void WriteLine(std::string_view text);
     void WriteFromStream(std::istream& stream, bool fromStart);
-    // The whole file at diskPath (Windows-1250); returns its size. Throws FileError.
-    std::int64_t WriteFileContents(std::string_view diskPath);
+    // The whole of an open file of size bytes from its first byte; returns size.
+    std::int64_t WriteFileContents(int fileFd, std::int64_t size);
     // count bytes of an open file from offset, by sendfile() (buffered output goes first).
     void WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count);
 

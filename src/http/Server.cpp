@@ -1,37 +1,12 @@
 #include "http/Server.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "http/Error.h"
 #include "http/RequestReader.h"
 #include "http/SessionList.h"
 #include "http/MimeTable.h"
 #include "http/Connection.h"
-#include "platform/FileError.h"
-#include "platform/FileSystem.h"
 
 namespace tolvex::http {
-
-namespace {
-
-// The file to send and its size in one open and one fstat. O_NONBLOCK keeps the open of a
-// FIFO from waiting for a writer and changes nothing for a regular file; anything else than a
-// regular file cannot be sent.
-platform::UniqueFd OpenFileToSend(std::string_view diskPath, std::int64_t& size) {
-    if (diskPath.find('\0') != std::string_view::npos) {
-        return platform::UniqueFd();
-    }
-    platform::UniqueFd file(::open(platform::NativePath(diskPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (!file.IsValid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return platform::UniqueFd();
-    }
-    size = info.st_size;
-    return file;
-}
-
-}  // namespace
 
 Server::Server()
     : SessionList(std::make_shared<http::SessionList>()), MimeTable(std::make_shared<http::MimeTable>(true)) {
@@ -101,16 +76,8 @@ ConnectionHandler Server::MakeConnectionHandler() {
     return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, thread); };
 }
 
-std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response,
-                                  std::string_view diskPath) {
-    if (response.BodyType.empty() && response.MimeTable) {
-        response.BodyType = response.MimeTable->LookupType(diskPath);
-    }
-    std::int64_t size = 0;
-    platform::UniqueFd file = OpenFileToSend(diskPath, size);
-    if (!file.IsValid()) {
-        throw platform::FileError("Cannot open file " + std::string(diskPath));
-    }
+std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response, int fileFd,
+                                  std::int64_t size) {
     std::int64_t offset = 0;
     std::int64_t count = size;
     if (!response.RangeHeader.empty() && response.StatusCode == 200 && response.Realm.empty()) {
@@ -135,7 +102,7 @@ std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response,
     BufferedWriteScope buffered(connection);
     response.SendHeader();
     if (!response.HeadRequest) {
-        connection.WriteFileRange(file.Get(), offset, count);
+        connection.WriteFileRange(fileFd, offset, count);
     }
     buffered.Finish();
     return response.HeadRequest ? 0 : count;

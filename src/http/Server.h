@@ -38,16 +38,17 @@ public:
     void SetSessionState(bool value);
 
     std::shared_ptr<http::SessionList> SessionList;
-    std::shared_ptr<http::MimeTable> MimeTable;  // for ServeDiskFile when BodyType is empty
+    std::shared_ptr<http::MimeTable> MimeTable;  // handed to every response
 
     void SetActive(bool value) override;
 
-    // Answers with the file at DiskPath (Windows-1250, "\" or "/"): Content-Length, then the
-    // bytes (a small file in the header's own send, a larger one by sendfile()). A GET or HEAD
-    // Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for HEAD). Throws FileError "Cannot open file <DiskPath>" before anything is written.
+    // Answers with an open file of size bytes (the caller keeps the descriptor): Content-Length,
+    // then the bytes (a small file in the header's own send, a larger one by sendfile()). A GET
+    // or HEAD Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for
+    // HEAD). The response's BodyType is sent as it is.
     // Static: a request still running after a stop never needs the server object.
-    static std::int64_t ServeDiskFile(ConnectionThread& thread, Response& response,
-                                      std::string_view diskPath);
+    static std::int64_t ServeDiskFile(ConnectionThread& thread, Response& response, int fileFd,
+                                      std::int64_t size);
 
 protected:
     ConnectionHandler MakeConnectionHandler() override;

@@ -76,4 +76,9 @@ bool ProtectedFolders::Contains(std::string_view diskPath) const {
     return path && (IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_));
 }
 
+bool ProtectedFolders::Contains(const platform::OpenedEntry& entry) const {
+    const std::optional<std::string> path = platform::OpenedNativePath(entry);
+    return !path || IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_);
+}
+
 }  // namespace tolvex::request

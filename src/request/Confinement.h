@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace tolvex::request {
 
 // Keeping every DiskPath inside the root it was resolved to.
@@ -25,6 +27,10 @@ public:
     // True when the DiskPath names something inside conf or logs (or the folders themselves)
     // once symbolic links are resolved. Something that does not exist is not inside.
     bool Contains(std::string_view diskPath) const;
+    // The same judged on what was actually opened, wherever the name led: the answer holds
+    // for the descriptor that is then sent, whatever happens to the name. Something whose
+    // place cannot be told counts as inside.
+    bool Contains(const platform::OpenedEntry& entry) const;
 
 private:
     std::string conf_;  // canonical native paths

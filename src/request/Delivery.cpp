@@ -2,8 +2,6 @@
 
 #include "http/MimeTable.h"
 #include "http/Response.h"
-#include "platform/FileSystem.h"
-#include "request/Confinement.h"
 #include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
 
@@ -29,16 +27,13 @@ std::string LocationFor(std::string_view requestPath) {
 
 }  // namespace
 
-Delivery::Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-                   http::Response& response, const FileSender& sendFile, const PageSender& sendPage)
-    : appFolder_(appFolder),
-      protected_(protectedFolders),
-      response_(response),
-      sendFile_(sendFile),
-      sendPage_(sendPage) {}
+Delivery::Delivery(std::string_view appFolder, http::Response& response, const FileSender& sendFile,
+                   const PageSender& sendPage)
+    : appFolder_(appFolder), response_(response), sendFile_(sendFile), sendPage_(sendPage) {}
 
-void Delivery::File(const std::string& diskPath, std::string_view lastSegment) {
-    Send(diskPath, ReplyTypeFor(*response_.MimeTable, lastSegment), false);
+void Delivery::File(const platform::OpenedEntry& file, std::string_view lastSegment) {
+    response_.BodyType = ReplyTypeFor(*response_.MimeTable, lastSegment);
+    sendFile_(response_, file);
 }
 
 void Delivery::Refusal(std::string_view realm) {
@@ -49,9 +44,13 @@ void Delivery::Refusal(std::string_view realm) {
         // link name (the top level) must still ask for its login
         response_.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
     }
-    std::string page(appFolder_);
-    page.append("\\htdocs\\401.html");
-    Send(page, kHtml, true);
+    const platform::OpenedEntry page = OpenOwnPage("401.html");
+    if (page.IsFile()) {
+        response_.BodyType = kHtml;
+        sendFile_(response_, page);
+    } else {
+        SendNotFoundPage();
+    }
 }
 
 void Delivery::NotFound() {
@@ -74,31 +73,20 @@ void Delivery::Page(std::string_view page) {
     }
 }
 
-void Delivery::Send(const std::string& diskPath, std::string_view replyType, bool refused) {
-    if (IsServableFile(diskPath)) {
-        response_.BodyType = replyType;
-        sendFile_(response_, diskPath);
-        return;
-    }
-    if (!refused) {
-        response_.SetStatus(404);
-    }
-    SendNotFoundPage();
+platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {
+    std::string path(appFolder_);
+    path.append("\\htdocs\\").append(name);
+    return platform::OpenEntry(path);
 }
 
 void Delivery::SendNotFoundPage() {
-    std::string page(appFolder_);
-    page.append("\\htdocs\\404.html");
-    if (platform::IsExistingFile(page)) {
+    const platform::OpenedEntry page = OpenOwnPage("404.html");
+    if (page.IsFile()) {
         response_.BodyType = kHtml;
         sendFile_(response_, page);
     } else {
         response_.BodyText = "HTTP/1.0 404 Not found";
     }
-}
-
-bool Delivery::IsServableFile(const std::string& diskPath) const {
-    return platform::IsExistingFile(diskPath) && !protected_.Contains(diskPath);
 }
 
 }  // namespace tolvex::request

@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace tolvex::http {
 class Response;
 }  // namespace tolvex::http
 
 namespace tolvex::request {
 
-class ProtectedFolders;
-
-// Sends the file at a DiskPath as the response body with the response's BodyType; the
-// engine's ServeDiskFile in the server, a recorder in tests.
-using FileSender = std::function<void(http::Response& response, std::string_view diskPath)>;
+// Sends an opened file as the response body with the response's BodyType; the engine's
+// ServeDiskFile in the server, a recorder in tests.
+using FileSender = std::function<void(http::Response& response, const platform::OpenedEntry& file)>;
 // Sends a page built in memory as the whole response at once, while the page still exists;
 // when there is none, the page is copied into the response's BodyText for the engine to send.
 using PageSender = std::function<void(http::Response& response, std::string_view page)>;
@@ -23,12 +23,12 @@ using PageSender = std::function<void(http::Response& response, std::string_view
 // which file the engine sends.
 class Delivery {
 public:
-    Delivery(std::string_view appFolder, const ProtectedFolders& protectedFolders,
-             http::Response& response, const FileSender& sendFile, const PageSender& sendPage);
+    Delivery(std::string_view appFolder, http::Response& response, const FileSender& sendFile,
+             const PageSender& sendPage);
 
-    // An allowed request for a file: the type for lastSegment, the not-found response when no
-    // servable file is at diskPath.
-    void File(const std::string& diskPath, std::string_view lastSegment);
+    // An allowed request for a file that was opened and may be served: the type for
+    // lastSegment.
+    void File(const platform::OpenedEntry& file, std::string_view lastSegment);
     // A refused login: 401 with a Basic challenge for the realm and htdocs/401.html.
     void Refusal(std::string_view realm);
     // 404 with htdocs/404.html, or the text "HTTP/1.0 404 Not found" when that page is missing.
@@ -39,13 +39,11 @@ public:
     void Page(std::string_view page);
 
 private:
-    // Sends the file when one is there, else the not-found page (keeping a refusal's 401).
-    void Send(const std::string& diskPath, std::string_view replyType, bool refused);
+    // One of the server's own pages (htdocs/401.html, htdocs/404.html), opened when sent.
+    platform::OpenedEntry OpenOwnPage(std::string_view name) const;
     void SendNotFoundPage();
-    bool IsServableFile(const std::string& diskPath) const;
 
     std::string_view appFolder_;
-    const ProtectedFolders& protected_;
     http::Response& response_;
     const FileSender& sendFile_;
     const PageSender& sendPage_;

@@ -14,7 +14,7 @@ class HandlerContext {
 public:
     virtual ~HandlerContext() = default;
 
-    // The application folder (Windows-1250, "\" or "/"), without a trailing separator; fixed
+    // The application folder (UTF-8, "\" or "/"), without a trailing separator; fixed
     // for the whole run.
     virtual const std::string& AppFolder() const = 0;
     // The shared folders as published right now. The handler takes one snapshot per request

@@ -1,22 +1,18 @@
 #include "request/IndexDocument.h"
 
-#include <string>
-
-#include "platform/FileSystem.h"
+#include "request/Confinement.h"
 
 namespace tolvex::request {
 
-std::optional<std::string_view> FindIndexDocument(std::string_view folderDiskPath) {
+IndexDocument FindIndexDocument(const platform::OpenedEntry& folder, const ProtectedFolders& protectedFolders) {
     static constexpr std::string_view kNames[] = {"index.html", "index.htm", "index.xml", "index.txt"};
-    std::string path(folderDiskPath);
     for (std::string_view name : kNames) {
-        path.resize(folderDiskPath.size());
-        path.append(name);
-        if (platform::IsExistingFile(path)) {
-            return name;
+        platform::OpenedEntry file = platform::OpenEntryAt(folder, name);
+        if (file.IsFile() && !protectedFolders.Contains(file)) {
+            return IndexDocument{name, std::move(file)};
         }
     }
-    return std::nullopt;
+    return IndexDocument{};
 }
 
 }  // namespace tolvex::request

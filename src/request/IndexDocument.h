@@ -1,12 +1,20 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
+
+#include "platform/FileSystem.h"
 
 namespace tolvex::request {
 
-// The first of "index.html", "index.htm", "index.xml", "index.txt" that exists as a file in the
-// folder (a DiskPath ending with a separator); nullopt when there is none.
-std::optional<std::string_view> FindIndexDocument(std::string_view folderDiskPath);
+class ProtectedFolders;
+
+struct IndexDocument {
+    std::string_view Name;  // empty: the folder holds none
+    platform::OpenedEntry File;
+};
+
+// The first of "index.html", "index.htm", "index.xml", "index.txt" that opens as a readable
+// file inside the opened folder and does not lead into conf or logs.
+IndexDocument FindIndexDocument(const platform::OpenedEntry& folder, const ProtectedFolders& protectedFolders);
 
 }  // namespace tolvex::request

@@ -27,7 +27,7 @@ constexpr std::string_view kRowStart =
     "onMouseOut=this.style.backgroundColor='#FFFFFF'>\n<td width='32' valign='center'><a href='";
 constexpr std::string_view kFolderIconScript =
     "/'><script type='text/javascript' language='JavaScript'>\n"
-    " document.write('<img src=\"http://');\n document.write(location.host);\n"
+    " document.write('<img src=\"//');\n document.write(location.host);\n"
     " document.write('/htdocs/icons";
 constexpr std::string_view kFileIconScript = kFolderIconScript.substr(1);
 constexpr std::string_view kSharedFolderIcon = "/folder2";
@@ -185,9 +185,14 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::string header = platform::ReadWholeFile(appFolder + "\\htdocs\\header.html");
     const std::string bottom = platform::ReadWholeFile(appFolder + "\\htdocs\\bottom.html");
 
+    platform::OpenedEntry openedHere;
+    if (source.Folder == nullptr) {
+        openedHere = platform::OpenEntry(source.DiskPath);
+    }
+    const platform::OpenedEntry& folder = source.Folder != nullptr ? *source.Folder : openedHere;
     const platform::FolderListingCache::Listing listing =
-        source.Listings != nullptr ? source.Listings->List(source.DiskPath)
-                                   : std::make_shared<const std::vector<platform::FolderEntry>>(platform::ListFolder(source.DiskPath));
+        source.Listings != nullptr ? source.Listings->List(folder)
+                                   : std::make_shared<const std::vector<platform::FolderEntry>>(platform::ListFolder(folder));
     const std::vector<platform::FolderEntry>& entries = *listing;
     std::size_t nameBytes = 0;
     bool hasNote = false;
@@ -197,12 +202,13 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     }
     std::string note;
     if (hasNote) {
-        std::string notePath(source.DiskPath);
-        notePath.append(kNote);
-        if (source.Protected == nullptr || !source.Protected->Contains(notePath)) {
-            note = platform::ReadWholeFile(notePath);
-        } else {
+        // the note is opened in the folder that was listed, and judged on what opened
+        const platform::OpenedEntry noteFile = platform::OpenEntryAt(folder, kNote);
+        if (noteFile.IsFile() && source.Protected != nullptr && source.Protected->Contains(noteFile)) {
             hasNote = false;
+        } else {
+            // one that cannot be read fails the listing, as header.html does
+            note = platform::ReadWholeFile(noteFile, std::string(source.DiskPath) + std::string(kNote));
         }
     }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/FolderList.h"
+#include "platform/FileSystem.h"
 
 namespace tolvex::platform {
 class FolderListingCache;
@@ -18,6 +19,9 @@ struct ListingSource {
     std::string_view AppFolder;
     int Icons = 1;                 // 2: the "Linux" icon set (htdocs/icons2)
     std::string_view DiskPath;     // the listed folder, ending with a separator
+    // The listed folder as the handler opened it; nullptr: DiskPath is opened. Everything
+    // listed or read comes from this descriptor, never from the name again.
+    const platform::OpenedEntry* Folder = nullptr;
     // The shared folders, listed first at the site's top level; nullptr elsewhere.
     const config::FolderList* SharedFolders = nullptr;
     // A readme.webinfo leading into these is not read.

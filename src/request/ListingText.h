@@ -19,7 +19,7 @@ constexpr std::size_t kSizeTextRoom = 32;
 char* WriteHtmlEscaped(char* out, std::string_view text);
 
 // A name as a link target: every byte other than A-Z a-z 0-9 - . _ ~ becomes %XX (the
-// Windows-1250 byte in hex), so the request for the link decodes back to exactly that name:
+// UTF-8 byte in hex), so the request for the link decodes back to exactly that name:
 // "+", "%", "#", "?", "'" and ":" included.
 char* WriteLinkEncoded(char* out, std::string_view name);
 

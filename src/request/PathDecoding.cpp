@@ -1,9 +1,6 @@
 #include "request/PathDecoding.h"
 
-#include <algorithm>
-#include <array>
-
-#include "request/ByteText.h"
+#include "platform/CodePage.h"
 
 namespace tolvex::request {
 namespace {
@@ -14,21 +11,6 @@ int HexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-struct LetterPair {
-    std::string_view Utf8;
-    std::string_view Cp1250;
-};
-
-// The order is part of the rule: "\xC5" followed by "\xC4\x85" becomes "\xC5\xB9" at pair 6
-// and then "\x8F" at pair 14.
-constexpr std::array<LetterPair, 18> kLetterPairs{{
-    {"\xC4\x86", "\xC6"}, {"\xC4\x87", "\xE6"}, {"\xC5\x9A", "\x8C"}, {"\xC5\x9B", "\x9C"},
-    {"\xC4\x84", "\xA5"}, {"\xC4\x85", "\xB9"}, {"\xC4\x98", "\xCA"}, {"\xC4\x99", "\xEA"},
-    {"\xC3\x93", "\xD3"}, {"\xC3\xB3", "\xF3"}, {"\xC5\x81", "\xA3"}, {"\xC5\x82", "\xB3"},
-    {"\xC5\xBB", "\xAF"}, {"\xC5\xB9", "\x8F"}, {"\xC5\xBA", "\x9F"}, {"\xC5\xBC", "\xBF"},
-    {"\xC5\x83", "\xD1"}, {"\xC5\x84", "\xF1"},
-}};
 
 }  // namespace
 
@@ -62,28 +44,16 @@ std::optional<std::string> PercentDecode(std::string_view path) {
     return out;
 }
 
-std::string ConvertPolishLetters(std::string_view text) {
-    // Every pair starts with C3, C4 or C5 and none produces those bytes: without them there
-    // is nothing to convert.
-    const bool candidate = std::any_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0xC3 && b <= 0xC5;
-    });
-    std::string out(text);
-    if (!candidate) {
-        return out;
+std::string PathTextAsUtf8(std::string_view text) {
+    if (platform::IsValidUtf8(text)) {
+        return std::string(text);
     }
-    for (const LetterPair& pair : kLetterPairs) {
-        if (out.find(pair.Utf8) != std::string::npos) {
-            out = ReplaceAll(out, pair.Utf8, pair.Cp1250);
-        }
-    }
-    return out;
+    return platform::Cp1250ToUtf8(text);
 }
 
 std::string DecodeRequestPath(std::string_view requestPath) {
     std::optional<std::string> decoded = PercentDecode(requestPath);
-    return ConvertPolishLetters(decoded ? *decoded : requestPath);
+    return PathTextAsUtf8(decoded ? *decoded : requestPath);
 }
 
 }  // namespace tolvex::request

@@ -14,14 +14,14 @@ namespace tolvex::request {
 // anything else (or nothing): then nothing at all counts as decoded.
 std::optional<std::string> PercentDecode(std::string_view path);
 
-// The 18 Polish letters turned from their UTF-8 bytes into their Windows-1250 byte, pair
-// after pair in a fixed order (a later pair sees what earlier pairs produced). Every other
-// byte stays, so other non-ASCII characters keep their UTF-8 bytes.
-std::string ConvertPolishLetters(std::string_view text);
+// A path that is valid UTF-8 as it is (every letter of every language, the names on disk);
+// any other is read as Windows-1250, as the links of old pages and old clients send it, and
+// converted to UTF-8.
+std::string PathTextAsUtf8(std::string_view text);
 
-// RequestPath -> DecodedPath: percent-decoding, then the letter conversion. A malformed
-// escape leaves the path exactly as received (not even "+" is turned into a blank); the
-// request goes on with it.
+// RequestPath -> DecodedPath: percent-decoding, then PathTextAsUtf8. A malformed escape
+// leaves the path as received (not even "+" is turned into a blank); the request goes on
+// with it.
 std::string DecodeRequestPath(std::string_view requestPath);
 
 }  // namespace tolvex::request

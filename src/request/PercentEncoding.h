@@ -26,8 +26,8 @@ inline constexpr KeptBytes kLinkBytes = MakeKeptBytes([](int c) {
 // A header value made of a request path: everything printable but the blank, so escapes
 // that are already there stay as they came.
 inline constexpr KeptBytes kHeaderBytes = MakeKeptBytes([](int c) { return c > 32 && c < 127; });
-// A field of the access log: no control byte may start a new line.
-inline constexpr KeptBytes kLogFieldBytes = MakeKeptBytes([](int c) { return c >= 32; });
+// A field of the access log: no control byte may start a new line, and no "|" a new field.
+inline constexpr KeptBytes kLogFieldBytes = MakeKeptBytes([](int c) { return c >= 32 && c != 127 && c != '|'; });
 
 // Writes text at out, which has room for 3 * text.size() bytes; returns the end.
 char* WritePercentEncoded(char* out, std::string_view text, const KeptBytes& kept);

@@ -28,8 +28,8 @@ RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
 
 void RequestHandler::Answer(http::ConnectionThread& thread, http::Request& request,
                                           http::Response& response) const {
-    const FileSender sendFile = [&thread](http::Response& response, std::string_view diskPath) {
-        http::Server::ServeDiskFile(thread, response, diskPath);
+    const FileSender sendFile = [&thread](http::Response& response, const platform::OpenedEntry& file) {
+        http::Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
     };
     // A listing leaves straight from the buffer it was built in: handed over as BodyText it
     // would be copied once more, megabytes at a time.
@@ -64,7 +64,7 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         folders = std::make_shared<const config::FolderList>();
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
-    Delivery deliver(appFolder, protected_, response, sendFile, sendPage);
+    Delivery deliver(appFolder, response, sendFile, sendPage);
 
     // A protected folder says nothing about its content, not even what is missing there.
     if (!CheckAccess(where.FolderLogin, where.FolderPassword, request.LoginName, request.LoginPassword)) {
@@ -77,51 +77,60 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         return;
     }
     const std::string diskPath = where.Root + *subPath;
-    if (parts.LastSegment.empty()) {
-        const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
-        ServeFolder(deliver, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
-    } else {
-        ServeName(deliver, diskPath, parts, where, request.RequestPath);
-    }
-}
-
-void RequestHandler::ServeName(Delivery& deliver, const std::string& diskPath, const RequestPathParts& parts,
-                               const FolderResolution& where, std::string_view requestPath) const {
-    // A folder named without its "/" is sent on to the name with it: the relative links of
-    // its listing need the "/". "/muzyka" names a file "muzyka" inside the shared folder, and
-    // the shared folder itself when there is no such file.
-    std::string_view namedFolder;
-    const std::optional<platform::FileStatus> status = platform::StatPath(diskPath);
-    if (status && status->IsFolder) {
-        namedFolder = diskPath;
-    } else if (!status && where.SharedFolder && CountByte(parts.DecodedPath, '/') == 1 &&
-               platform::IsExistingFolder(where.Root)) {
-        namedFolder = where.Root;
-    }
-    if (namedFolder.empty()) {
-        deliver.File(diskPath, parts.LastSegment);
-    } else if (parts.ParentRuleApplied || protected_.Contains(namedFolder)) {
-        deliver.NotFound();
-    } else {
-        deliver.FolderRedirect(requestPath);
-    }
-}
-
-void RequestHandler::ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
-                                 const config::FolderList* sharedFolders) const {
-    // The top level lists the shared folders even when the main folder is missing.
-    if ((!topLevel && !platform::IsExistingFolder(diskPath)) || protected_.Contains(diskPath)) {
+    // The request's one look-up: from here on every decision is taken on what this opened, and
+    // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
+    const platform::OpenedEntry entry = platform::OpenEntry(diskPath);
+    if (entry.What != platform::OpenedEntry::Kind::Nothing && protected_.Contains(entry)) {
         deliver.NotFound();
         return;
     }
-    if (const std::optional<std::string_view> index = FindIndexDocument(diskPath)) {
-        deliver.File(diskPath + std::string(*index), *index);
+    if (parts.LastSegment.empty()) {
+        const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
+        ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
+    } else {
+        ServeName(deliver, entry, parts, where, request.RequestPath);
+    }
+}
+
+void RequestHandler::ServeName(Delivery& deliver, const platform::OpenedEntry& entry, const RequestPathParts& parts,
+                               const FolderResolution& where, std::string_view requestPath) const {
+    if (entry.IsFile()) {
+        deliver.File(entry, parts.LastSegment);
+        return;
+    }
+    // A folder named without its "/" is sent on to the name with it: the relative links of
+    // its listing need the "/". "/muzyka" names a file "muzyka" inside the shared folder, and
+    // the shared folder itself when there is no such file.
+    bool namesAFolder = entry.IsFolder() && !parts.ParentRuleApplied;
+    if (entry.What == platform::OpenedEntry::Kind::Nothing && where.SharedFolder &&
+        CountByte(parts.DecodedPath, '/') == 1) {
+        const platform::OpenedEntry root = platform::OpenEntry(where.Root);
+        namesAFolder = root.IsFolder() && !protected_.Contains(root);
+    }
+    if (namesAFolder) {
+        deliver.FolderRedirect(requestPath);
+    } else {
+        deliver.NotFound();
+    }
+}
+
+void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
+                                 bool topLevel, const config::FolderList* sharedFolders) const {
+    // The top level lists the shared folders even when the main folder is missing.
+    if (!folder.IsFolder() && !topLevel) {
+        deliver.NotFound();
+        return;
+    }
+    const IndexDocument index = FindIndexDocument(folder, protected_);
+    if (!index.Name.empty()) {
+        deliver.File(index.File, index.Name);
         return;
     }
     ListingSource listing;
     listing.AppFolder = context_->AppFolder();
     listing.Icons = context_->Icons();
     listing.DiskPath = diskPath;
+    listing.Folder = &folder;
     listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;

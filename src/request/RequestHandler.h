@@ -20,7 +20,8 @@ class RequestHandler {
 public:
     explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
 
-    // OnRequest of the HTTP server: files go out through the engine's ServeDiskFile.
+    // OnRequest of the HTTP server: files go out through the engine's ServeDiskFile, as the
+    // descriptor the handler opened.
     void Answer(http::ConnectionThread& thread, http::Request& request,
                               http::Response& response) const;
 
@@ -35,11 +36,11 @@ public:
 
 private:
     // A request naming a file (or a folder without its "/").
-    void ServeName(Delivery& deliver, const std::string& diskPath, const RequestPathParts& parts,
+    void ServeName(Delivery& deliver, const platform::OpenedEntry& entry, const RequestPathParts& parts,
                    const FolderResolution& where, std::string_view requestPath) const;
     // A request ending with "/": the index document or the listing.
-    void ServeFolder(Delivery& deliver, const std::string& diskPath, bool topLevel,
-                     const config::FolderList* sharedFolders) const;
+    void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
+                     bool topLevel, const config::FolderList* sharedFolders) const;
 
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;

@@ -1,6 +1,6 @@
 // A request path of arbitrary bytes through decoding, splitting, folder resolution and
-// confinement: whatever the bytes, the path that reaches the file system stays inside the
-// root the request was resolved to.
+// confinement: whatever the bytes, the decoded path is UTF-8 and the path that reaches the
+// file system stays inside the root the request was resolved to.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/FolderList.h"
+#include "platform/CodePage.h"
 #include "request/Confinement.h"
 #include "request/FolderResolution.h"
 #include "request/PathDecoding.h"
@@ -40,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string requestPath(reinterpret_cast<const char*>(data), size);
 
     const std::string decoded = request::DecodeRequestPath(requestPath);
-    Check(decoded.size() <= requestPath.size());
+    // always UTF-8: kept as it came when it was, read as Windows-1250 otherwise
+    Check(platform::IsValidUtf8(decoded));
+    Check(decoded.size() <= 3 * requestPath.size());
+    if (const std::optional<std::string> bytes = request::PercentDecode(requestPath);
+        bytes && platform::IsValidUtf8(*bytes)) {
+        Check(decoded == *bytes);
+    }
     const request::RequestPathParts parts = request::SplitRequestPath(decoded);
     Check(!parts.FolderSubPath.empty() && parts.FolderSubPath[0] == '\\');
     Check(parts.LastSegment.find('/') == std::string::npos);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "http/Error.h"
+#include "http/MimeTable.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "support/LoopbackClient.h"
 
 namespace tolvex::http {
@@ -19,6 +22,16 @@ namespace {
 using testing::LoopbackClient;
 
 constexpr const char* Product = "Tolvex Mirrowind (Brenwick)";
+
+// The file at path sent the way the request handler sends one: opened once, then its
+// descriptor and size go to the engine.
+void ServeFile(ConnectionThread& thread, Response& response, const std::string& path) {
+    const platform::OpenedEntry file = platform::OpenEntry(path);
+    if (!file.IsFile()) {
+        throw platform::FileError("Cannot open file " + path);
+    }
+    Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
+}
 
 // A file of the given size with varied bytes, removed when the test ends.
 class TempFile {
@@ -84,19 +97,19 @@ std::string Head(const std::string& status, const std::string& type, std::int64_
 TEST_F(HTTPServerTest, FileIsSentWithItsLengthAfterThreeHeaders) {
     TempFile file(1534);
     Start([&](ConnectionThread& thread, Request&, Response& response) {
-        Server::ServeDiskFile(thread, response, file.Path());
+        ServeFile(thread, response, file.Path());
     });
     EXPECT_EQ(Exchange("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n"),
               Head("200 OK", "text/html", 1534) + file.Content());
 }
 
-TEST_F(HTTPServerTest, EmptyBodyTypeIsLookedUpInTheServersTable) {
+TEST_F(HTTPServerTest, ResponsesCarryTheServersTypeTable) {
     TempFile file(10);
     std::string named = file.Path() + ".txt";
     std::rename(file.Path().c_str(), named.c_str());
     Start([&](ConnectionThread& thread, Request&, Response& response) {
-        response.BodyType.clear();
-        Server::ServeDiskFile(thread, response, named);
+        response.BodyType = response.MimeTable->LookupType(named);
+        ServeFile(thread, response, named);
     });
     EXPECT_EQ(Exchange("GET /a.txt HTTP/1.0\r\n\r\n"), Head("200 OK", "text/plain", 10) + file.Content());
     std::rename(named.c_str(), file.Path().c_str());
@@ -106,7 +119,7 @@ TEST_F(HTTPServerTest, LargeFileArrivesWhole) {
     TempFile file(3 * 1024 * 1024 + 7);
     Start([&](ConnectionThread& thread, Request&, Response& response) {
         response.BodyType = "application/octet-stream";
-        Server::ServeDiskFile(thread, response, file.Path());
+        ServeFile(thread, response, file.Path());
     });
     EXPECT_EQ(Exchange("GET /big HTTP/1.0\r\n\r\n"),
               Head("200 OK", "application/octet-stream", 3 * 1024 * 1024 + 7) + file.Content());
@@ -137,7 +150,7 @@ TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
 TEST_F(HTTPServerTest, HandlerErrorBecomes500WithItsMessage) {
     Start([](ConnectionThread& thread, Request& request, Response& response) {
         if (request.RequestPath == "/missing") {
-            Server::ServeDiskFile(thread, response, "/nonexistent/tolvex/plik.txt");
+            ServeFile(thread, response, "/nonexistent/tolvex/plik.txt");
         }
         throw std::runtime_error("Something broke.");
     });
@@ -157,7 +170,7 @@ TEST_F(HTTPServerTest, HeadGetsTheHeadersOfGetWithoutBody) {
     TempFile file(1534);
     Start([&](ConnectionThread& thread, Request& request, Response& response) {
         if (request.RequestPath == "/file") {
-            Server::ServeDiskFile(thread, response, file.Path());
+            ServeFile(thread, response, file.Path());
         } else {
             response.BodyText = "0123456789";
         }
@@ -170,7 +183,7 @@ TEST_F(HTTPServerTest, HeadGetsTheHeadersOfGetWithoutBody) {
 TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
     TempFile file(1534);
     Start([&](ConnectionThread& thread, Request&, Response& response) {
-        Server::ServeDiskFile(thread, response, file.Path());
+        ServeFile(thread, response, file.Path());
     });
     struct Case {
         const char* range;

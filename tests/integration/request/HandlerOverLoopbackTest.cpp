@@ -133,9 +133,11 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
 }
 
 TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
-    // names on disk are UTF-8; "żółw" and "Łódź" reach the page as Windows-1250
+    // every name a user can have: Polish, Cyrillic, CJK, "ñ", an emoji, and UTF-8 whose
+    // Windows-1250 reading looks like a Polish letter ("Ä…" is C3 84 E2 80 A6)
     const std::string names[] = {"a b+c%d#e?f'x&y.txt", "\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", "[x];=@$,.txt", "-",
-                                 "caf\xC3\xA9.txt"};
+                                 "caf\xC3\xA9.txt", "Привет.txt", "日本.mp3", "café ñ.txt", "\xF0\x9F\x90\xA2.txt",
+                                 "Ä…x.txt"};
     for (const std::string& name : names) app_.Write("muzyka/pliki/" + name, "bytes of " + name);
     app_.Write("muzyka/pliki/\xC5\xBC\xC3\xB3\xC5\x82w/w.txt", "w");
 
@@ -149,10 +151,15 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
         EXPECT_EQ(response.find("404 page"), std::string::npos) << href;
         ++opened;
     }
-    EXPECT_EQ(opened, 6);
+    EXPECT_EQ(opened, 11);
     // what a browser sends for a typed address: the UTF-8 bytes escaped
     EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
     EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"),
+              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+    EXPECT_EQ(Get("/muzyka/pliki/%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"),
+              Head("200 OK", "text/plain", 25) + "bytes of Привет.txt");
+    // an old client's Windows-1250 escapes still reach the UTF-8 name
+    EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"),
               Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
 }
 

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "http/Error.h"
-#include "platform/FileError.h"
 #include "support/ConnectionPair.h"
 
 namespace tolvex::http {
@@ -188,29 +187,21 @@ TEST(Connection, StreamIsWrittenFromItsStart) {
     EXPECT_EQ(pair.ReceiveAll(), "0123456789");
 }
 
-TEST(Connection, WholeFileIsWrittenAndAMissingOneIsAFileError) {
+TEST(Connection, WholeOpenFileIsWritten) {
     char name[] = "/tmp/tolvex-conn-XXXXXX";
     int fd = ::mkstemp(name);
     std::string content(100000, 'z');
     content[5] = 'a';
     ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ::close(fd);
+    ::unlink(name);
     ConnectionPair pair;
     std::string received;
     std::thread reader([&] { received = pair.ReceiveAll(); });
-    EXPECT_EQ(pair.Connection->WriteFileContents(name), 100000);
+    EXPECT_EQ(pair.Connection->WriteFileContents(fd, 100000), 100000);
     pair.Connection->Disconnect();
     reader.join();
+    ::close(fd);
     EXPECT_EQ(received, content);
-    ::unlink(name);
-
-    ConnectionPair other;
-    try {
-        other.Connection->WriteFileContents("/nonexistent/tolvex/plik.txt");
-        FAIL() << "no exception";
-    } catch (const platform::FileError& e) {
-        EXPECT_STREQ(e.what(), "Cannot open file /nonexistent/tolvex/plik.txt");
-    }
 }
 
 TEST(Connection, OtherThreadWakesABlockedRead) {

@@ -25,11 +25,19 @@ TEST(FormatLogLineTest, FourFieldsWithDayFirstDateAndMinutes) {
     EXPECT_EQ(FormatLogLine("127.0.0.1", At(2026, 1, 31, 0, 0), "/", ""), "127.0.0.1|31-01-2026 00:00|/|");
 }
 
-TEST(FormatLogLineTest, PipeStaysControlBytesAreEscaped) {
-    // "|" from %7C stays (five fields); a line feed or carriage return cannot start a new line
-    EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/a|b/", "x"), "10.0.0.1|04-03-2026 23:59|/a|b/|x");
-    EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/a\nb\r", std::string("j\0\x1F\x7F\xB3", 5)),
-              "10.0.0.1|04-03-2026 23:59|/a%0Ab%0D|j%00%1F\x7F\xB3");
+TEST(FormatLogLineTest, NoRequestCanForgeALineOrAField) {
+    // "|" from %7C would make a fifth field: "/pub/a.txt|jan" by nobody would read as jan's
+    EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/pub/a.txt|jan", ""),
+              "10.0.0.1|04-03-2026 23:59|/pub/a.txt%7Cjan|");
+    EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/a", "x|y"), "10.0.0.1|04-03-2026 23:59|/a|x%7Cy");
+    // a line feed or carriage return cannot start a new line; 127 is a control byte too
+    EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/a\nb\r", std::string("j\0\x1F\x7F", 4)),
+              "10.0.0.1|04-03-2026 23:59|/a%0Ab%0D|j%00%1F%7F");
+}
+
+TEST(FormatLogLineTest, NamesAndLoginsOfEveryLanguageStayReadable) {
+    EXPECT_EQ(FormatLogLine("::1", At(2026, 3, 4, 23, 59), "/Привет/日本 café.txt", "żółw"),
+              "::1|04-03-2026 23:59|/Привет/日本 café.txt|żółw");
 }
 
 }  // namespace

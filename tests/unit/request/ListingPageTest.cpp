@@ -65,7 +65,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
 <td width='32' valign='center'><a href='muzyka/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="http://');
+ document.write('<img src="//');
  document.write(location.host);
  document.write('/htdocs/icons/folder2.gif">');
  </script></a></td>
@@ -75,7 +75,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
 <td width='32' valign='center'><a href='prywatne/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="http://');
+ document.write('<img src="//');
  document.write(location.host);
  document.write('/htdocs/icons/folder2auth.gif">');
  </script></a></td>
@@ -85,7 +85,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
 <td width='32' valign='center'><a href='sub/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="http://');
+ document.write('<img src="//');
  document.write(location.host);
  document.write('/htdocs/icons/folder.gif">');
  </script></a></td>
@@ -95,7 +95,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
 <td width='32' valign='center'><a href='a.txt'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="http://');
+ document.write('<img src="//');
  document.write(location.host);
  document.write('/htdocs/icons/txt.gif">');
  </script></a></td>
@@ -204,8 +204,8 @@ TEST_F(ListingPageTest, NamesAreEscapedInTextAndEncodedInLinks) {
     EXPECT_NE(page.find("<a href=\"a%27b%3Ci%3E%26%22c%20d%2Be%25.txt\">a&#39;b&lt;i&gt;&amp;&quot;c d+e%.txt</a>"),
               std::string::npos);
     EXPECT_EQ(page.find("<i>"), std::string::npos);
-    // Windows-1250 bytes in the page, percent-encoded in the links
-    EXPECT_NE(page.find("<a href=\"%BF%F3%B3w/\">\xBF\xF3\xB3w</a>"), std::string::npos);
+    // the name's own UTF-8 bytes in the page, percent-encoded in the links
+    EXPECT_NE(page.find("<a href=\"%C5%BC%C3%B3%C5%82w/\">żółw</a>"), std::string::npos);
 }
 
 TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {

@@ -9,6 +9,7 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "request/RequestHandler.h"
 #include "support/AppFolderFixture.h"
 
@@ -23,7 +24,7 @@ using testing::Record;
 struct Outcome {
     int Status = 0;
     std::string BodyType;
-    std::string SentFile;  // native path, empty when no file was sent
+    std::string SentFile;  // where the sent descriptor really is, empty when no file was sent
     std::string BodyText;
     std::string Realm;
     std::string Location;
@@ -56,9 +57,10 @@ protected:
         response.MimeTable = mimeTable_;
         Outcome outcome;
         RequestHandler handler(context_);
-        handler.Handle(request, response, [&outcome](http::Response& r, std::string_view diskPath) {
+        handler.Handle(request, response, [&outcome](http::Response& r, const platform::OpenedEntry& file) {
             EXPECT_TRUE(outcome.SentFile.empty()) << "a second file";
-            outcome.SentFile = std::filesystem::path(NativePathOf(diskPath)).lexically_normal().string();
+            EXPECT_TRUE(file.IsFile());
+            outcome.SentFile = platform::OpenedNativePath(file).value_or("?");
             outcome.BodyType = r.BodyType;
         });
         outcome.Status = response.Realm.empty() ? response.StatusCode : 401;
@@ -69,13 +71,8 @@ protected:
         return outcome;
     }
 
-    static std::string NativePathOf(std::string_view diskPath) {
-        std::string path(diskPath);
-        for (char& c : path) if (c == '\\') c = '/';
-        return path;
-    }
     std::string Native(const std::string& relative) const {
-        return std::filesystem::path(app_.Path(relative)).lexically_normal().string();
+        return std::filesystem::weakly_canonical(app_.Path(relative)).string();
     }
 
     AppFolderFixture app_;
@@ -155,7 +152,7 @@ TEST_F(RequestHandlerTest, EmptyLinkNameProtectsTheTopLevelWithAChallenge) {
     request.RequestPath = "/";
     http::Response response(nullptr);
     response.MimeTable = mimeTable_;
-    RequestHandler(context_).Handle(request, response, [](http::Response&, std::string_view) {});
+    RequestHandler(context_).Handle(request, response, [](http::Response&, const platform::OpenedEntry&) {});
     EXPECT_EQ(response.StatusCode, 401);
     EXPECT_EQ(response.Headers.HeaderValue("WWW-Authenticate"), "Basic realm=\"\"");
 }
@@ -270,7 +267,7 @@ TEST_F(RequestHandlerTest, SymbolicLinksAreFollowedButADotDotBehindOneStaysInsid
     app_.Write("elsewhere/inside/t.txt", "t");
     app_.Write("elsewhere/poza.txt", "p");
     std::filesystem::create_directory_symlink(app_.Path("elsewhere/inside"), app_.Path("muzyka/link"));
-    EXPECT_EQ(Run("/muzyka/link/t.txt").SentFile, Native("muzyka/link/t.txt"));
+    EXPECT_EQ(Run("/muzyka/link/t.txt").SentFile, Native("elsewhere/inside/t.txt"));
     // the system would take link/.. to elsewhere/; the handler takes it to muzyka/
     EXPECT_EQ(Run("/muzyka/link/../poza.txt").Status, 404);
 }
@@ -321,12 +318,13 @@ TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
     std::vector<std::string> rows;
     context_->Feed.Connect([&rows](std::string row) { rows.push_back(std::move(row)); });
     Run("/prywatne/a%0Ab", "jan", "zle");
-    Run("/a%7Cb/");
+    Run("/pub/a.txt%7Cjan");
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].substr(0, 10), "127.0.0.1|");
     EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan")) << rows[0];
-    EXPECT_TRUE(rows[1].ends_with("|/a|b/|")) << rows[1];
+    // an anonymous request that would read as one by "jan"
+    EXPECT_TRUE(rows[1].ends_with("|/pub/a.txt%7Cjan|")) << rows[1];
     EXPECT_EQ(AppFolderFixture::Read(app_.Path("app/logs/access.log")), rows[0] + "\r\n" + rows[1] + "\r\n");
 }
 
