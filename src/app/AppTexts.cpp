@@ -1,20 +1,12 @@
 #include "app/AppTexts.h"
 
-#include <stdexcept>
-
-#include "platform/CodePage.h"
+#include <string>
 
 namespace tolvex::app {
 namespace {
 
-// The sources are UTF-8; every text below is Polish that Windows-1250 can hold.
-std::string FromUtf8(const char* utf8) {
-    auto cp1250 = platform::Utf8ToCp1250(utf8);
-    if (!cp1250) {
-        throw std::logic_error("text outside Windows-1250");
-    }
-    return *cp1250;
-}
+// The sources and the core's texts are both UTF-8.
+std::string FromUtf8(const char* utf8) { return utf8; }
 
 }  // namespace
 

@@ -6,8 +6,7 @@
 
 namespace tolvex::app {
 
-// The application core's own texts, as Windows-1250 bytes like every 8-bit text of the
-// program; whoever shows them converts them for the desktop or the terminal.
+// The application core's own texts, in UTF-8 like every text of the program.
 
 // "Tolvex Mirrowind": the application title, caption of every error box.
 const std::string& ApplicationTitle();

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "platform/AppFolderSetup.h"
-#include "platform/CodePage.h"
 #include "platform/ProgramPath.h"
 
 namespace tolvex::program {
@@ -21,15 +20,13 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
         // from the installed default one.
         native = platform::PrepareAppFolder(executableFolder);
     }
-    // Every file below the folder is addressed by a Windows-1250 path in which "\" separates
-    // folders, so the folder's own name must survive both.
-    const auto diskPath = platform::Utf8ToCp1250(native);
-    if (!diskPath || native.find('\\') != std::string::npos) {
-        throw std::runtime_error("Folderu programu \"" + native +
-                                 "\" nie da się zapisać w kodowaniu Windows-1250 (albo zawiera znak \\).");
+    // Every file below the folder is addressed by a path in which "\" separates folders, so
+    // the folder's own name must not hold one.
+    if (native.find('\\') != std::string::npos) {
+        throw std::runtime_error("Folder programu \"" + native + "\" zawiera znak \\.");
     }
     ProgramOptions options;
-    options.AppFolder = *diskPath;
+    options.AppFolder = native;
     options.Headless = commandLine.Headless;
     return options;
 }

@@ -8,15 +8,15 @@ namespace tolvex::program {
 
 // What the application core needs from the command line, resolved.
 struct ProgramOptions {
-    std::string AppFolder;  // DiskPath (Windows-1250), no trailing separator
+    std::string AppFolder;  // DiskPath (UTF-8), no trailing separator
     bool Headless = false;
 };
 
 // Fills AppFolder from --app-folder, else from the executable's folder when it holds conf/,
 // else with the user's folder of an installed program (platform/AppFolderSetup.h), laid out
 // first. Throws platform::AppFolderError when that folder cannot be laid out, and
-// std::runtime_error (UTF-8 message for stderr) when the folder cannot be found or cannot be
-// written in Windows-1250 (no file below it could be addressed).
+// std::runtime_error (UTF-8 message for stderr) when the folder cannot be found or its name
+// holds a "\" (no file below it could be addressed).
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine);
 
 }  // namespace tolvex::program

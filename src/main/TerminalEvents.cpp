@@ -1,7 +1,6 @@
 #include "main/TerminalEvents.h"
 
 #include "app/AppTexts.h"
-#include "platform/CodePage.h"
 
 namespace tolvex::program {
 
@@ -11,7 +10,7 @@ void TerminalEvents::Announced(const std::string& text) { WriteLine(app::Applica
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {
     // One write per message, so lines from a message never interleave with others.
-    const std::string line = platform::Cp1250ToUtf8(title) + ": " + platform::Cp1250ToUtf8(text) + "\n";
+    const std::string line = title + ": " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fflush(stream_);
 }

@@ -13,7 +13,6 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "app/NoIPClient.h"
-#include "platform/CodePage.h"
 #include "support/TempFolder.h"
 
 namespace tolvex::app {
@@ -22,7 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string Cp1250(const char* utf8) { return platform::Utf8ToCp1250(utf8).value(); }
+std::string CoreText(const char* utf8) { return utf8; }  // the core speaks UTF-8
 
 // Records the core's events, in order, in one log shared with the No-IP fake.
 class RecordingEvents final : public CoreEvents {
@@ -144,7 +143,7 @@ TEST_F(AppCoreTest, StartAnnouncesOnlyWhenMessageIsExactlyOne) {
         EXPECT_TRUE(Accepts(core.ListeningPort()));
         EXPECT_THAT(events.Boxes, IsEmpty());
         if (message == 1) {
-            EXPECT_THAT(events.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!")));
+            EXPECT_THAT(events.Notifications, ElementsAre(CoreText("Serwer WWW został uruchomiony!")));
         } else {
             EXPECT_THAT(events.Notifications, IsEmpty());
         }
@@ -166,7 +165,7 @@ TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
         EXPECT_STREQ(StartStopCaption(core.State()), "&Start");
         EXPECT_FALSE(core.RestartEnabled());
         if (message == 1) {
-            EXPECT_THAT(events.Notifications, ElementsAre(Cp1250("Serwer został zatrzymany!")));
+            EXPECT_THAT(events.Notifications, ElementsAre(CoreText("Serwer został zatrzymany!")));
         } else {
             EXPECT_THAT(events.Notifications, IsEmpty());
         }
@@ -210,8 +209,8 @@ TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
     EXPECT_EQ(core.State(), ServerState::Running);
     EXPECT_EQ(core.ListeningPort(), port);
     EXPECT_TRUE(Accepts(port));
-    EXPECT_THAT(events_.Notifications, ElementsAre(Cp1250("Serwer WWW został uruchomiony!"),
-                                                      Cp1250("Serwer został zrestartowany!")));
+    EXPECT_THAT(events_.Notifications, ElementsAre(CoreText("Serwer WWW został uruchomiony!"),
+                                                      CoreText("Serwer został zrestartowany!")));
 }
 
 TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
@@ -238,7 +237,7 @@ TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
     AppCore second(Setup(), secondEvents, noIP_);
     EXPECT_EQ(second.Start(), AppCore::StartResult::SecondInstance);
     EXPECT_THAT(secondEvents.Boxes,
-                ElementsAre(Cp1250("Tolvex Mirrowind | Program jest już uruchomiony!\n"
+                ElementsAre(CoreText("Tolvex Mirrowind | Program jest już uruchomiony!\n"
                                    "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
                                    "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie."
                                    " | information")));
