@@ -2,7 +2,7 @@
 BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev"
 # Making the Debian package (CPack computes its dependencies with dpkg-shlibdeps and file).
 PACKAGE_PACKAGES="dpkg-dev file"
-TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium"
+TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium stunnel4 openssl"
 # Checking the package with the tools of the ecosystem (tests/e2e/package.sh).
 TEST_PACKAGES="$TEST_PACKAGES $PACKAGE_PACKAGES lintian desktop-file-utils appstream man-db systemd"
 
