@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Headless Chromium: the listing's scripts write one icon <img> per row, and a screenshot of
-# a listing is kept in the build folder (listing.png) for a person to look at.
+# Headless Chromium: the listing's scripts write one icon <img> per row, its address "//",
+# the host and the path (loaded the way the page was), and a screenshot of a listing is kept
+# in the build folder (listing.png) for a person to look at.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
 make_app_folder
@@ -20,7 +21,7 @@ icons() {
 }
 
 browser --dump-dom "$E2E_URL/publiczny/" >public.html || fail "chromium could not dump the listing"
-base="$E2E_URL/htdocs/icons"
+base="//127.0.0.1:$E2E_PORT/htdocs/icons"
 icons public.html | sort >got.txt
 txt_icon=file
 [ -f "$E2E_APP/htdocs/icons/txt.gif" ] && txt_icon=txt
@@ -37,7 +38,7 @@ expect_eq "shared folders at the top" "$base/folder2.gif $base/folder2auth.gif" 
 
 # Every icon the page asks for is there to be served.
 for icon in $(icons public.html top.html | sort -u); do
-  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$icon")"
+  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "http:$icon")"
 done
 
 rm -f "$E2E_BUILD/listing.png"
@@ -52,9 +53,9 @@ expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"
 # The other icon set: every address in icons2, every icon there.
 E2E_ICONS=2 start_server
 browser --dump-dom "$E2E_URL/publiczny/" >public2.html || fail "chromium could not dump the listing"
-expect_eq "icons of set 2" 4 "$(icons public2.html | grep -c "^$E2E_URL/htdocs/icons2/")"
+expect_eq "icons of set 2" 4 "$(icons public2.html | grep -c "^//127.0.0.1:$E2E_PORT/htdocs/icons2/")"
 for icon in $(icons public2.html | sort -u); do
-  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$icon")"
+  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "http:$icon")"
 done
 stop_server
 echo "chromium: all passed"

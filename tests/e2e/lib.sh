@@ -162,7 +162,8 @@ percent_escape() {
   printf '%s' "$out"
 }
 
-# A (UTF-8) name as a listing link carries it: its Windows-1250 bytes escaped.
+# A (UTF-8) name as an old client or an old page's link sends it: its Windows-1250 bytes
+# escaped.
 cp1250_escape() { printf '%s' "$1" | iconv -f UTF-8 -t CP1250 | percent_escape; }
 
 # The same name with its UTF-8 bytes escaped, as a browser sends a typed address.

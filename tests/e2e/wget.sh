@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # wget -r -np over the listings of the shared folders: the mirrored tree equals the folder on
 # disk, Polish and special names included, which proves that every link of every listing
-# opens. Links carry the names' Windows-1250 bytes, so wget (told to keep every byte) writes
-# those bytes as names; they are read back as Windows-1250 for the comparison.
+# opens. Links carry the names' UTF-8 bytes, so wget (told to keep every byte) writes the
+# names as they are on disk.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
 make_app_folder
@@ -16,21 +16,13 @@ tree() {
   (cd "$1" && find . -mindepth 1 ! -name index.html \( -type d -printf '%P/\n' -o -printf '%P\n' \)) | sort
 }
 
-# mirror LINK [wget options...]: the shared folder LINK mirrored into mirror-LINK/, the names
-# turned from Windows-1250 into UTF-8.
+# mirror LINK [wget options...]: the shared folder LINK mirrored into mirror-LINK/.
 mirror() {
   local link=$1
   shift
   timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol -P "raw-$link" "$@" \
     "$E2E_URL/$link/" || fail "wget -r of /$link/ (status $?)"
-  mkdir -p "mirror-$link"
-  local entry
-  (cd "raw-$link/$link" && find . -mindepth 1 -type d -printf '%P\n') | while IFS= read -r entry; do
-    mkdir -p "mirror-$link/$(printf '%s' "$entry" | iconv -f CP1250 -t UTF-8)"
-  done
-  (cd "raw-$link/$link" && find . -type f -printf '%P\n') | while IFS= read -r entry; do
-    cp "raw-$link/$link/$entry" "mirror-$link/$(printf '%s' "$entry" | iconv -f CP1250 -t UTF-8)"
-  done
+  mv "raw-$link/$link" "mirror-$link"
 }
 
 # same_tree ORIGINAL MIRROR: the same entries and the same bytes in every file.
