@@ -1,5 +1,6 @@
 #include "app/LogRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/FileError.h"
@@ -7,13 +8,20 @@
 
 namespace tolvex::app {
 
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 20;
+// A row longer than this is cut: no log line of ours comes near it.
+constexpr std::size_t kMaxRowLength = 0xFFFFFFFFu;
+
+}  // namespace
+
 LogRows LogRows::FromText(std::string text) {
     LogRows rows;
-    rows.text_ = std::move(text);
-    const char* const begin = rows.text_.data();
-    const char* const end = begin + rows.text_.size();
-    // Most lines of an access log are 40 to 120 bytes long.
-    rows.rows_.reserve(rows.text_.size() / 48 + 1);
+    rows.chunks_.front() = std::move(text);
+    const std::string& all = rows.chunks_.front();
+    const char* const begin = all.data();
+    const char* const end = begin + all.size();
     const char* line = begin;
     while (line < end) {
         const char* stop = line;
@@ -23,7 +31,8 @@ LogRows LogRows::FromText(std::string text) {
         const char* lineEnd = lf != nullptr ? static_cast<const char*>(lf) : end;
         const void* cr = std::memchr(line, '\r', static_cast<std::size_t>(lineEnd - line));
         stop = cr != nullptr ? static_cast<const char*>(cr) : lineEnd;
-        rows.rows_.push_back({static_cast<std::uint64_t>(line - begin), static_cast<std::uint64_t>(stop - line)});
+        rows.rows_.push_back({static_cast<std::uint64_t>(line - begin),
+                              static_cast<std::uint32_t>(std::min<std::size_t>(stop - line, kMaxRowLength)), 0});
         if (stop == end) {
             break;
         }
@@ -36,13 +45,18 @@ LogRows LogRows::FromText(std::string text) {
 }
 
 void LogRows::Append(std::string_view row) {
-    rows_.push_back({text_.size(), row.size()});
-    text_.append(row);
+    row = row.substr(0, kMaxRowLength);
+    if (chunks_.size() == 1 || chunks_.back().size() + row.size() > chunks_.back().capacity()) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(std::max(kChunkSize, row.size()));
+    }
+    std::string& chunk = chunks_.back();
+    rows_.push_back({chunk.size(), static_cast<std::uint32_t>(row.size()), static_cast<std::uint32_t>(chunks_.size() - 1)});
+    chunk.append(row);
 }
 
 void LogRows::Clear() {
-    text_.clear();
-    text_.shrink_to_fit();
+    chunks_.assign(1, std::string());
     rows_.clear();
     rows_.shrink_to_fit();
 }
