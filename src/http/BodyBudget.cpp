@@ -2,9 +2,31 @@
 
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tolvex::http {
 
-BodyBudget::BodyBudget(std::int64_t capacity) : capacity_(capacity < 0 ? 0 : capacity) {}
+namespace {
+
+// The allocator keeps large freed blocks in per-thread pools and raises the size it maps for
+// themselves to the largest block freed so far: after a burst of 16 MiB bodies on sixty
+// threads it held half a gigabyte although the budget never let more than two bodies live at
+// once. A block of a megabyte and more is mapped for itself and goes back to the system the
+// moment it is freed, so the budget bounds what the process holds.
+void ReturnLargeBlocksAtOnce() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+#endif
+}
+
+}  // namespace
+
+BodyBudget::BodyBudget(std::int64_t capacity) : capacity_(capacity < 0 ? 0 : capacity) {
+    ReturnLargeBlocksAtOnce();
+}
 
 std::int64_t BodyBudget::InUse() const {
     std::lock_guard<std::mutex> guard(lock_);

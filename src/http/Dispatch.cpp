@@ -132,8 +132,12 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     if (length > dispatch.MaxBodyBytes) {
         throw RequestLimitExceeded("Request too large.");
     }
-    // A body read until the client closes may grow to the limit.
+    // A body read until the client closes may grow to the limit. Its parameters are a
+    // second copy of it.
     std::int64_t room = length >= 0 ? length : dispatch.MaxBodyBytes;
+    if (dispatch.ParseParams) {
+        room *= 2;
+    }
     if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
         return BodyOutcome::NoRoom;
     }

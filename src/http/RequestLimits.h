@@ -21,8 +21,9 @@ struct RequestLimits {
     // The request line and header block must be complete this long after their first byte, so
     // that a client sending a byte now and then cannot hold its connection for ever.
     int HeadTimeoutMs = 60000;
-    // The bodies held in memory at once, over every connection. A body that does not fit waits
-    // up to BodyWaitMs for room and is then answered 503.
+    // The bodies held in memory at once, over every connection, each counted twice when its
+    // parameters are parsed (they copy it). A body that does not fit waits up to BodyWaitMs
+    // for room and is then answered 503.
     std::int64_t BodyMemoryBytes = 32 * 1024 * 1024;
     int BodyWaitMs = 10000;
     // After a response whose client may still be sending, the connection reads and drops its

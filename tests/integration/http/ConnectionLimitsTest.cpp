@@ -154,7 +154,7 @@ TEST_F(ConnectionLimitsTest, TricklingClientIsClosedAtTheHeadDeadlineWhileOthers
 TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
     constexpr std::int64_t Body = 256 * 1024;
     server_.Limits.MaxBodyBytes = Body;
-    server_.Limits.BodyMemoryBytes = 2 * Body;
+    server_.Limits.BodyMemoryBytes = 4 * Body;  // two bodies with their parameters
     server_.Limits.BodyWaitMs = 10000;
     std::atomic<int> holding{0};
     std::atomic<int> most{0};
@@ -188,7 +188,7 @@ TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
 
 TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     server_.Limits.MaxBodyBytes = 1000;
-    server_.Limits.BodyMemoryBytes = 1000;
+    server_.Limits.BodyMemoryBytes = 2000;
     server_.Limits.BodyWaitMs = 100;
     Start();
     LoopbackClient holder(port_);
