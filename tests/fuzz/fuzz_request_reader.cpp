@@ -1,5 +1,6 @@
 // The request reader fed with arbitrary bytes through a real connection over a socket pair:
-// request line, header block, body, target, parameters, cookies and credentials.
+// request line, header block, body (within a budget), target, parameters, cookies and
+// credentials, and the lingering close after the answer.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "http/BodyBudget.h"
 #include "http/Dispatch.h"
 #include "http/RequestReader.h"
 #include "http/Connection.h"
@@ -66,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dispatch.IdleTimeoutMs = 1000;
     dispatch.MaxHeaderBytes = 8192;
     dispatch.MaxBodyBytes = 16384;
+    dispatch.HeadTimeoutMs = 1000;
+    // Room for one small body: a larger one gets 503 at once.
+    dispatch.Bodies = std::make_shared<http::BodyBudget>(16384);
+    dispatch.BodyWaitMs = 0;
     try {
         http::HandleConnection(dispatch, thread);
     } catch (const std::exception&) {
