@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Bounded connections and memory: the engine (bench/engine/BenchServer.cpp) serving a 1 KiB
+# file to slow and greedy clients (bench/limits/clients.py), one request per connection.
+#   1. 2,000 connections trickling a byte every 4 s while a normal client keeps fetching the
+#      file: every normal request succeeds, and 65 s after they started none of them is open.
+#   2. The server's descriptor limit at 1,024 and 1,100 trickling connections: a normal request
+#      is still answered within 5 s.
+#   3. 60 clients POSTing 16 MiB bodies at once: the server's peak RSS.
+# For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
+# the kernel's high-water mark).
+# Usage: bench/limits.sh [1|2|3 ...] (all by default). BUILD_DIR picks the build folder;
+# SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-bench}
+port=${LIMITS_PORT:-18085}
+scenarios=("$@")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3)
+
+. scripts/packages.sh
+ensure_packages python3 curl
+
+server=${SERVER:-}
+if [ -z "$server" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
+    -DTOLVEX_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 --target engine_bench_server >/dev/null 2>&1
+  server=$build/bench/engine_bench_server
+fi
+
+work=$(mktemp -d /tmp/tolvex-limits.XXXXXX)
+server_pid=""
+sampler_pid=""
+cleanup() {
+  [ -z "$sampler_pid" ] || kill "$sampler_pid" 2>/dev/null || true
+  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/www"
+head -c 1024 /dev/urandom >"$work/www/1k.bin"
+clients=bench/limits/clients.py
+# The clients hold thousands of sockets themselves.
+ulimit -n "$(ulimit -Hn)"
+
+start_server() {  # descriptor limit
+  (ulimit -n "$1"; exec "$server" "$port" "$work/www") >/dev/null &
+  server_pid=$!
+  for _ in $(seq 50); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/1k.bin" && break
+    sleep 0.1
+  done
+  : >"$work/peak"
+  (
+    threads=0 fds=0
+    while kill -0 "$server_pid" 2>/dev/null; do
+      t=$(awk '/^Threads:/ {print $2}' "/proc/$server_pid/status" 2>/dev/null || echo 0)
+      f=$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)
+      [ "${t:-0}" -gt "$threads" ] && threads=$t
+      [ "$f" -gt "$fds" ] && fds=$f
+      echo "$threads $fds" >"$work/peak"
+      sleep 0.2
+    done
+  ) &
+  sampler_pid=$!
+}
+
+stop_server() {
+  local rss
+  rss=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
+  read -r threads fds <"$work/peak"
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  kill "$sampler_pid" 2>/dev/null || true
+  wait "$sampler_pid" 2>/dev/null || true
+  server_pid="" sampler_pid=""
+  printf '   server at the peak: %s threads, %s descriptors, %s MiB RSS\n' "$threads" "$fds" "$rss"
+}
+
+for scenario in "${scenarios[@]}"; do
+  case $scenario in
+    1)
+      echo "1. 2,000 connections trickling a byte every 4 s, a normal client beside them"
+      start_server "$(ulimit -Hn)"
+      python3 "$clients" trickle "$port" 2000 4 66 >"$work/trickle" &
+      trickle_pid=$!
+      sleep 1
+      python3 "$clients" normal "$port" 64 /1k.bin | sed 's/^/   normal client: /'
+      wait "$trickle_pid"
+      grep -E '^t=(5|60|65) ' "$work/trickle" | sed 's/^/   trickling: /'
+      stop_server
+      ;;
+    2)
+      echo "2. descriptor limit 1,024, 1,100 trickling connections, then a normal client"
+      start_server 1024
+      python3 "$clients" trickle "$port" 1100 4 30 >"$work/trickle" &
+      trickle_pid=$!
+      sleep 8  # every slow connection is made by now
+      python3 "$clients" normal "$port" 15 /1k.bin | sed 's/^/   normal client: /'
+      wait "$trickle_pid"
+      sed -n 's/^/   trickling: /p' "$work/trickle" | sed -n '1p;$p'
+      stop_server
+      ;;
+    3)
+      echo "3. 60 clients POSTing a 16 MiB body each at once"
+      start_server "$(ulimit -Hn)"
+      python3 "$clients" bodies "$port" 60 16 | sed 's/^/   status codes: /'
+      stop_server
+      ;;
+  esac
+done

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Clients for bench/limits.sh.
+
+  clients.py trickle PORT COUNT INTERVAL SECONDS
+      COUNT connections, each sending the start of a request head and then one byte every
+      INTERVAL seconds; every 5 s (and at the end) prints "t=<s> open=<n> opened=<n>": how many
+      the server has not closed yet.
+  clients.py normal PORT SECONDS PATH
+      One request after another for SECONDS; prints "requests=<n> failed=<n> slowest=<s>".
+  clients.py bodies PORT COUNT MIB
+      COUNT clients at once, each POSTing a body of MIB MiB; prints the status codes seen.
+"""
+import selectors
+import socket
+import sys
+import threading
+import time
+
+
+def connect(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.settimeout(10)
+    s.connect(("127.0.0.1", port))
+    return s
+
+
+def trickle(port, count, interval, seconds):
+    selector = selectors.DefaultSelector()
+    open_sockets = set()
+    start = time.monotonic()
+    opened = 0
+    for i in range(count):
+        try:
+            s = connect(port)
+            s.setblocking(False)
+            s.send(b"GET /1k.bin HTTP/1.1\r\nX-Slow: ")
+        except OSError:
+            continue
+        opened += 1
+        open_sockets.add(s)
+        selector.register(s, selectors.EVENT_READ)
+    next_byte = time.monotonic() + interval
+    next_report = start + 5
+    while True:
+        now = time.monotonic()
+        if now >= start + seconds:
+            break
+        timeout = max(0.0, min(next_byte, next_report, start + seconds) - now)
+        for key, _ in selector.select(timeout):
+            s = key.fileobj
+            try:
+                data = s.recv(65536)
+            except OSError:
+                data = b""
+            if not data:  # closed (or reset) by the server
+                selector.unregister(s)
+                open_sockets.discard(s)
+                s.close()
+        now = time.monotonic()
+        if now >= next_byte:
+            for s in list(open_sockets):
+                try:
+                    s.send(b"a")
+                except OSError:
+                    pass
+            next_byte += interval
+        if now >= next_report:
+            print(f"t={now - start:.0f} open={len(open_sockets)} opened={opened}", flush=True)
+            next_report += 5
+    print(f"t={time.monotonic() - start:.0f} open={len(open_sockets)} opened={opened}", flush=True)
+
+
+def fetch(port, path):
+    s = connect(port)
+    try:
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\n\r\n".encode())
+        answer = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+        return answer
+    finally:
+        s.close()
+
+
+def normal(port, seconds, path):
+    requests = failed = 0
+    slowest = 0.0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        begin = time.monotonic()
+        try:
+            ok = fetch(port, path).startswith(b"HTTP/1.1 200 OK\r\n")
+        except OSError:
+            ok = False
+        took = time.monotonic() - begin
+        slowest = max(slowest, took)
+        requests += 1
+        failed += 0 if ok else 1
+        time.sleep(0.05)
+    print(f"requests={requests} failed={failed} slowest={slowest:.3f}", flush=True)
+
+
+def bodies(port, count, mib):
+    body = b"x" * (mib * 1024 * 1024)
+    codes = []
+    lock = threading.Lock()
+
+    def post():
+        code = "error"
+        try:
+            s = connect(port)
+            s.settimeout(120)
+            s.sendall(f"POST /1k.bin HTTP/1.1\r\nHost: bench\r\nContent-Length: {len(body)}\r\n\r\n".encode())
+            s.sendall(body)
+            answer = b""
+            while b"\r\n" not in answer:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+            code = answer.split(b" ")[1].decode() if answer.startswith(b"HTTP/") else "closed"
+            s.close()
+        except OSError as error:
+            code = type(error).__name__
+        with lock:
+            codes.append(code)
+
+    threads = [threading.Thread(target=post) for _ in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    summary = {c: codes.count(c) for c in sorted(set(codes))}
+    print(" ".join(f"{c}:{n}" for c, n in summary.items()), flush=True)
+
+
+if __name__ == "__main__":
+    kind = sys.argv[1]
+    if kind == "trickle":
+        trickle(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
+    elif kind == "normal":
+        normal(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4])
+    elif kind == "bodies":
+        bodies(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        sys.exit(__doc__)
