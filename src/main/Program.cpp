@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppTexts.h"
+#include "main/DesktopRunner.h"
 #include "main/HeadlessRunner.h"
 #include "platform/CodePage.h"
 #include "platform/InstanceLock.h"
@@ -29,9 +30,11 @@ int RunProgram(const ProgramOptions& options) {
                    stderr);
     }
     try {
-        // The tray and the windows drive the same core once they exist; until then the desktop
-        // start runs the headless runner as well.
-        return RunHeadless(options, platform::InstanceLock::DefaultRuntimeFolder());
+        const std::string runtimeFolder = platform::InstanceLock::DefaultRuntimeFolder();
+        if (options.Headless || !HasDisplay()) {
+            return RunHeadless(options, runtimeFolder);
+        }
+        return RunDesktop(options, runtimeFolder);
     } catch (const std::exception& error) {
         // An error escaping the start or the close: shown like an error box, and the program ends.
         std::fprintf(stderr, "%s: %s\n", app::ApplicationTitle().c_str(), platform::Cp1250ToUtf8(error.what()).c_str());

@@ -1,13 +1,9 @@
 #include "ui/CoreText.h"
 
-#include "platform/CodePage.h"
-
 namespace tolvex::ui {
 
-QString FromCoreText(const std::string& text) { return QString::fromStdString(platform::Cp1250ToUtf8(text)); }
+QString FromCoreText(const std::string& text) { return QString::fromStdString(text); }
 
-std::string ToCoreText(const QString& text) {
-    return platform::Utf8ToCp1250(text.toStdString()).value_or(std::string());
-}
+std::string ToCoreText(const QString& text) { return text.toStdString(); }
 
 }  // namespace tolvex::ui

@@ -1,0 +1,85 @@
+#include "main/DesktopRunner.h"
+
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <memory>
+
+#include "app/AppCore.h"
+#include "app/AppTexts.h"
+#include "app/ProcessNoIPClient.h"
+#include "platform/UniqueFd.h"
+#include "ui/Artwork.h"
+#include "ui/CoreText.h"
+#include "ui/DesktopEvents.h"
+
+namespace tolvex::program {
+
+int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) {
+    // Blocked here, before Qt starts its threads, so that every thread inherits the mask and
+    // the signals can only arrive through the descriptor.
+    sigset_t closeSignals;
+    sigemptyset(&closeSignals);
+    sigaddset(&closeSignals, SIGINT);
+    sigaddset(&closeSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    platform::UniqueFd signalFd(::signalfd(-1, &closeSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+
+    static int argc = 1;
+    static char programName[] = "tolvex-mirrowind";
+    static char* argv[] = {programName, nullptr};
+    QApplication application(argc, argv);
+    // Boxes and the welcome window come and go; only "Zamknij" or a signal ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("tolvex-mirrowind"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvex-mirrowind"));
+    QApplication::setWindowIcon(ui::ArtworkIcon(QStringLiteral("app/tolvex-mirrowind.svg")));
+
+    app::ProcessNoIPClient noIPClient(app::ProcessNoIPClient::ClientPathIn(options.AppFolder));
+    ui::DesktopEvents events;
+    app::AppCore core({options.AppFolder, runtimeFolder, /*HasFirstRunWizard=*/true}, events, noIPClient);
+
+    bool closing = false;
+    auto closeProgram = [&] {
+        if (closing) {
+            return;
+        }
+        closing = true;
+        core.ShutDown();
+        QCoreApplication::exit(0);
+    };
+    events.Attach(core, closeProgram);
+
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (signalFd.IsValid()) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalFd.Get(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
+            signalfd_siginfo info{};
+            while (::read(signalFd.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            }
+            closeProgram();
+        });
+    }
+
+    if (core.Start() == app::AppCore::StartResult::SecondInstance) {
+        // The box says what to do; the first instance is not touched.
+        if (QMessageBox* box = events.LatestBox()) {
+            QObject::connect(box, &QDialog::finished, &application, [] { QCoreApplication::exit(0); });
+            QApplication::exec();
+        }
+        events.Detach();
+        return 0;
+    }
+
+    const int status = QApplication::exec();
+    events.Detach();
+    return status;
+}
+
+}  // namespace tolvex::program

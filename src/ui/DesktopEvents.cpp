@@ -1,0 +1,104 @@
+#include "ui/DesktopEvents.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/AppCore.h"
+#include "ui/CoreText.h"
+#include "ui/DesktopNotification.h"
+#include "ui/MessageBoxes.h"
+#include "ui/NotificationPopup.h"
+#include "ui/TrayIcon.h"
+#include "ui/TrayMenu.h"
+#include "ui/WelcomeWizard.h"
+#include "ui/WindowLauncher.h"
+
+namespace tolvex::ui {
+namespace {
+
+QString StateText(app::ServerState state, int port) {
+    switch (state) {
+    case app::ServerState::Running:
+        return QStringLiteral("Serwer WWW działa na porcie %1.").arg(port);
+    case app::ServerState::Stopped:
+        return QStringLiteral("Serwer WWW jest zatrzymany.");
+    case app::ServerState::FirstRun:
+    case app::ServerState::NotStarted:
+        break;
+    }
+    return QStringLiteral("Serwer WWW nie został uruchomiony.");
+}
+
+}  // namespace
+
+DesktopEvents::DesktopEvents(Options options) : options_(std::move(options)) {}
+
+DesktopEvents::~DesktopEvents() { Detach(); }
+
+void DesktopEvents::Attach(app::AppCore& core, std::function<void()> closeProgram) {
+    core_ = &core;
+    launcher_ = std::make_unique<WindowLauncher>(core);
+    menu_ = std::make_unique<TrayMenu>(core, *launcher_, options_.OpenUrl, std::move(closeProgram));
+    tray_ = std::make_unique<TrayIcon>(*menu_, options_.FallbackDelay);
+}
+
+void DesktopEvents::Detach() {
+    delete wizard_.data();
+    tray_.reset();
+    menu_.reset();
+    launcher_.reset();
+    // Popups and boxes hold nothing of the core; they go with the application.
+    core_ = nullptr;
+}
+
+void DesktopEvents::ServerStateChanged(app::ServerState state) {
+    if (menu_) {
+        menu_->ShowState(state);
+    }
+}
+
+void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
+    if (!tray_) {
+        return;
+    }
+    switch (change) {
+    case app::TrayIconChange::Added:
+        tray_->Add();
+        ShowTrayState();
+        break;
+    case app::TrayIconChange::Updated:
+        ShowTrayState();
+        break;
+    case app::TrayIconChange::Removed:
+        tray_->Remove();
+        break;
+    }
+}
+
+void DesktopEvents::ShowTrayState() {
+    const bool running = core_->Server().Active();
+    tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()));
+}
+
+void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ = ShowCoreMessage(message); }
+
+void DesktopEvents::Announced(const std::string& text) {
+    const QString shown = FromCoreText(text);
+    const int seconds = core_ != nullptr ? core_->MessageTime : 0;
+    if (PopupsCannotPlaceThemselves()) {
+        SendDesktopNotification(shown, seconds);
+        return;
+    }
+    auto* popup = new NotificationPopup(QRect(), options_.MakePopupClock ? options_.MakePopupClock() : nullptr);
+    popup->SetMessage(shown, NotificationPopup::Kind::Status, seconds);
+    popup->SetTransparency(core_ != nullptr ? core_->MessageLayered : 0);
+    popup->show();
+}
+
+void DesktopEvents::FirstRunWizardNeeded() {
+    app::AppCore* core = core_;
+    wizard_ = new WelcomeWizard(core->ConfigPath(), [core] { core->StartNormally(); });
+    wizard_->show();
+}
+
+}  // namespace tolvex::ui

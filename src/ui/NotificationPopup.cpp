@@ -1,0 +1,188 @@
+#include "ui/NotificationPopup.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+#include "app/AppTexts.h"
+#include "ui/Artwork.h"
+#include "ui/CoreText.h"
+
+namespace tolvex::ui {
+namespace {
+
+constexpr int kRightMargin = 11;
+constexpr int kBottomMargin = 10;
+
+void DrawArtwork(QPainter& painter, const QString& name, const QRectF& bounds) {
+    QSvgRenderer renderer(ArtworkPath(name));
+    renderer.render(&painter, bounds);
+}
+
+}  // namespace
+
+NotificationCloseButton::NotificationCloseButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("closeButton"));
+    setAccessibleName(QStringLiteral("Zamknij"));
+    setToolTip(QStringLiteral("Zamknij"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setFixedSize(16, 16);
+}
+
+void NotificationCloseButton::SetHighlighted(bool highlighted) {
+    if (highlighted_ != highlighted) {
+        highlighted_ = highlighted;
+        update();
+    }
+}
+
+void NotificationCloseButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DrawArtwork(painter, highlighted_ ? QStringLiteral("popup/close-hover.svg") : QStringLiteral("popup/close.svg"),
+                rect());
+}
+
+// The highlighted cross stays until the mouse moves over the rest of the window.
+void NotificationCloseButton::enterEvent(QEnterEvent*) { SetHighlighted(true); }
+
+void NotificationCloseButton::mouseMoveEvent(QMouseEvent* event) {
+    SetHighlighted(true);
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+QRect NotificationPopup::PrimaryScreenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+NotificationPopup::NotificationPopup(QRect area, std::unique_ptr<TickSource> ticks)
+    : QWidget(nullptr), area_(area.isEmpty() ? PrimaryScreenArea() : area), ticks_(std::move(ticks)) {
+    setObjectName(QStringLiteral("notificationPopup"));
+    setWindowTitle(FromCoreText(app::ApplicationTitle()));
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Placed exactly where the slide puts it, above everything, whatever the window
+        // manager's rules for new windows (also with none at all).
+        flags |= Qt::X11BypassWindowManagerHint;
+    }
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kWidth, kHeight);
+    setMouseTracking(true);
+
+    statusPicture_ = new QLabel(this);
+    statusPicture_->setObjectName(QStringLiteral("statusPicture"));
+    statusPicture_->setGeometry(12, 6, 18, 18);
+    statusPicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    statusPicture_->hide();
+
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->move(8, 28);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    messageLabel_->setFont(font);
+    messageLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    messageLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = messageLabel_->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    messageLabel_->setPalette(palette);
+
+    closeButton_ = new NotificationCloseButton(this);
+    closeButton_->move(218, 5);
+    connect(closeButton_, &QAbstractButton::clicked, this, &NotificationPopup::CloseClicked);
+
+    if (!ticks_) {
+        ticks_ = std::make_unique<TimerTickSource>(app::NotificationSlide::kTickMilliseconds);
+    }
+    ticks_->OnTick = [this] { OnTick(); };
+
+    // Until SetMessage says otherwise, it rests until closed.
+    SetMessage(QString(), Kind::Status, 0);
+}
+
+NotificationPopup::~NotificationPopup() { ticks_->OnTick = nullptr; }
+
+void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) {
+    if (!text.isEmpty()) {
+        messageLabel_->setText(text);
+        messageLabel_->adjustSize();
+        messageLabel_->setAccessibleName(text);
+    }
+    switch (kind) {
+    case Kind::Status:
+        if (text == FromCoreText(app::ServerStartedText()) || text == FromCoreText(app::ServerRestartedText())) {
+            ShowStatus(QStringLiteral("started"));
+        } else if (text == FromCoreText(app::ServerStoppedText())) {
+            ShowStatus(QStringLiteral("stopped"));
+        } else {
+            ShowStatus(QStringLiteral("info"));
+        }
+        break;
+    case Kind::Warning:
+        ShowStatus(QStringLiteral("warning"));
+        break;
+    case Kind::Error:
+        ShowStatus(QStringLiteral("error"));
+        break;
+    }
+
+    const int right = area_.x() + area_.width();
+    top_ = area_.y() + area_.height() - kHeight - kBottomMargin;
+    slide_.emplace(right + 1, right - kWidth - kRightMargin, seconds);
+    move(slide_->Left(), top_);
+}
+
+void NotificationPopup::ShowStatus(const QString& name) {
+    statusName_ = name;
+    statusPicture_->setPixmap(ArtworkPixmap(QStringLiteral("popup/status-%1.svg").arg(name), QSize(18, 18),
+                                            devicePixelRatioF()));
+    statusPicture_->show();
+}
+
+void NotificationPopup::showEvent(QShowEvent* event) {
+    if (transparency_ != 0) {
+        setWindowOpacity((255 - (transparency_ & 0xFF)) / 255.0);
+    }
+    slide_->Show();
+    if (!ticks_->Active()) {
+        ticks_->Start();
+    }
+    QWidget::showEvent(event);
+}
+
+void NotificationPopup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DrawArtwork(painter, QStringLiteral("popup/background.svg"), rect());
+}
+
+void NotificationPopup::mouseMoveEvent(QMouseEvent* event) {
+    closeButton_->SetHighlighted(false);
+    QWidget::mouseMoveEvent(event);
+}
+
+void NotificationPopup::OnTick() {
+    slide_->Tick();
+    move(slide_->Left(), top_);
+    if (!slide_->TimerOn()) {
+        ticks_->Stop();
+    }
+    if (slide_->Finished()) {
+        close();
+    }
+}
+
+void NotificationPopup::CloseClicked() {
+    slide_->CloseClicked();
+    if (!ticks_->Active()) {
+        ticks_->Start();
+    }
+}
+
+}  // namespace tolvex::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+namespace tolvex::ui {
+
+class StatusWindow;
+class TrayMenu;
+
+// The icon beside the clock: the program's icon while the server runs, its stopped look
+// otherwise, tooltip "Tolvex Mirrowind"; a left or a right click opens the menu. A tray that
+// appears later still gets it (Qt docks it then). Where no tray shows up within a short wait,
+// the status window stands in for it, and goes again once a tray appears.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(TrayMenu& menu, std::chrono::milliseconds fallbackDelay = std::chrono::seconds(3),
+                      QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    void Add();
+    // The state as the icon (running or not) and the status window's text show it.
+    void ShowState(bool running, const QString& stateText);
+    void Remove();
+
+    QSystemTrayIcon* SystemTrayIcon() const { return icon_.get(); }
+    bool ShowsRunning() const { return running_; }
+    StatusWindow* FallbackWindow() const { return fallback_.get(); }
+
+    static QIcon RunningIcon();
+    static QIcon StoppedIcon();
+
+private:
+    void CheckForTray();
+
+    TrayMenu& menu_;
+    std::chrono::milliseconds fallbackDelay_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<StatusWindow> fallback_;
+    QTimer trayCheck_;
+    bool running_ = false;
+    QString stateText_;
+};
+
+}  // namespace tolvex::ui

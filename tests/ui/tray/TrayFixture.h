@@ -1,0 +1,149 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "app/NoIPClient.h"
+#include "support/ManualTicks.h"
+#include "support/QtTestSupport.h"
+#include "support/TempFolder.h"
+#include "ui/Artwork.h"
+#include "ui/DesktopEvents.h"
+#include "ui/NotificationPopup.h"
+#include "ui/TrayMenu.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace tolvex::testing {
+
+inline bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A No-IP client that only counts what it is asked to do.
+class CountingNoIPClient final : public app::NoIPClient {
+public:
+    void Launch() override { ++Launches; }
+    bool Find() override { return Running; }
+    void Kill() override { ++Kills; }
+
+    bool Running = false;
+    int Launches = 0;
+    int Kills = 0;
+};
+
+// The desktop as the program builds it, offscreen: an application folder, a core reporting to
+// DesktopEvents, popups on clocks the test turns, and addresses recorded instead of opened.
+class TrayFixture : public ::testing::Test {
+protected:
+    TrayFixture() {
+        std::filesystem::create_directories(app_ / "conf");
+        std::filesystem::create_directories(runtime_ / "run");
+        app_.Write("conf/httpd.addr.conf", "");
+    }
+
+    ~TrayFixture() override {
+        if (core_) {
+            events_->Detach();
+            core_.reset();
+        }
+        events_.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isWindow() && widget->objectName() != QLatin1String("trayMenu")) {
+                widget->deleteLater();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void WriteConfig(int port, int start = 1, int message = 1, int messageTime = 2, int layered = 0) {
+        app_.Write("conf/config.conf", "[Tolvex]\r\nStart=" + std::to_string(start) + "\r\nPort=" +
+                                           std::to_string(port) + "\r\nMessage=" + std::to_string(message) +
+                                           "\r\nMessageTime=" + std::to_string(messageTime) +
+                                           "\r\nMessageLayered=" + std::to_string(layered) + "\r\n");
+    }
+
+    // Builds the desktop and the core; the core is not started yet.
+    app::AppCore& Build(app::NoIPClient* noIP = nullptr) {
+        ui::DesktopEvents::Options options;
+        options.FallbackDelay = std::chrono::milliseconds(50);
+        options.OpenUrl = [this](const QUrl& url) { Opened.push_back(url); };
+        options.MakePopupClock = [] { return std::make_unique<ManualTicks>(); };
+        events_ = std::make_unique<ui::DesktopEvents>(options);
+        core_ = std::make_unique<app::AppCore>(app::AppCore::Setup{app_.Path(), runtime_ / "run", true}, *events_,
+                                               noIP != nullptr ? *noIP : noIP_);
+        events_->Attach(*core_, [this] { ++CloseRequests; });
+        return *core_;
+    }
+
+    QMenu* Menu() const { return events_->Menu()->Menu(); }
+    QAction* Item(const char* objectName) const {
+        return Menu()->findChild<QAction*>(QString::fromLatin1(objectName));
+    }
+
+    static std::vector<ui::NotificationPopup*> Popups() {
+        std::vector<ui::NotificationPopup*> popups;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* popup = qobject_cast<ui::NotificationPopup*>(widget); popup != nullptr && popup->isVisible()) {
+                popups.push_back(popup);
+            }
+        }
+        return popups;
+    }
+
+    // The texts of the popups on screen, in alphabetical order (windows keep no order).
+    static std::vector<QString> PopupTexts() {
+        std::vector<QString> texts;
+        for (const auto* popup : Popups()) {
+            texts.push_back(popup->MessageLabel()->text());
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    static void ClosePopups() {
+        for (auto* popup : Popups()) {
+            popup->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Whether an icon draws the same 16 x 16 picture as one of our artwork files.
+    static bool SamePicture(const QIcon& icon, const char* artwork) {
+        return icon.pixmap(16, 16).toImage() ==
+               ui::ArtworkIcon(QString::fromLatin1(artwork)).pixmap(16, 16).toImage();
+    }
+
+    TempFolder app_;
+    TempFolder runtime_;
+    CountingNoIPClient noIP_;
+    std::unique_ptr<ui::DesktopEvents> events_;
+    std::unique_ptr<app::AppCore> core_;
+    std::vector<QUrl> Opened;
+    int CloseRequests = 0;
+};
+
+}  // namespace tolvex::testing

@@ -1,0 +1,112 @@
+#include "ui/WelcomeWizard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QUrlQuery>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/QtTestSupport.h"
+#include "support/TempFolder.h"
+
+namespace tolvex::ui {
+namespace {
+
+using testing::TempFolder;
+
+class WelcomeWizardTest : public ::testing::Test {
+protected:
+    WelcomeWizardTest() { std::filesystem::create_directories(folder_ / "conf"); }
+    ~WelcomeWizardTest() override {
+        delete wizard_.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    WelcomeWizard* Open(const std::string& configPath) {
+        wizard_ = new WelcomeWizard(configPath, [this] { ++startsAfterClose_; });
+        wizard_->show();
+        return wizard_;
+    }
+
+    bool Gone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return wizard_.isNull();
+    }
+
+    TempFolder folder_;
+    QPointer<WelcomeWizard> wizard_;
+    int startsAfterClose_ = 0;
+};
+
+TEST_F(WelcomeWizardTest, ShowsItsTextsAndPictures) {
+    WelcomeWizard* wizard = Open(folder_ / "conf/config.conf");
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind 1.1"), wizard->windowTitle());
+    EXPECT_EQ(QSize(553, 401), wizard->size());
+    EXPECT_EQ(QStringLiteral("Witamy!"), wizard->findChild<QLabel*>(QStringLiteral("welcomeLabel"))->text());
+    EXPECT_EQ(QString::fromUtf8("Wszystkich ustawień możemy dokonać klikając w ikonke programu znajdującą się obok "
+                                "zegara systemowego,a następnie wybierając z menu pozycje \"Ustawienia\"."),
+              wizard->findChild<QLabel*>(QStringLiteral("hintLabel"))->text());
+    EXPECT_FALSE(wizard->findChild<QLabel*>(QStringLiteral("welcomePicture"))->pixmap().isNull());
+    EXPECT_EQ(QString::fromUtf8("&Zakończ"), wizard->FinishButton()->text());
+    EXPECT_EQ(QRect(464, 344, 75, 25), wizard->FinishButton()->geometry());
+    EXPECT_FALSE(wizard->FinishButton()->icon().isNull());
+    EXPECT_EQ(QStringLiteral("mailto"), wizard->MailLink()->Target().scheme());
+    EXPECT_EQ(QStringLiteral("[Tolvex] "),
+              QUrlQuery(wizard->MailLink()->Target()).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded));
+    EXPECT_EQ(QStringLiteral("https"), wizard->SiteLink()->Target().scheme());
+    EXPECT_TRUE(wizard->MailLink()->font().italic());
+}
+
+// "&Zakończ" writes Start=1 beside the other keys, and the normal start follows, once.
+TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
+    const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\nPort=8080\r\n");
+    Open(config);
+    wizard_->FinishButton()->click();
+
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=8080\r\n", TempFolder::Read(config));
+    EXPECT_EQ(1, startsAfterClose_);
+    EXPECT_TRUE(Gone());
+}
+
+TEST_F(WelcomeWizardTest, FinishCreatesAMissingConfiguration) {
+    Open(folder_ / "conf/config.conf");
+    wizard_->FinishButton()->click();
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\n", TempFolder::Read(folder_ / "conf/config.conf"));
+    EXPECT_EQ(1, startsAfterClose_);
+}
+
+// A configuration that cannot be written: the error box, the window stays; closing it still
+// starts the program and writes nothing.
+TEST_F(WelcomeWizardTest, WriteFailureKeepsTheWindowAndClosingStillStarts) {
+    const std::string config = folder_ / "missing/config.conf";
+    Open(config);
+    wizard_->FinishButton()->click();
+
+    const auto box = testing::AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), box->Title);
+    EXPECT_EQ(QString::fromStdString("Unable to write to " + config), box->Text);
+    EXPECT_EQ(QMessageBox::Critical, box->Icon);
+    ASSERT_FALSE(wizard_.isNull());
+    EXPECT_TRUE(wizard_->isVisible());
+    EXPECT_EQ(0, startsAfterClose_);
+
+    wizard_->close();
+    EXPECT_EQ(1, startsAfterClose_);
+    EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_TRUE(Gone());
+}
+
+TEST_F(WelcomeWizardTest, ClosingWithoutFinishStartsOnceAndWritesNothing) {
+    const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\n");
+    Open(config);
+    wizard_->close();
+    EXPECT_EQ(1, startsAfterClose_);
+    EXPECT_EQ("[Tolvex]\r\nStart=0\r\n", TempFolder::Read(config));
+    EXPECT_TRUE(Gone());
+}
+
+}  // namespace
+}  // namespace tolvex::ui
