@@ -37,13 +37,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), devicePixelRatioF()));
+        const qreal ratio = devicePixelRatioF();
+        painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), ratio));
+        const QRect iconRect(10, (height() - 3 - 24) / 2, 24, 24);
+        painter.drawPixmap(iconRect, ArtworkPixmap(QStringLiteral("menu/connections.svg"), iconRect.size(), ratio));
         QFont font = painter.font();
         font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.15);
+        font.setPointSizeF(font.pointSizeF() * 1.1);
         painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(rect().adjusted(52, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, Text());
+        painter.setPen(QColor(0x1a, 0x3d, 0x6e));
+        painter.drawText(rect().adjusted(44, 0, -8, -3), Qt::AlignVCenter | Qt::AlignLeft, Text());
     }
 };
 
@@ -96,7 +99,10 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     table_->verticalHeader()->setDefaultSectionSize(16);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = {90, 100, 501, 90};
+    // The widths of the original 8-point font; a date and time in today's larger desktop font
+    // needs a little more room or it is cut short; "Operacja" gives it up.
+    const int timeWidth = std::max(100, table_->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + 14);
+    const int widths[] = {90, timeWidth, 501 - (timeWidth - 100), 90};
     for (int column = 0; column < HistoryModel::kColumnCount; ++column) {
         table_->setColumnWidth(column, widths[column]);
     }

@@ -38,17 +38,6 @@ QLabel* GreyHeading(const QString& text, QWidget* parent) {
 
 QUrl At(const char* base, const char* path) { return QUrl(QString::fromLatin1(base) + QString::fromLatin1(path)); }
 
-// A link with its description after it: "faq.example.org - Najczęściej zadawane pytania".
-QWidget* LinkRow(LinkLabel* link, const QString& description, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 0, 0);
-    layout->addWidget(link);
-    layout->addWidget(new QLabel(description, row));
-    layout->addStretch();
-    return row;
-}
-
 }  // namespace
 
 InformationWindow::InformationWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -198,9 +187,11 @@ QWidget* InformationWindow::BuildUpdateTab() {
 QWidget* InformationWindow::BuildHelpTab() {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("helpTab"));
-    const auto link = [tab](const char* name, const QString& caption, const QUrl& target) {
-        auto* label = new LinkLabel(caption, target, tab);
+    // A link with its description after it: "faq.example.org - Najczęściej zadawane pytania".
+    const auto link = [tab](const char* name, const QString& caption, const QUrl& target, const QString& description) {
+        auto* label = new LinkLabel(caption, target, tab, description);
         label->setObjectName(QString::fromLatin1(name));
+        label->setContentsMargins(12, 0, 0, 0);
         return label;
     };
     const QString faq = QString::fromLatin1(kFaqSite);
@@ -212,16 +203,12 @@ QWidget* InformationWindow::BuildHelpTab() {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(GreyHeading(QStringLiteral("Rozwiązanie Twojego problemu na łamach:"), tab));
-    column->addWidget(LinkRow(link("faqLink", faq.section("//", 1), QUrl(faq + "/")),
-                              QStringLiteral("- Najczęściej zadawane pytania"), tab));
-    column->addWidget(LinkRow(link("forumLink", forum.section("//", 1), QUrl(forum + "/")),
-                              QStringLiteral("- Centrum pomocy"), tab));
+    column->addWidget(link("faqLink", faq.section("//", 1), QUrl(faq + "/"), QStringLiteral("- Najczęściej zadawane pytania")));
+    column->addWidget(link("forumLink", forum.section("//", 1), QUrl(forum + "/"), QStringLiteral("- Centrum pomocy")));
     column->addSpacing(6);
     column->addWidget(GreyHeading(QStringLiteral("Kontakt:"), tab));
-    column->addWidget(LinkRow(link("supportMailLink", support, MailTo(support, subject)),
-                              QStringLiteral("- Pomoc techniczna"), tab));
-    column->addWidget(LinkRow(link("relationsMailLink", relations, MailTo(relations, subject)),
-                              QStringLiteral("- Relacje publiczne"), tab));
+    column->addWidget(link("supportMailLink", support, MailTo(support, subject), QStringLiteral("- Pomoc techniczna")));
+    column->addWidget(link("relationsMailLink", relations, MailTo(relations, subject), QStringLiteral("- Relacje publiczne")));
     column->addSpacing(6);
     column->addWidget(GreyHeading(QStringLiteral("Autorzy:"), tab));
     auto* authors = new QLabel(QStringLiteral("Zespół projektu Tolvex Mirrowind"), tab);

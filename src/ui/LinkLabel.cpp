@@ -5,11 +5,16 @@
 
 namespace tolvex::ui {
 
-LinkLabel::LinkLabel(const QString& caption, const QUrl& target, QWidget* parent)
+LinkLabel::LinkLabel(const QString& caption, const QUrl& target, QWidget* parent, const QString& trailing)
     : QLabel(parent), target_(target) {
     setTextFormat(Qt::RichText);
-    setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
-                .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped()));
+    QString text = QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
+                       .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped());
+    if (!trailing.isEmpty()) {
+        text += QLatin1Char(' ') + trailing.toHtmlEscaped();
+        setWordWrap(true);
+    }
+    setText(text);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(caption);

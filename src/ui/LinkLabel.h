@@ -11,7 +11,9 @@ namespace tolvex::ui {
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
-    LinkLabel(const QString& caption, const QUrl& target, QWidget* parent = nullptr);
+    // trailing: plain text after the link ("- Centrum pomocy"), wrapped with it when long.
+    LinkLabel(const QString& caption, const QUrl& target, QWidget* parent = nullptr,
+              const QString& trailing = QString());
     const QUrl& Target() const { return target_; }
 
 private:

@@ -155,7 +155,7 @@ TEST_F(HistoryWindowTest, OnlyTheOperationColumnFollowsTheWidth) {
     const int before[] = {Table()->columnWidth(0), Table()->columnWidth(1), Table()->columnWidth(2),
                           Table()->columnWidth(3)};
     EXPECT_EQ(before[0], 90);
-    EXPECT_EQ(before[2], 501);
+    EXPECT_EQ(before[1] + before[2], 601);
     window_->resize(window_->width() + 120, window_->height());
     ASSERT_TRUE(SpinUntil([&] { return Table()->columnWidth(2) == before[2] + 120; }, 2000));
     window_->resize(window_->width() - 200, window_->height());
