@@ -2,7 +2,9 @@
 # The engine beside nginx on the same two files, one request per connection:
 #   1 KiB file: requests per second with wrk (header "Connection: close");
 #   1 GiB file: throughput with curl.
-# Both servers log every request. Usage: bench/engine.sh [SECONDS] (10 by default).
+# Both servers log every request; wrk's read errors are counted too (a server that closes
+# without saying so, or resets, makes wrk count one per response).
+# Usage: bench/engine.sh [SECONDS] (10 by default). BUILD_DIR picks the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
@@ -11,9 +13,10 @@ connections=${CONNECTIONS:-50}
 . scripts/packages.sh
 ensure_packages nginx-light wrk curl
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
+build=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_TESTING=OFF \
   -DTOLVEX_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target engine_bench_server >/dev/null 2>&1
+cmake --build "$build" -j2 --target engine_bench_server >/dev/null 2>&1
 
 work=$(mktemp -d /tmp/tolvex-bench.XXXXXX)
 pids=()
@@ -54,7 +57,7 @@ CONF
 
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
 pids+=($!)
-build-bench/bench/engine_bench_server "$engine_port" "$work/www" --log "$work/engine-access.log" >/dev/null &
+"$build/bench/engine_bench_server" "$engine_port" "$work/www" --log "$work/engine-access.log" >/dev/null &
 pids+=($!)
 for port in $engine_port $nginx_port; do
   for _ in $(seq 50); do
@@ -70,6 +73,9 @@ rps() {
     echo "$out" >&2
     exit 1
   fi
+  # "Socket errors: connect A, read B, write C, timeout D" appears only when there were any.
+  read_errors=$(awk '/Socket errors/ {gsub(",", ""); print $6}' <<<"$out")
+  echo "${read_errors:-0}" >"$work/read-errors-$1"
   awk '/Requests\/sec/ {print $2}' <<<"$out"
 }
 throughput() {  # best of three, MB/s
@@ -89,5 +95,7 @@ nginx_mbps=$(throughput $nginx_port)
 printf '%-28s %14s %14s %8s\n' "" "engine" "nginx" "ratio"
 printf '%-28s %14s %14s %8s\n' "1 KiB file, requests/s" "$engine_rps" "$nginx_rps" \
   "$(awk -v a="$engine_rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", a / b}')"
+printf '%-28s %14s %14s\n' "1 KiB file, wrk read errors" "$(cat "$work/read-errors-$engine_port")" \
+  "$(cat "$work/read-errors-$nginx_port")"
 printf '%-28s %14s %14s %8s\n' "1 GiB file, MB/s (curl)" "$engine_mbps" "$nginx_mbps" \
   "$(awk -v a="$engine_mbps" -v b="$nginx_mbps" 'BEGIN {printf "%.2f", a / b}')"

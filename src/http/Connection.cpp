@@ -344,6 +344,18 @@ int Connection::WaitLimit(int timeoutMs) const {
 }
 
 void Connection::CloseLingering(bool inputPending, int quietMs, int totalMs) {
+    if (!Socket.SocketOpen) {
+        return;
+    }
+    inputPending = inputPending || !InputBuffer.Empty();
+    InputBuffer.Clear();
+    char scratch[16384];
+    // The usual case costs one call: the client sent nothing after its request (or has
+    // closed), and a close with nothing unread sends its end after the response.
+    if (!inputPending && platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true) <= 0) {
+        Disconnect();
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(socketLock_);
         if (!Socket.SocketOpen) {
@@ -351,10 +363,7 @@ void Connection::CloseLingering(bool inputPending, int quietMs, int totalMs) {
         }
         platform::SocketShutdownSending(Socket.SocketId);
     }
-    inputPending = inputPending || !InputBuffer.Empty();
-    InputBuffer.Clear();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
-    char scratch[16384];
     for (;;) {
         ssize_t n = platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true);
         if (n == 0 || (n < 0 && n != -platform::kSocketWouldBlock)) {
@@ -365,11 +374,7 @@ void Connection::CloseLingering(bool inputPending, int quietMs, int totalMs) {
             break;
         }
         if (n > 0) {
-            inputPending = true;
             continue;
-        }
-        if (!inputPending) {
-            break;  // nothing was sent after the request: the close cannot reset anything
         }
         int waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), quietMs));
         if (platform::SocketWaitReadable(Socket.SocketId, waitMs) <= 0) {

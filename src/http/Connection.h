@@ -86,7 +86,8 @@ public:
     // client gets every byte and then the end), then input is read and dropped until the
     // client closes, stays silent for quietMs, or totalMs have passed, so that no unread input
     // turns the close into a reset. inputPending: the client is known to send more (a body
-    // that was not read); otherwise the wait happens only when more input is already there.
+    // that was not read); otherwise all this happens only when more input is already there,
+    // and a close with nothing unread is a plain close.
     void CloseLingering(bool inputPending, int quietMs, int totalMs);
     // Wakes this connection's thread from any wait; the thread then finds its peer gone.
     void DisconnectFromOtherThread();
