@@ -274,12 +274,36 @@ OpenedEntry OpenAt(int folderFd, const char* path) {
     return Examine(std::move(fd), false);
 }
 
+// Most paths hold no symbolic link at all: opened with links refused, where the entry is
+// follows from the path as text, and nobody need ask the system later. A path through a link
+// (or a system without openat2) is opened again the usual way.
+OpenedEntry OpenKnownAt(int folderFd, const char* path, std::string knownPath) {
+    open_how how{};
+    how.flags = kEntryOpenFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    UniqueFd fd(static_cast<int>(::syscall(SYS_openat2, folderFd, path, &how, sizeof how)));
+    if (fd.IsValid()) {
+        OpenedEntry entry = Examine(std::move(fd), false);
+        if (entry.What != OpenedEntry::Kind::Nothing) {
+            entry.KnownPath = std::move(knownPath);
+        }
+        return entry;
+    }
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+        return OpenedEntry();
+    }
+    return OpenAt(folderFd, path);
+}
+
 }  // namespace
 
 OpenedEntry OpenEntry(std::string_view diskPath) {
     const auto path = SystemPath(diskPath);
     if (!path || path->empty()) {
         return OpenedEntry();
+    }
+    if (path->front() == '/') {
+        return OpenKnownAt(AT_FDCWD, path->c_str(), LexicallyNormal(*path));
     }
     return OpenAt(AT_FDCWD, path->c_str());
 }
@@ -289,12 +313,24 @@ OpenedEntry OpenEntryAt(const OpenedEntry& folder, std::string_view name) {
         name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
         return OpenedEntry();
     }
-    return OpenAt(folder.Fd.Get(), std::string(name).c_str());
+    const std::string nativeName(name);
+    if (!folder.KnownPath.empty()) {
+        std::string known = folder.KnownPath;
+        if (known != "/") {
+            known.push_back('/');
+        }
+        known.append(nativeName);
+        return OpenKnownAt(folder.Fd.Get(), nativeName.c_str(), std::move(known));
+    }
+    return OpenAt(folder.Fd.Get(), nativeName.c_str());
 }
 
 std::optional<std::string> OpenedNativePath(const OpenedEntry& entry) {
     if (!entry.Fd.IsValid()) {
         return std::nullopt;
+    }
+    if (!entry.KnownPath.empty()) {
+        return entry.KnownPath;
     }
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", entry.Fd.Get());

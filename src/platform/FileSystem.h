@@ -88,6 +88,9 @@ struct OpenedEntry {
     std::uint64_t Inode = 0;
     std::int64_t ModifiedNs = 0;  // the folder's own times, for telling a changed folder
     std::int64_t ChangedNs = 0;
+    // Where it is, when that followed from the path itself (no symbolic link on the way);
+    // empty otherwise.
+    std::string KnownPath;
 
     bool IsFile() const { return What == Kind::File; }
     bool IsFolder() const { return What == Kind::Folder; }
