@@ -151,12 +151,12 @@ QWidget* InformationWindow::BuildUpdateTab() {
     newVersion_ = new QLabel(tab);
     newVersion_->setObjectName(QStringLiteral("newVersionLabel"));
     newVersion_->setTextFormat(Qt::PlainText);
-    newVersion_->setAccessibleName(QStringLiteral("Nowa wersja:"));
+    newVersion_->setAccessibleDescription(QStringLiteral("Nowa wersja:"));
     runningVersionCaption_ = new QLabel(QStringLiteral("Wersja używana:"), tab);
     runningVersionCaption_->setObjectName(QStringLiteral("runningVersionCaption"));
     runningVersion_ = new QLabel(tab);
     runningVersion_->setObjectName(QStringLiteral("runningVersionLabel"));
-    runningVersion_->setAccessibleName(QStringLiteral("Wersja używana:"));
+    runningVersion_->setAccessibleDescription(QStringLiteral("Wersja używana:"));
     news_ = new QTextEdit(tab);
     news_->setObjectName(QStringLiteral("newsText"));
     news_->setReadOnly(true);
