@@ -9,7 +9,9 @@
 # For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
 # the kernel's high-water mark).
 # Usage: bench/limits.sh [1|2|3 ...] (all by default). BUILD_DIR picks the build folder;
-# SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare).
+# SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare);
+# PEER=nginx runs the same against nginx (its defaults: client_header_timeout 60 s,
+# client_max_body_size 1m), counting the threads, descriptors and RSS of all its processes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -19,6 +21,8 @@ scenarios=("$@")
 
 . scripts/packages.sh
 ensure_packages python3 curl
+peer=${PEER:-}
+[ -z "$peer" ] || ensure_packages nginx-light
 
 server=${SERVER:-}
 if [ -z "$server" ]; then
@@ -45,7 +49,31 @@ clients=bench/limits/clients.py
 ulimit -n "$(ulimit -Hn)"
 
 start_server() {  # descriptor limit
-  (ulimit -n "$1"; exec "$server" "$port" "$work/www") >/dev/null &
+  if [ "$peer" = nginx ]; then
+    chmod 755 "$work" "$work/www"
+    chmod 644 "$work/www/1k.bin"
+    mkdir -p "$work/nginx"
+    cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes auto;
+worker_rlimit_nofile $1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections $(( $1 < 4096 ? $1 : 4096 )); }
+http {
+  access_log off;
+  sendfile on;
+  keepalive_timeout 0;
+  types { application/octet-stream bin; }
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+  }
+}
+CONF
+    (ulimit -n "$1"; exec nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;') 2>/dev/null &
+  else
+    (ulimit -n "$1"; exec "$server" "$port" "$work/www") >/dev/null &
+  fi
   server_pid=$!
   for _ in $(seq 50); do
     curl -sf -o /dev/null "http://127.0.0.1:$port/1k.bin" && break
@@ -53,13 +81,18 @@ start_server() {  # descriptor limit
   done
   : >"$work/peak"
   (
-    threads=0 fds=0
+    threads=0 fds=0 rss=0
     while kill -0 "$server_pid" 2>/dev/null; do
-      t=$(awk '/^Threads:/ {print $2}' "/proc/$server_pid/status" 2>/dev/null || echo 0)
-      f=$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)
-      [ "${t:-0}" -gt "$threads" ] && threads=$t
+      t=0 f=0 r=0
+      for pid in $server_pid $(pgrep -P "$server_pid" || true); do
+        t=$((t + $(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+        f=$((f + $(ls "/proc/$pid/fd" 2>/dev/null | wc -l)))
+        r=$((r + $(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+      done
+      [ "$t" -gt "$threads" ] && threads=$t
       [ "$f" -gt "$fds" ] && fds=$f
-      echo "$threads $fds" >"$work/peak"
+      [ "$r" -gt "$rss" ] && rss=$r
+      echo "$threads $fds $rss" >"$work/peak"
       sleep 0.2
     done
   ) &
@@ -67,9 +100,12 @@ start_server() {  # descriptor limit
 }
 
 stop_server() {
-  local rss
+  local rss sampled
   rss=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
-  read -r threads fds <"$work/peak"
+  read -r threads fds sampled <"$work/peak"
+  if [ "$peer" = nginx ]; then  # several processes: the largest sampled sum
+    rss=$(awk -v k="$sampled" 'BEGIN {printf "%.1f", k / 1024}')
+  fi
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
   kill "$sampler_pid" 2>/dev/null || true
