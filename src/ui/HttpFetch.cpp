@@ -6,6 +6,9 @@ namespace tolvex::ui {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// A version text and a page of news are a few hundred bytes; a server sending without end
+// must not take the program's memory with it.
+constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 
 struct Answer {
     int Status = 0;  // 0: no status line (a bare body)
@@ -62,7 +65,12 @@ void HttpFetch::Open(const QUrl& url) {
     connected_ = false;
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::connected, this, &HttpFetch::OnConnected);
-    connect(socket_, &QTcpSocket::readyRead, this, [this] { received_ += socket_->readAll(); });
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        received_ += socket_->readAll();
+        if (received_.size() > kMaxAnswerBytes) {
+            Fail();
+        }
+    });
     connect(socket_, &QTcpSocket::disconnected, this, &HttpFetch::OnClosed);
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // The server closing the connection is how a body ends; the disconnected signal follows.

@@ -12,7 +12,7 @@ namespace tolvex::ui {
 // One HTTP/1.0 GET on a connection of its own: the body is everything after the header lines
 // until the server closes the connection. The status is not looked at, except that 300, 301
 // and 302 are first followed to their Location (at most ten times). No time limit: it lasts
-// until the server closes or Cancel is called.
+// until the server closes or Cancel is called; an answer of more than 4 MiB fails.
 class HttpFetch : public QObject {
     Q_OBJECT
 public:

@@ -137,6 +137,17 @@ TEST(UpdateCheckTest, NoServerFails) {
     EXPECT_EQ(outcome.Events, QStringList{"failed"});
 }
 
+TEST(UpdateCheckTest, AnEndlessAnswerFails) {
+    FakeHttpServer server;
+    server.Answer(kVersion, FakeHttpServer::Ok(QByteArray(5 * 1024 * 1024, 'x')));
+    testing::ScopedEnv url("TOLVEX_UPDATE_URL", server.Base().constData());
+    UpdateCheck check;
+    Outcome outcome(check);
+    check.Start();
+    ASSERT_TRUE(SpinUntil([&] { return outcome.Ended(); }));
+    EXPECT_EQ(outcome.Events, (QStringList{"connected", "disconnected", "failed"}));
+}
+
 TEST(UpdateCheckTest, CancelInTheMiddleEndsTheCheck) {
     for (const char* stage : {"version", "news"}) {
         SCOPED_TRACE(stage);
