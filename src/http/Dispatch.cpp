@@ -149,12 +149,18 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     return BodyOutcome::Read;
 }
 
+// The engine's own page of a status: a line naming it.
+std::string StatusPage(const Response& response) {
+    return "<HTML><BODY><B>" + std::to_string(response.StatusCode) + " " + response.StatusText +
+           "</B></BODY></HTML>\r\n";
+}
+
 // The engine's own short answer (411, 503), without the request handler.
 void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
     Response response(&connection);
     response.ServerSoftware = IsBlankLine(dispatch.ServerSoftware) ? DefaultServerSoftware : dispatch.ServerSoftware;
     response.SetStatus(status);
-    response.BodyText = "<HTML><BODY><B>" + std::to_string(status) + " " + response.StatusText + "</B></BODY></HTML>\r\n";
+    response.BodyText = StatusPage(response);
     BufferedWriteScope buffered(connection);
     response.SendHeader();
     response.SendBody();
@@ -223,18 +229,13 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
 
     try {
         dispatch.OnRequest(thread, request, response);
-    } catch (const std::exception& error) {
+    } catch (...) {
         if (response.HeaderSent) {
             throw;  // the client has a status line already: only the end of the connection is left
         }
+        // The error's text names disk paths and our insides: it is not for the client.
         response.SetStatus(500);
-        response.BodyText = error.what();
-    } catch (...) {
-        if (response.HeaderSent) {
-            throw;
-        }
-        response.SetStatus(500);
-        response.BodyText = response.StatusText;
+        response.BodyText = StatusPage(response);
     }
 
     bool hasBody = !response.BodyText.empty() || response.BodyStream;

@@ -44,7 +44,8 @@ struct Dispatch : RequestLimits {
 inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 
 // One request on the thread's connection: read, answer, close. The connection is closed on
-// every path; errors before the handler leave without a byte written, an error after the
+// every path; errors before the handler leave without a byte written, an error of the handler
+// gives 500 with the engine's page of it (never the error's text), and an error after the
 // status line and headers went out ends the connection without another byte. A body is read
 // for POST only: a chunked one gets 411, and one for which the bodies in memory leave no room
 // in time gets 503.

@@ -147,18 +147,19 @@ TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
                   "<html>401</html>");
 }
 
-TEST_F(HTTPServerTest, HandlerErrorBecomes500WithItsMessage) {
+TEST_F(HTTPServerTest, HandlerErrorBecomes500WithoutItsMessage) {
     Start([](ConnectionThread& thread, Request& request, Response& response) {
         if (request.RequestPath == "/missing") {
             ServeFile(thread, response, "/nonexistent/tolvex/plik.txt");
         }
         throw std::runtime_error("Something broke.");
     });
-    EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n"),
-              Head("500 Internal Server Error", "text/html", 16) + "Something broke.");
-    std::string message = "Cannot open file /nonexistent/tolvex/plik.txt";
+    const std::string page = "<HTML><BODY><B>500 Internal Server Error</B></BODY></HTML>\r\n";
+    const std::int64_t length = static_cast<std::int64_t>(page.size());
+    EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n"), Head("500 Internal Server Error", "text/html", length) + page);
+    // Not even the path of a file that could not be opened.
     EXPECT_EQ(Exchange("GET /missing HTTP/1.0\r\n\r\n"),
-              Head("500 Internal Server Error", "text/html", static_cast<std::int64_t>(message.size())) + message);
+              Head("500 Internal Server Error", "text/html", length) + page);
 }
 
 TEST_F(HTTPServerTest, HandlerThatSetsNothingGivesHeadersOnly) {

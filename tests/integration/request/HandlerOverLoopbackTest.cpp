@@ -165,8 +165,9 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
 
 TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
     app_.Remove("app/htdocs/header.html");
-    const std::string message = "Cannot open file " + app_.App() + "\\htdocs\\header.html";
-    EXPECT_EQ(Get("/muzyka/"), Head("500 Internal Server Error", "text/html", message.size()) + message);
+    // The error names a disk path: the client gets the status alone.
+    const std::string page = "<HTML><BODY><B>500 Internal Server Error</B></BODY></HTML>\r\n";
+    EXPECT_EQ(Get("/muzyka/"), Head("500 Internal Server Error", "text/html", page.size()) + page);
     EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9) + "main file");
 }
 
