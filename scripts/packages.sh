@@ -7,7 +7,7 @@ TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium stunnel4 openssl"
 TEST_PACKAGES="$TEST_PACKAGES $PACKAGE_PACKAGES lintian desktop-file-utils appstream man-db systemd"
 # The real-desktop tests: a virtual X server, a tray, the accessibility bus with its Python
 # binding, pictures of the screen.
-TEST_PACKAGES="$TEST_PACKAGES xvfb trayer xdotool dbus-daemon at-spi2-core python3-pyatspi imagemagick"
+TEST_PACKAGES="$TEST_PACKAGES xvfb trayer xdotool dbus-daemon at-spi2-core python3-pyatspi imagemagick x11-utils"
 
 # ensure_packages PKG...: installs the packages that are missing; apt-get update only when
 # something must be installed.

@@ -36,8 +36,10 @@ void TrayIcon::Add() {
     icon_->setObjectName(QStringLiteral("trayIcon"));
     icon_->setToolTip(FromCoreText(app::ApplicationTitle()));
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A double click, a middle click or the wheel do nothing.
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
+        // Every release of the left or the right button opens the menu, so the second click of
+        // a quick pair (which Qt reports as a double click) opens it too; a middle click does not.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
+            reason == QSystemTrayIcon::DoubleClick) {
             menu_.OpenAt(QCursor::pos());
         }
     });

@@ -75,7 +75,8 @@ WelcomeWizard::WelcomeWizard(std::string configPath, std::function<void()> close
         page);
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setWordWrap(true);
-    hint->setGeometry(64, 272, 417, 33);
+    // Two lines in the original's font; three in most Linux fonts, which the room below holds.
+    hint->setGeometry(64, 272, 417, 46);
 
     finishButton_ = new QPushButton(QStringLiteral("&Zakończ"), this);
     finishButton_->setObjectName(QStringLiteral("finishButton"));
