@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -204,6 +206,29 @@ TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /get HTTP/1.0\r\n\r\n"), "/get"));
     gate_.Open();
     EXPECT_TRUE(Answered(holder.ReceiveAll(), "/wait"));
+}
+
+TEST(ConnectionCap, HalfOfWhatTheDescriptorLimitLeavesUnlessSet) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 20000) {
+        GTEST_SKIP() << "the hard descriptor limit is too low to try";
+    }
+    struct Case {
+        rlim_t descriptors;
+        std::size_t cap;
+    };
+    const Case cases[] = {{1024, 480}, {4096, 2016}, {20000, 4096}};
+    Server server;
+    for (const Case& c : cases) {
+        rlimit limit = saved;
+        limit.rlim_cur = c.descriptors;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        EXPECT_EQ(server.ConnectionCap(), c.cap) << c.descriptors;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    server.MaxConnections = 7;
+    EXPECT_EQ(server.ConnectionCap(), 7u);
 }
 
 }  // namespace
