@@ -75,7 +75,7 @@ WelcomeWizard::WelcomeWizard(std::string configPath, std::function<void()> close
         page);
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setWordWrap(true);
-    // Two lines in the original's font; three in most Linux fonts, which the room below holds.
+    // Three lines in most Linux fonts; the room between the picture and the button holds them.
     hint->setGeometry(64, 272, 417, 46);
 
     finishButton_ = new QPushButton(QStringLiteral("&Zakończ"), this);
