@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -284,6 +285,22 @@ TEST_F(RequestHandlerTest, ConfAndLogsAreNeverServedWhateverLeadsThere) {
         EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html")) << path << " sent " << o.SentFile;
     }
     EXPECT_EQ(Run("/wszystko/secret.txt").SentFile, Native("secret.txt"));
+}
+
+TEST_F(RequestHandlerTest, AnIndexDocumentThatCannotBeServedGivesWayToTheListing) {
+    // leading into conf, or a FIFO that would never end: neither is an index document
+    std::filesystem::create_symlink(app_.Path("app/conf/httpd.addr.conf"), app_.Path("muzyka/rock/index.html"));
+    ASSERT_EQ(::mkfifo(app_.Path("muzyka/rock/index.htm").c_str(), 0644), 0);
+    Outcome o = Run("/muzyka/rock/");
+    EXPECT_EQ(o.Status, 200);
+    EXPECT_EQ(o.SentFile, "");
+    EXPECT_NE(o.BodyText.find("a.mp3"), std::string::npos);
+    EXPECT_EQ(o.BodyText.find("SECRET"), std::string::npos);
+    app_.Write("muzyka/rock/index.txt", "index");
+    EXPECT_EQ(Run("/muzyka/rock/").SentFile, Native("muzyka/rock/index.txt"));
+    // named directly, both are not found
+    EXPECT_EQ(Run("/muzyka/rock/index.html").Status, 404);
+    EXPECT_EQ(Run("/muzyka/rock/index.htm").Status, 404);
 }
 
 TEST_F(RequestHandlerTest, ListingIsHtmlInTheBody) {
