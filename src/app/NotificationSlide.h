@@ -20,8 +20,8 @@ public:
 
     // The window is shown: the timer runs.
     void Show() { timerOn_ = true; }
-    // One timer tick (none while the timer is off), three steps in this order: arrive or move in, count the rest, move out
-    // or finish.
+    // One timer tick (none while the timer is off), three steps in this order: arrive or move
+    // in, count the rest, move out or finish.
     void Tick();
     // The close picture: slide out from wherever it is, also in the middle of sliding in.
     void CloseClicked();

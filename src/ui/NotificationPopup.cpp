@@ -63,7 +63,8 @@ NotificationPopup::NotificationPopup(QRect area, std::unique_ptr<TickSource> tic
     : QWidget(nullptr), area_(area.isEmpty() ? PrimaryScreenArea() : area), ticks_(std::move(ticks)) {
     setObjectName(QStringLiteral("notificationPopup"));
     setWindowTitle(FromCoreText(app::ApplicationTitle()));
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // Placed exactly where the slide puts it, above everything, whatever the window
         // manager's rules for new windows (also with none at all).

@@ -1,10 +1,12 @@
 #include "ui/TrayIcon.h"
 
 #include <QCursor>
+#include <QMenu>
 
 #include "app/AppTexts.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
+#include "ui/DesktopNotification.h"
 #include "ui/StatusWindow.h"
 #include "ui/TrayMenu.h"
 
@@ -35,16 +37,28 @@ void TrayIcon::Add() {
     icon_ = std::make_unique<QSystemTrayIcon>(running_ ? RunningIcon() : StoppedIcon());
     icon_->setObjectName(QStringLiteral("trayIcon"));
     icon_->setToolTip(FromCoreText(app::ApplicationTitle()));
-    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // Every release of the left or the right button opens the menu, so the second click of
-        // a quick pair (which Qt reports as a double click) opens it too; a middle click does not.
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
-            reason == QSystemTrayIcon::DoubleClick) {
-            menu_.OpenAt(QCursor::pos());
-        }
-    });
+    // On Wayland a window cannot place a menu of its own beside the icon: the tray draws the
+    // menu itself (right click), and asks for it just before it shows it.
+    trayDrawsMenu_ = PopupsCannotPlaceThemselves();
+    if (trayDrawsMenu_) {
+        icon_->setContextMenu(menu_.Menu());
+        connect(menu_.Menu(), &QMenu::aboutToShow, this, [this] { menu_.PrepareToOpen(); });
+    }
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
     icon_->show();
     trayCheck_.start(fallbackDelay_);
+}
+
+void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+    // Every release of the left or the right button opens the menu, so the second click of a
+    // quick pair (which Qt reports as a double click) opens it too; a middle click does not.
+    if (reason == QSystemTrayIcon::Context && trayDrawsMenu_) {
+        return;
+    }
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
+        reason == QSystemTrayIcon::DoubleClick) {
+        menu_.OpenAt(QCursor::pos());
+    }
 }
 
 void TrayIcon::ShowState(bool running, const QString& stateText) {

@@ -37,6 +37,7 @@ public:
     static QIcon StoppedIcon();
 
 private:
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
     void CheckForTray();
 
     TrayMenu& menu_;
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<StatusWindow> fallback_;
     QTimer trayCheck_;
     bool running_ = false;
+    bool trayDrawsMenu_ = false;
     QString stateText_;
 };
 

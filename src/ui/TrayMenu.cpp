@@ -105,7 +105,8 @@ QAction* TrayMenu::AddItem(const QString& caption, const char* objectName, const
 void TrayMenu::ShowState(app::ServerState state) {
     const bool stopped = state == app::ServerState::Stopped;
     startStopAction_->setText(QString::fromLatin1(app::StartStopCaption(state)));
-    startStopAction_->setIcon(ArtworkIcon(stopped ? QStringLiteral("menu/start.svg") : QStringLiteral("menu/stop.svg")));
+    startStopAction_->setIcon(
+        ArtworkIcon(stopped ? QStringLiteral("menu/start.svg") : QStringLiteral("menu/stop.svg")));
     restartAction_->setEnabled(core_.RestartEnabled());
 }
 

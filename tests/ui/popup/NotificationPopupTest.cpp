@@ -193,7 +193,8 @@ TEST(DesktopNotificationTest, NotifyCallCarriesTheTextAndTheTime) {
         int Expire;
     };
     for (const Case c : {Case{2, 4500}, Case{0, 0}, Case{-3, 0}, Case{2147483647, 2147483647}}) {
-        const QDBusMessage message = DesktopNotificationMessage(QStringLiteral("Serwer został zatrzymany!"), c.Seconds);
+        const QDBusMessage message =
+            DesktopNotificationMessage(QStringLiteral("Serwer został zatrzymany!"), c.Seconds);
         EXPECT_EQ(QStringLiteral("org.freedesktop.Notifications"), message.service());
         EXPECT_EQ(QStringLiteral("Notify"), message.member());
         const QList<QVariant> arguments = message.arguments();
