@@ -23,7 +23,7 @@ class NoIPClient;
 class AppCore {
 public:
     struct Setup {
-        std::string AppFolder;      // Windows-1250 DiskPath, no trailing separator
+        std::string AppFolder;      // DiskPath (UTF-8), no trailing separator
         std::string RuntimeFolder;  // native folder of the single-instance lock
         bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
     };

@@ -8,7 +8,7 @@
 #include "app/AppTexts.h"
 #include "main/DesktopRunner.h"
 #include "main/HeadlessRunner.h"
-#include "platform/CodePage.h"
+#include "platform/DisplayProbe.h"
 #include "platform/InstanceLock.h"
 
 namespace tolvex::program {
@@ -23,21 +23,38 @@ bool IsSet(const char* name) {
 
 bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 
-int RunProgram(const ProgramOptions& options) {
-    if (!options.Headless && !HasDisplay()) {
+namespace {
+
+// A display the desktop can run on; says on stderr why not when there is none.
+bool DesktopDisplayReady() {
+    if (!HasDisplay()) {
         std::fputs("tolvex-mirrowind: brak ekranu (nie ustawiono DISPLAY ani WAYLAND_DISPLAY), "
                    "program działa bez okien, jak z opcją --headless.\n",
                    stderr);
+        return false;
     }
+    if (!IsSet("WAYLAND_DISPLAY") && !platform::LocalX11DisplayAnswers(std::getenv("DISPLAY"))) {
+        std::fprintf(stderr,
+                     "tolvex-mirrowind: ekran %s nie odpowiada, program działa bez okien, "
+                     "jak z opcją --headless.\n",
+                     std::getenv("DISPLAY"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options) {
     try {
         const std::string runtimeFolder = platform::InstanceLock::DefaultRuntimeFolder();
-        if (options.Headless || !HasDisplay()) {
+        if (options.Headless || !DesktopDisplayReady()) {
             return RunHeadless(options, runtimeFolder);
         }
         return RunDesktop(options, runtimeFolder);
     } catch (const std::exception& error) {
         // An error escaping the start or the close: shown like an error box, and the program ends.
-        std::fprintf(stderr, "%s: %s\n", app::ApplicationTitle().c_str(), platform::Cp1250ToUtf8(error.what()).c_str());
+        std::fprintf(stderr, "%s: %s\n", app::ApplicationTitle().c_str(), error.what());
         return 1;
     }
 }

@@ -113,11 +113,11 @@ TEST(CodePage, AsciiAndNulPassUnchanged) {
 }
 
 TEST(CodePage, ValidUtf8IsToldFromEverythingElse) {
-    for (const std::string text : std::initializer_list<std::string>{"", "abc", "żółw", "Привет", "日本", "caf\xC3\xA9", "\xF0\x9F\x90\xA2", "Ä…x",
+    for (const std::string& text : std::initializer_list<std::string>{"", "abc", "żółw", "Привет", "日本", "caf\xC3\xA9", "\xF0\x9F\x90\xA2", "Ä…x",
                                    std::string("a\0b", 3)}) {
         EXPECT_TRUE(IsValidUtf8(text)) << text;
     }
-    for (const std::string text : std::initializer_list<std::string>{"\xB9", "\xC4", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+    for (const std::string& text : std::initializer_list<std::string>{"\xB9", "\xC4", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
                                    "\xFF", "a\xC5", "\xA3\xF3" "d\x9F"}) {
         EXPECT_FALSE(IsValidUtf8(text)) << text;
     }

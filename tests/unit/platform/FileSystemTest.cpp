@@ -217,7 +217,7 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
     dir.Write("日本.txt", "");
     dir.Write("Ä…x.txt", "");
     dir.Write("back\\slash", "");    // would read as two names in every DiskPath
-    dir.Write("\xB3\xF3d\xBC", "");   // not UTF-8: no request path decodes to it
+    dir.Write("\xB3\xF3" "d\xBC", "");   // not UTF-8: no request path decodes to it
 
     const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.txt").c_str(), times, 0), 0);
