@@ -5,7 +5,7 @@
 
 #include "app/AppCore.h"
 #include "main/TerminalEvents.h"
-#include "app/NoIPClient.h"
+#include "app/ProcessNoIPClient.h"
 
 namespace tolvex::program {
 
@@ -19,8 +19,8 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
     std::signal(SIGPIPE, SIG_IGN);
 
     TerminalEvents events;
-    // The No-IP client comes with the desktop build; headless runs without it for now.
-    app::AbsentNoIPClient noIPClient;
+    // A home server without a desktop may run the dynamic-DNS client just the same.
+    app::ProcessNoIPClient noIPClient(app::ProcessNoIPClient::ClientPathIn(options.AppFolder));
     app::AppCore core({options.AppFolder, runtimeFolder, /*HasFirstRunWizard=*/false}, events, noIPClient);
 
     if (core.Start() == app::AppCore::StartResult::SecondInstance) {
