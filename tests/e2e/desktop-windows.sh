@@ -19,16 +19,7 @@ SHARED="$E2E_WORK/wspolny"
 PICTURES="$E2E_BUILD"
 
 # The desktop: an X server choosing its own free display, the accessibility bus, a tray.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
-E2E_PIDS+=($!)
-for i in $(seq 1 100); do
-  [ -s "$E2E_WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$E2E_WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$E2E_WORK/display")"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-E2E_PIDS+=($!)
+start_virtual_desktop 1280x800
 trayer --edge bottom --align right --widthtype request >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 

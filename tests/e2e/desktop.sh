@@ -25,26 +25,7 @@ SHOTS="$E2E_SOURCE/docs/screenshots"
 TITLE="Tolvex Mirrowind"
 mkdir -p "$SHOTS"
 
-# A virtual screen on a display number the server picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
-E2E_PIDS+=($!)
-for i in $(seq 1 100); do
-  [ -s "$E2E_WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$E2E_WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$E2E_WORK/display")"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-# The accessibility bus in a process group of its own: its bus daemon and registry outlive the
-# launcher and are ended with the group.
-setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-ACCESSIBILITY_GROUP=$!
-desktop_cleanup() {
-  kill -TERM -- "-$ACCESSIBILITY_GROUP" 2>/dev/null || true
-  e2e_cleanup
-}
-trap desktop_cleanup EXIT
+start_virtual_desktop 1024x768
 
 # config.conf of a first start; popups stay until closed (MessageTime=0).
 PORT=$(free_port)

@@ -168,3 +168,22 @@ cp1250_escape() { printf '%s' "$1" | iconv -f UTF-8 -t CP1250 | percent_escape; 
 
 # The same name with its UTF-8 bytes escaped, as a browser sends a typed address.
 utf8_escape() { printf '%s' "$1" | percent_escape; }
+
+# start_virtual_desktop SIZE: an X server on a display number it picks itself (DISPLAY is
+# exported), and the accessibility bus in a process group of its own, whose bus daemon and
+# registry outlive the launcher and are ended with the group when the script exits.
+start_virtual_desktop() {
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
+  E2E_PIDS+=($!)
+  for i in $(seq 1 100); do
+    [ -s "$E2E_WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$E2E_WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$E2E_WORK/display")"
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  E2E_ACCESSIBILITY_GROUP=$!
+  trap 'kill -TERM -- "-$E2E_ACCESSIBILITY_GROUP" 2>/dev/null || true; e2e_cleanup' EXIT
+}
