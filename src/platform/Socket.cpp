@@ -85,7 +85,14 @@ int SocketBind(int socketId, const std::string& ip, int port) {
     return ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ? LastCode() : 0;
 }
 
-int SocketListen(int socketId, int backlog) { return ::listen(socketId, backlog) < 0 ? LastCode() : 0; }
+int SocketListen(int socketId, int backlog) {
+    // A client that stops reading must not hold its thread for ever: a send that makes no
+    // progress for this long fails, and the connection ends like any broken one. Accepted
+    // sockets inherit the time-out from the listening one, which saves a call per connection.
+    const timeval sendStall{60, 0};
+    ::setsockopt(socketId, SOL_SOCKET, SO_SNDTIMEO, &sendStall, sizeof sendStall);
+    return ::listen(socketId, backlog) < 0 ? LastCode() : 0;
+}
 
 int SocketSetNonBlocking(int socketId) {
     int flags = ::fcntl(socketId, F_GETFL);
@@ -126,10 +133,6 @@ int SocketAccept(int listenId, int& socketId, std::string& peerIp, int& peerPort
             return LastCode();
         }
     }
-    // A client that stops reading must not hold its thread for ever: a send that makes no
-    // progress for this long fails, and the connection ends like any broken one.
-    const timeval sendStall{60, 0};
-    ::setsockopt(socketId, SOL_SOCKET, SO_SNDTIMEO, &sendStall, sizeof sendStall);
     AddressText(address, peerIp, peerPort);
     return 0;
 }
