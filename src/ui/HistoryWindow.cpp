@@ -15,7 +15,7 @@
 #include "app/LogRows.h"
 #include "ui/Artwork.h"
 #include "ui/HistoryModel.h"
-#include "ui/WindowBoxes.h"
+#include "ui/MessageBoxes.h"
 
 namespace tolvex::ui {
 namespace {

@@ -14,7 +14,7 @@
 #include "ui/Artwork.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerAddresses.h"
-#include "ui/WindowBoxes.h"
+#include "ui/MessageBoxes.h"
 
 namespace tolvex::ui {
 namespace {

@@ -8,8 +8,15 @@
 
 namespace tolvex::ui {
 
-// Boxes of the core and of failed user actions, opened without blocking the caller (see
-// OpenBox); the returned box deletes itself when "OK" closes it.
+// Every message box of the program has one "OK" button and does not block its caller: it
+// opens window-modal and goes away by itself when answered, so a timer, a fetch or a core
+// event never waits for a person. The returned box deletes itself when "OK" closes it.
+QMessageBox* OpenBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// "Tolvex": the title of the windows' own messages.
+inline QString ProgramBoxTitle() { return QStringLiteral("Tolvex"); }
+// "Tolvex Mirrowind": the title of a failure that ends an action (a file that cannot be written).
+inline QString ErrorBoxTitle() { return QStringLiteral("Tolvex Mirrowind"); }
 
 // A message of the core: a failure with the error icon, a notice with the information icon.
 QMessageBox* ShowCoreMessage(const app::CoreMessage& message);

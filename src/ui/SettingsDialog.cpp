@@ -22,7 +22,7 @@
 #include "ui/FolderEditor.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerAddresses.h"
-#include "ui/WindowBoxes.h"
+#include "ui/MessageBoxes.h"
 
 namespace tolvex::ui {
 namespace {
