@@ -1,6 +1,5 @@
 #include "main/DesktopRunner.h"
 
-#include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "app/ProcessNoIPClient.h"
+#include "main/CloseSignals.h"
 #include "platform/UniqueFd.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
@@ -21,14 +21,8 @@
 namespace tolvex::program {
 
 int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) {
-    // Blocked here, before Qt starts its threads, so that every thread inherits the mask and
-    // the signals can only arrive through the descriptor.
-    sigset_t closeSignals;
-    sigemptyset(&closeSignals);
-    sigaddset(&closeSignals, SIGINT);
-    sigaddset(&closeSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // Blocked before Qt starts its threads: the signals arrive only through the descriptor.
+    const sigset_t closeSignals = BlockCloseSignals();
     platform::UniqueFd signalFd(::signalfd(-1, &closeSignals, SFD_CLOEXEC | SFD_NONBLOCK));
 
     static int argc = 1;

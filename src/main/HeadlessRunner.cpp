@@ -1,22 +1,16 @@
 #include "main/HeadlessRunner.h"
 
 #include <csignal>
-#include <pthread.h>
 
 #include "app/AppCore.h"
-#include "main/TerminalEvents.h"
 #include "app/ProcessNoIPClient.h"
+#include "main/CloseSignals.h"
+#include "main/TerminalEvents.h"
 
 namespace tolvex::program {
 
 int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder) {
-    sigset_t closeSignals;
-    sigemptyset(&closeSignals);
-    sigaddset(&closeSignals, SIGINT);
-    sigaddset(&closeSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
-    // A client that goes away while its reply is sent must cost a write error, not the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t closeSignals = BlockCloseSignals();
 
     TerminalEvents events;
     // A home server without a desktop may run the dynamic-DNS client just the same.
