@@ -17,72 +17,12 @@ Usage (every wait is bounded; exit status 0 on success, 1 with a message otherwi
   desktop_driver.py show-menu -- COMMAND                 runs COMMAND, waits for the menu and
                                                          prints its place: X Y WIDTH HEIGHT
 """
-import os
-import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
-APP_NAME = "tolvex-mirrowind"
-
-
-def fail(message):
-    print("desktop_driver: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def applications():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == APP_NAME:
-            yield app
-
-
-def showing(accessible):
-    try:
-        return accessible.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
-
-
-def windows(title):
-    found = []
-    for app in applications():
-        for i in range(app.childCount):
-            window = app.getChildAtIndex(i)
-            if window is not None and window.name == title and showing(window):
-                found.append(window)
-    return found
-
-
-def descendants(accessible, depth=0):
-    if accessible is None or depth > 30:
-        return
-    yield accessible
-    for i in range(accessible.childCount):
-        yield from descendants(accessible.getChildAtIndex(i), depth + 1)
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.1)
-    fail("timed out after %s s waiting for %s" % (seconds, what))
-
-
-def do_action(accessible):
-    action = accessible.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("press", "click", "Press", "Click"):
-            action.doAction(i)
-            return
-    action.doAction(0)
+from atspi_helpers import catch_menu, descendants, do_action, fail, showing, wait_for, windows
 
 
 def buttons(title, button):
@@ -126,53 +66,6 @@ def text(title, role_name):
         for part in descendants(window):
             if part.getRoleName() == role_name and part.name:
                 print(part.name)
-
-
-def catch_menu(item, command):
-    """Runs the command that opens the menu and catches the menu as it shows (a popup menu
-    is not in the tree of its application): its item of that name, or the menu itself when
-    item is None."""
-    caught = []
-
-    def on_showing(event):
-        source = event.source
-        if os.environ.get("DESKTOP_DRIVER_DEBUG"):
-            print("event", event.type, event.detail1, source.getRoleName() if source else None, file=sys.stderr)
-        if caught or event.detail1 != 1 or source is None:
-            return
-        try:
-            if source.getApplication().name != APP_NAME:
-                return
-            if item is None:
-                if source.getRole() == pyatspi.ROLE_POPUP_MENU:
-                    caught.append(source)
-                    pyatspi.Registry.stop()
-                return
-            for i in range(source.childCount):
-                child = source.getChildAtIndex(i)
-                if child is not None and child.name == item:
-                    caught.append(child)
-                    pyatspi.Registry.stop()
-                    return
-        except Exception:
-            return
-
-    def start_command():
-        subprocess.Popen(command)
-        return False
-
-    def give_up():
-        pyatspi.Registry.stop()
-        return False
-
-    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
-    GLib.idle_add(start_command)
-    GLib.timeout_add_seconds(10, give_up)
-    pyatspi.Registry.start()
-    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
-    if not caught:
-        fail('menu item "%s" did not show within 10 s' % item if item else 'the menu did not show within 10 s')
-    return caught[0]
 
 
 def choose(item, command):
