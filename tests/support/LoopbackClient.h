@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -40,11 +41,14 @@ public:
             }
             ssize_t n = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
             if (n <= 0) {
+                endedByReset_ = n < 0 && errno == ECONNRESET;
                 return all;
             }
             all.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // Whether the last ReceiveAll ended in a reset rather than the server's normal end.
+    bool EndedByReset() const { return endedByReset_; }
 
     // True when the server closed the connection (within timeoutMs) without sending a byte.
     bool ClosedSilently(int timeoutMs = 10000) const {
@@ -66,6 +70,7 @@ public:
 private:
     platform::UniqueFd socket_;
     bool connected_ = false;
+    mutable bool endedByReset_ = false;
 };
 
 }  // namespace tolvex::testing

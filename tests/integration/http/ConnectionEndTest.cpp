@@ -22,48 +22,6 @@ namespace {
 
 using testing::LoopbackClient;
 
-// A client that reads on its own terms and tells a reset from a normal end.
-class SlowReader {
-public:
-    explicit SlowReader(int port) {
-        socket_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(socket_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    bool Connected() const { return connected_; }
-    void Send(std::string_view bytes) const { ::send(socket_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
-    // Everything until the end; Reset tells whether the end was a reset.
-    std::string ReceiveAll() {
-        std::string all;
-        char chunk[65536];
-        for (;;) {
-            pollfd entry{socket_.Get(), POLLIN, 0};
-            if (::poll(&entry, 1, 10000) <= 0) {
-                return all;
-            }
-            ssize_t n = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
-            if (n < 0) {
-                Reset = errno == ECONNRESET;
-                return all;
-            }
-            if (n == 0) {
-                return all;
-            }
-            all.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    bool Reset = false;
-
-private:
-    platform::UniqueFd socket_;
-    bool connected_ = false;
-};
-
 class ConnectionEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,7 +50,7 @@ TEST_F(ConnectionEndTest, ResponseSaysTheConnectionCloses) {
 }
 
 TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
-    SlowReader client(port_);
+    LoopbackClient client(port_);
     ASSERT_TRUE(client.Connected());
     client.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
     // A client that goes on as if the connection stayed open, and reads only later: the
@@ -101,14 +59,14 @@ TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
     client.Send("GET /again HTTP/1.1\r\nHost: h\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::string answer = client.ReceiveAll();
-    EXPECT_FALSE(client.Reset);
+    EXPECT_FALSE(client.EndedByReset());
     std::size_t head = answer.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(answer.size() - head - 4, body_.size());
 }
 
 TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
-    SlowReader client(port_);
+    LoopbackClient client(port_);
     ASSERT_TRUE(client.Connected());
     client.Send("GET /big HTTP/1.1\r\nHost: h\r\nContent-Length: 200000\r\n\r\n");
     std::thread body([&] {
@@ -120,7 +78,7 @@ TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::string answer = client.ReceiveAll();
     body.join();
-    EXPECT_FALSE(client.Reset);
+    EXPECT_FALSE(client.EndedByReset());
     std::size_t head = answer.find("\r\n\r\n");
     ASSERT_NE(head, std::string::npos);
     EXPECT_EQ(answer.size() - head - 4, body_.size());
