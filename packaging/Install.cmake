@@ -97,8 +97,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION httpd)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tolvex-mirrowind.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opening a shared folder or a web address from the menu goes through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# Opening a shared folder or a web address from the menu goes through xdg-open; on a Wayland
+# desktop Qt draws natively with its Wayland plugin (without it, through XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack packs what has been built and builds nothing itself: the package test runs it on the
 # build tree under test, which must not start compiling while other tests run.
