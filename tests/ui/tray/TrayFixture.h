@@ -22,6 +22,7 @@
 #include "app/NoIPClient.h"
 #include "support/ManualTicks.h"
 #include "support/QtTestSupport.h"
+#include "support/Ports.h"
 #include "support/TempFolder.h"
 #include "ui/Artwork.h"
 #include "ui/DesktopEvents.h"
@@ -31,17 +32,6 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tolvex::testing {
-
-inline bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 // A No-IP client that only counts what it is asked to do.
 class CountingNoIPClient final : public app::NoIPClient {

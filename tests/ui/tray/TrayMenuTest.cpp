@@ -92,19 +92,12 @@ TEST_F(TrayMenuTest, StartStopAndRestartFollowTheServer) {
 }
 
 TEST_F(TrayMenuTest, FailedBindShowsTheErrorAndLeavesTheServerStopped) {
-    // A port held by a listening socket of the test.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t length = sizeof address;
-    ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    ASSERT_EQ(0, ::listen(holder, 1));
-    ASSERT_EQ(0, ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length));
-    WriteConfig(ntohs(address.sin_port));
+    PortBlocker holder;
+    WriteConfig(holder.Port());
 
     Build().Start();
     const auto box = AnswerBox();
-    ::close(holder);
+    holder.Release();
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), box->Title);
     EXPECT_EQ(QStringLiteral("Could not bind socket. Address and port are already in use."), box->Text);

@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +8,7 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "app/NoIPClient.h"
+#include "support/Ports.h"
 #include "support/TempFolder.h"
 
 namespace tolvex::app {
@@ -62,46 +58,8 @@ private:
     std::vector<std::string>& log_;
 };
 
-// A listening socket on 127.0.0.1 holding a port the system chose.
-class PortBlocker {
-public:
-    PortBlocker() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* generic = reinterpret_cast<sockaddr*>(&address);
-        if (fd_ < 0 || ::bind(fd_, generic, length) != 0 || ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, generic, &length) != 0) {
-            ADD_FAILURE() << "cannot hold a port";
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~PortBlocker() { Release(); }
-    int Port() const { return port_; }
-    void Release() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
+using testing::Accepts;
+using testing::PortBlocker;
 
 // An application folder with conf/config.conf and conf/httpd.addr.conf, and a runtime
 // folder of its own for the single-instance lock.
