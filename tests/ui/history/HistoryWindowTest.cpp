@@ -11,6 +11,7 @@
 #include "app/AppCore.h"
 #include "app/NoIPClient.h"
 #include "support/LoopbackClient.h"
+#include "support/CoreEventFakes.h"
 #include "support/QtTestSupport.h"
 #include "support/TempFolder.h"
 #include "ui/HistoryModel.h"
@@ -20,16 +21,8 @@ namespace tolvex::ui {
 namespace {
 
 using testing::AnswerBox;
+using testing::QuietEvents;
 using testing::SpinUntil;
-
-class QuietEvents final : public app::CoreEvents {
-public:
-    void ServerStateChanged(app::ServerState) override {}
-    void TrayIconChanged(app::TrayIconChange) override {}
-    void MessageRaised(const app::CoreMessage&) override {}
-    void Announced(const std::string&) override {}
-    void FirstRunWizardNeeded() override {}
-};
 
 // A running server on a port of the system's choosing, its log below a fresh folder.
 class HistoryWindowTest : public ::testing::Test {

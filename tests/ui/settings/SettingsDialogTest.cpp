@@ -20,6 +20,7 @@
 #include "app/NoIPClient.h"
 #include "config/Autostart.h"
 #include "config/FolderList.h"
+#include "support/CoreEventFakes.h"
 #include "support/QtTestSupport.h"
 #include "support/TempFolder.h"
 #include "ui/FolderEditor.h"
@@ -30,19 +31,7 @@ namespace {
 
 using testing::AnswerBox;
 using testing::SpinUntil;
-
-class Recorder final : public app::CoreEvents, public app::NoIPClient {
-public:
-    void ServerStateChanged(app::ServerState) override {}
-    void TrayIconChanged(app::TrayIconChange) override {}
-    void MessageRaised(const app::CoreMessage&) override {}
-    void Announced(const std::string& text) override { Steps.push_back("announce " + text); }
-    void FirstRunWizardNeeded() override {}
-    void Launch() override { Steps.push_back("launch no-ip"); }
-    bool Find() override { return false; }
-    void Kill() override { Steps.push_back("kill no-ip"); }
-    std::vector<std::string> Steps;
-};
+using Recorder = testing::StepRecorder;
 
 class SettingsDialogTest : public ::testing::Test {
 public:

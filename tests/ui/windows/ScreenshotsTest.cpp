@@ -14,6 +14,7 @@
 #include "app/NoIPClient.h"
 #include "config/FolderList.h"
 #include "support/FakeHttpServer.h"
+#include "support/CoreEventFakes.h"
 #include "support/QtTestSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
@@ -24,16 +25,8 @@
 namespace tolvex::ui {
 namespace {
 
+using testing::QuietEvents;
 using testing::SpinUntil;
-
-class QuietEvents final : public app::CoreEvents {
-public:
-    void ServerStateChanged(app::ServerState) override {}
-    void TrayIconChanged(app::TrayIconChange) override {}
-    void MessageRaised(const app::CoreMessage&) override {}
-    void Announced(const std::string&) override {}
-    void FirstRunWizardNeeded() override {}
-};
 
 void Save(QWidget* window, const std::string& folder, const char* name) {
     SpinUntil([] { return false; }, 300);  // let it settle and draw

@@ -7,6 +7,7 @@
 
 #include "app/AppCore.h"
 #include "app/NoIPClient.h"
+#include "support/CoreEventFakes.h"
 #include "support/QtTestSupport.h"
 #include "support/TempFolder.h"
 #include "ui/WindowLauncher.h"
@@ -14,16 +15,8 @@
 namespace tolvex::ui {
 namespace {
 
+using testing::QuietEvents;
 using testing::SpinUntil;
-
-class QuietEvents final : public app::CoreEvents {
-public:
-    void ServerStateChanged(app::ServerState) override {}
-    void TrayIconChanged(app::TrayIconChange) override {}
-    void MessageRaised(const app::CoreMessage&) override {}
-    void Announced(const std::string&) override {}
-    void FirstRunWizardNeeded() override {}
-};
 
 TEST(WindowLauncherTest, EachWindowOpensOnceAndAgainAfterItCloses) {
     testing::TempFolder app;

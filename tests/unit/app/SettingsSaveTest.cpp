@@ -9,6 +9,7 @@
 #include "app/NoIPClient.h"
 #include "app/SettingsSave.h"
 #include "config/Autostart.h"
+#include "support/CoreEventFakes.h"
 #include "support/TempFolder.h"
 
 namespace tolvex::app {
@@ -19,19 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // Everything the save did that others can see, in order.
-class SaveLog final : public CoreEvents, public NoIPClient {
-public:
-    void ServerStateChanged(ServerState) override {}
-    void TrayIconChanged(TrayIconChange) override {}
-    void MessageRaised(const CoreMessage& message) override { Steps.push_back("box " + message.Text); }
-    void Announced(const std::string& text) override { Steps.push_back("announce " + text); }
-    void FirstRunWizardNeeded() override {}
-    void Launch() override { Steps.push_back("launch no-ip"); }
-    bool Find() override { return false; }
-    void Kill() override { Steps.push_back("kill no-ip"); }
-
-    std::vector<std::string> Steps;
-};
+using SaveLog = testing::StepRecorder;
 
 class SettingsSaveTest : public ::testing::Test {
 protected:
