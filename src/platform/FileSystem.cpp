@@ -87,34 +87,6 @@ bool IsExistingFolder(std::string_view diskPath) {
     return status && status->IsFolder;
 }
 
-std::optional<std::string> RealNativePath(std::string_view diskPath) {
-    const auto path = SystemPath(diskPath);
-    if (!path) {
-        return std::nullopt;
-    }
-    // Most paths hold no symbolic link at all: then one open that refuses to follow links
-    // proves the path is what it says, and "." and ".." can be taken out as text.
-    if (!path->empty() && path->front() == '/') {
-        open_how how{};
-        how.flags = O_PATH | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const UniqueFd fd(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path->c_str(), &how, sizeof how)));
-        if (fd.IsValid()) {
-            return LexicallyNormal(*path);
-        }
-        if (errno != ELOOP && errno != ENOSYS && errno != EPERM && errno != EXDEV) {
-            return std::nullopt;
-        }
-    }
-    char* real = ::realpath(path->c_str(), nullptr);
-    if (real == nullptr) {
-        return std::nullopt;
-    }
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
 UniqueFd OpenForReading(std::string_view diskPath) {
     const auto path = SystemPath(diskPath);
     if (!path) {

@@ -31,11 +31,6 @@ struct FileStatus {
 // nullopt when nothing is there (or it cannot be examined). Follows symbolic links.
 std::optional<FileStatus> StatPath(std::string_view diskPath);
 
-// The native path with every symbolic link and "." or ".." resolved, as the system sees it;
-// nullopt when nothing is there. A path without symbolic links costs one open and one close
-// whatever its depth; only a path through a link is resolved name by name.
-std::optional<std::string> RealNativePath(std::string_view diskPath);
-
 // The whole file as bytes. Throws FileError "Cannot open file <diskPath>" when it cannot be
 // opened or read (a folder cannot be read as a file either).
 std::string ReadWholeFile(std::string_view diskPath);

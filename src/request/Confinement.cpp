@@ -71,11 +71,6 @@ ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
     logs_ = Canonical(platform::NativePath(app + "/logs"));
 }
 
-bool ProtectedFolders::Contains(std::string_view diskPath) const {
-    const std::optional<std::string> path = platform::RealNativePath(diskPath);
-    return path && (IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_));
-}
-
 bool ProtectedFolders::Contains(const platform::OpenedEntry& entry) const {
     const std::optional<std::string> path = platform::OpenedNativePath(entry);
     return !path || IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_);

@@ -24,12 +24,9 @@ class ProtectedFolders {
 public:
     explicit ProtectedFolders(std::string_view appFolder);
 
-    // True when the DiskPath names something inside conf or logs (or the folders themselves)
-    // once symbolic links are resolved. Something that does not exist is not inside.
-    bool Contains(std::string_view diskPath) const;
-    // The same judged on what was actually opened, wherever the name led: the answer holds
-    // for the descriptor that is then sent, whatever happens to the name. Something whose
-    // place cannot be told counts as inside.
+    // True when what was actually opened lies inside conf or logs (or is one of them),
+    // wherever the name led: the answer holds for the descriptor that is then sent, whatever
+    // happens to the name. Something whose place cannot be told counts as inside.
     bool Contains(const platform::OpenedEntry& entry) const;
 
 private:

@@ -73,21 +73,6 @@ TEST(FileTests, NulBytesNameNothing) {
     EXPECT_TRUE(ListFolder(dir.Path() + std::string("\0", 1)).empty());
 }
 
-TEST(RealNativePath, ResolvesLinksAndDotDotAndMissesNothing) {
-    TempFolder dir;
-    std::filesystem::create_directory(dir / "conf");
-    dir.Write("conf/x.conf", "secret");
-    std::filesystem::create_directory(dir / "share");
-    std::filesystem::create_directory_symlink(dir / "conf", dir / "share/link");
-    const std::string real = std::filesystem::canonical(dir / "conf/x.conf").string();
-
-    EXPECT_EQ(RealNativePath(dir.Path() + "\\share\\link\\x.conf"), real);
-    EXPECT_EQ(RealNativePath(dir / "share/../conf/x.conf"), real);
-    EXPECT_EQ(RealNativePath(dir / "share//.//../conf/./x.conf"), real);
-    EXPECT_EQ(RealNativePath(dir / "share/link/"), std::filesystem::canonical(dir / "conf").string());
-    EXPECT_EQ(RealNativePath(dir / "share/missing"), std::nullopt);
-}
-
 TEST(ReadWholeFile, ReadsEveryByte) {
     TempFolder dir;
     const std::string content("a\0b\r\n\xFF", 6);
