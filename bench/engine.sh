@@ -18,14 +18,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVEX_WITH_QT=OFF -DBUILD_T
   -DTOLVEX_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target engine_bench_server >/dev/null 2>&1
 
-work=$(mktemp -d /tmp/tolvex-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/lib.sh
+bench_work_folder tolvex-bench
 
 mkdir -p "$work/www" "$work/nginx/logs"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"

@@ -21,15 +21,9 @@ if [ -z "$binary" ]; then
   binary=build-bench-site/tolvex-mirrowind
 fi
 
-work=$(mktemp -d /tmp/tolvex-site-bench.XXXXXX)
+. bench/lib.sh
+bench_work_folder tolvex-site-bench
 chmod 755 "$work"  # nginx's workers run as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 bench/site/make-tree.sh "$work/www"
 
