@@ -294,7 +294,7 @@ void Connection::BeginBufferedWrite(int threshold) {
     }
 }
 
-void Connection::FlushBufferedWrite(int count) {
+void Connection::FlushBufferedWrite(int count, bool more) {
     if (outputBuffer_.Empty()) {
         return;
     }
@@ -302,7 +302,7 @@ void Connection::FlushBufferedWrite(int count) {
     std::size_t n = (count != -1 && count >= 0 && static_cast<std::size_t>(count) <= size)
                         ? static_cast<std::size_t>(count)
                         : size;
-    SendAll(outputBuffer_.Data(), n, false);
+    SendAll(outputBuffer_.Data(), n, more);
     outputBuffer_.DropFront(n);
 }
 
@@ -322,7 +322,10 @@ void Connection::EndBufferedWrite() {
             c.outputBuffer_.Clear();
         }
     } close{*this};
-    FlushBufferedWrite(-1);
+    // A connection carries one response and ends right after it, so the last bytes may wait
+    // for the close: they leave together with the end of the connection, in one segment
+    // instead of two, and the client reads the response and its end in one go.
+    FlushBufferedWrite(-1, true);
 }
 
 void Connection::SetReadDeadline(std::chrono::steady_clock::time_point deadline) {
@@ -343,16 +346,21 @@ int Connection::WaitLimit(int timeoutMs) const {
     return timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
 }
 
-void Connection::CloseLingering(bool inputPending, int quietMs, int totalMs) {
+void Connection::CloseLingering(InputAfterResponse input, int quietMs, int totalMs) {
     if (!Socket.SocketOpen) {
         return;
     }
-    inputPending = inputPending || !InputBuffer.Empty();
+    if (!InputBuffer.Empty()) {
+        input = InputAfterResponse::Pending;
+    }
     InputBuffer.Clear();
     char scratch[16384];
-    // The usual case costs one call: the client sent nothing after its request (or has
-    // closed), and a close with nothing unread sends its end after the response.
-    if (!inputPending && platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true) <= 0) {
+    // A close with nothing unread sends its end after the response. A client that said it
+    // closes sends nothing more; for any other the usual case costs one look: it sent nothing
+    // after its request (or has closed).
+    if (input == InputAfterResponse::None ||
+        (input == InputAfterResponse::Unknown &&
+         platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true) <= 0)) {
         Disconnect();
         return;
     }

@@ -73,7 +73,7 @@ public:
 
     // Write buffering nests: only the outermost EndBufferedWrite sends.
     void BeginBufferedWrite(int threshold);
-    void FlushBufferedWrite(int count = -1);
+    void FlushBufferedWrite(int count = -1, bool more = false);
     void EndBufferedWrite();
     bool WriteBuffered() const { return bufferDepth_ > 0; }
 
@@ -82,13 +82,18 @@ public:
     void ClearReadDeadline() { hasReadDeadline_ = false; }
 
     void Disconnect();
+    // What a client may still send once its response has gone out.
+    enum class InputAfterResponse {
+        None,     // it said it closes, and every byte of its request was read
+        Unknown,  // nothing known: one look at the socket tells
+        Pending,  // more is on its way (a body that was not read)
+    };
     // The end of a connection after a response: the sending side is shut down first (the
     // client gets every byte and then the end), then input is read and dropped until the
     // client closes, stays silent for quietMs, or totalMs have passed, so that no unread input
-    // turns the close into a reset. inputPending: the client is known to send more (a body
-    // that was not read); otherwise all this happens only when more input is already there,
-    // and a close with nothing unread is a plain close.
-    void CloseLingering(bool inputPending, int quietMs, int totalMs);
+    // turns the close into a reset. All this happens only when input is pending or already
+    // there; a close with nothing unread is a plain close.
+    void CloseLingering(InputAfterResponse input, int quietMs, int totalMs);
     // Wakes this connection's thread from any wait; the thread then finds its peer gone.
     void DisconnectFromOtherThread();
 

@@ -115,6 +115,31 @@ void CompleteRequest(const Dispatch& dispatch, const std::string& target, Reques
     ReadCredentials(request);
 }
 
+// True when one of the request's Connection headers names the "close" option: such a client
+// sends nothing after its request.
+bool ClientCloses(const Request& request) {
+    std::vector<std::string> values;
+    request.Headers.CollectValues("connection", values);
+    for (const std::string& value : values) {
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            std::size_t comma = rest.find(',');
+            std::string_view option = rest.substr(0, comma);
+            while (!option.empty() && (option.front() == ' ' || option.front() == '\t')) {
+                option.remove_prefix(1);
+            }
+            while (!option.empty() && (option.back() == ' ' || option.back() == '\t')) {
+                option.remove_suffix(1);
+            }
+            if (platform::SameTextIgnoringCase(option, "close")) {
+                return true;
+            }
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    return false;
+}
+
 enum class BodyOutcome { Read, LengthRequired, NoRoom };
 
 // Only POST carries a body here; any other method's body stays unread and is dropped by the
@@ -207,7 +232,8 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
         connection.Replaceable = false;
         AnswerWithStatus(dispatch, connection, body == BodyOutcome::LengthRequired ? 411 : 503);
         connection.Replaceable = true;
-        connection.CloseLingering(true, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
+        connection.CloseLingering(Connection::InputAfterResponse::Pending, dispatch.LingerQuietMs,
+                                  dispatch.LingerMaxMs);
         return;
     }
     CompleteRequest(dispatch, line.Target, request);
@@ -255,8 +281,11 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     bool unreadBody = request.Command != "POST" &&
                       (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
                        !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
+    Connection::InputAfterResponse input = unreadBody         ? Connection::InputAfterResponse::Pending
+                                           : ClientCloses(request) ? Connection::InputAfterResponse::None
+                                                                   : Connection::InputAfterResponse::Unknown;
     connection.Replaceable = true;
-    connection.CloseLingering(unreadBody, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
+    connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
 }
 
 }  // namespace tolvex::http

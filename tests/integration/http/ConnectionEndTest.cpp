@@ -84,5 +84,34 @@ TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
     EXPECT_EQ(answer.size() - head - 4, body_.size());
 }
 
+TEST_F(ConnectionEndTest, ClientThatSaysItClosesGetsTheWholeResponseAndAPlainEnd) {
+    for (const char* option : {"close", "Close", "keep-alive, close", " TE ,CLOSE "}) {
+        SCOPED_TRACE(option);
+        LoopbackClient client(port_);
+        ASSERT_TRUE(client.Connected());
+        client.Send(std::string("GET /big HTTP/1.1\r\nHost: h\r\nConnection: ") + option + "\r\n\r\n");
+        std::string answer = client.ReceiveAll();
+        EXPECT_FALSE(client.EndedByReset());
+        std::size_t head = answer.find("\r\n\r\n");
+        ASSERT_NE(head, std::string::npos);
+        EXPECT_EQ(answer.size() - head - 4, body_.size());
+    }
+}
+
+TEST_F(ConnectionEndTest, ResponseArrivesWhileTheServerStillWaitsForTheRestOfTheRequest) {
+    // The last bytes of a response wait for the end of the connection, which a lingering
+    // close sends at once, long before it stops waiting for the client.
+    server_.Limits.LingerQuietMs = 5000;
+    for (const char* request : {"GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\n",
+                                "GET / HTTP/1.1\r\nHost: h\r\n\r\nGET /next HTTP/1.1\r\n"}) {
+        SCOPED_TRACE(request);
+        LoopbackClient client(port_);
+        ASSERT_TRUE(client.Connected());
+        client.Send(request);
+        std::string answer = client.ReceiveAll(1000);
+        EXPECT_EQ(answer.substr(answer.size() - 9), "\r\n\r\nsmall");
+    }
+}
+
 }  // namespace
 }  // namespace tolvex::http
