@@ -16,11 +16,12 @@ namespace tolvex::app {
 // the core itself still reads valid memory.
 class AppRequestContext final : public request::HandlerContext {
 public:
-    explicit AppRequestContext(std::string appFolder) : appFolder_(std::move(appFolder)) {}
+    explicit AppRequestContext(std::string appFolder) : appFolder_(std::move(appFolder)), accessLog_(appFolder_) {}
 
     const std::string& AppFolder() const override { return appFolder_; }
     std::shared_ptr<const config::FolderList> FolderListSnapshot() const override { return folders_.Snapshot(); }
     int Icons() const override { return icons_.load(std::memory_order_relaxed); }
+    const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return liveRows_; }
 
     // Swaps in a whole new list; requests under way keep the one they started with.
@@ -29,6 +30,7 @@ public:
 
 private:
     const std::string appFolder_;
+    const request::AccessLogFile accessLog_;
     config::FolderListHolder folders_;
     std::atomic<std::int32_t> icons_{0};
     mutable request::LiveRowFeed liveRows_;

@@ -107,12 +107,10 @@ std::string ReadWholeFile(std::string_view diskPath) {
     return std::move(*content);
 }
 
-bool AppendLine(std::string_view diskPath, std::string_view line) {
-    const auto path = SystemPath(diskPath);
-    if (!path) {
-        return false;
-    }
-    const UniqueFd fd(::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+namespace {
+
+bool AppendNativeLine(int folderFd, const char* nativePath, std::string_view line) {
+    const UniqueFd fd(::openat(folderFd, nativePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
     if (!fd.IsValid()) {
         return false;
     }
@@ -121,6 +119,22 @@ bool AppendLine(std::string_view diskPath, std::string_view line) {
     whole.append(line);
     whole.append("\r\n");
     return WriteAll(fd.Get(), whole);
+}
+
+}  // namespace
+
+bool AppendLine(std::string_view diskPath, std::string_view line) {
+    const auto path = SystemPath(diskPath);
+    return path && AppendNativeLine(AT_FDCWD, path->c_str(), line);
+}
+
+bool AppendLineAt(const UniqueFd& folder, const char* relativeNativePath, std::string_view line) {
+    return folder.IsValid() && AppendNativeLine(folder.Get(), relativeNativePath, line);
+}
+
+UniqueFd OpenFolderHandle(std::string_view diskPath) {
+    const auto path = SystemPath(diskPath);
+    return UniqueFd(path ? ::open(path->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
 }
 
 bool ReplaceFile(std::string_view diskPath, std::string_view content, bool privateFile) {

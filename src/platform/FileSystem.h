@@ -42,6 +42,12 @@ UniqueFd OpenForReading(std::string_view diskPath);
 // (created 0644 when missing), so lines from many threads never interleave. False on any
 // failure; callers of the access log ignore it.
 bool AppendLine(std::string_view diskPath, std::string_view line);
+// The same for a path below a folder held by OpenFolderHandle: the names are looked up from
+// there instead of from the root. False also when the handle is invalid.
+bool AppendLineAt(const UniqueFd& folder, const char* relativeNativePath, std::string_view line);
+// A handle of a folder (nothing can be read or written through it) for the ...At calls; it
+// stays on the same folder even when the folder is renamed. Invalid when it cannot be opened.
+UniqueFd OpenFolderHandle(std::string_view diskPath);
 
 // Replaces the file with content so that a crash never leaves it half-written: a temporary
 // file in the same folder is written, fsync'ed and renamed over the target. With

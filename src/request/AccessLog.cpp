@@ -18,6 +18,14 @@ void AppendField(std::string& out, std::string_view field) { AppendPercentEncode
 
 }  // namespace
 
+AccessLogFile::AccessLogFile(std::string_view appFolder)
+    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(std::string(appFolder) + "\\logs\\access.log") {}
+
+bool AccessLogFile::Append(std::string_view line) const {
+    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, "logs/access.log", line)
+                                : platform::AppendLine(path_, line);
+}
+
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
                           std::string_view decodedPath, std::string_view loginName) {
     std::string line;
@@ -53,7 +61,7 @@ void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
         // logging never fails a request; the file below still gets the line
     }
     // a lost line is not worth failing the request for
-    (void)platform::AppendLine(context.AppFolder() + "\\logs\\access.log", line);
+    (void)context.AccessLog().Append(line);
 }
 
 }  // namespace tolvex::request

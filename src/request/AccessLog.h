@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UniqueFd.h"
+
 namespace tolvex::request {
 
 class HandlerContext;
@@ -16,6 +18,21 @@ class HandlerContext;
 // history window; "|" stays as it is.
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
                           std::string_view decodedPath, std::string_view loginName);
+
+// The file itself. It is opened afresh for every line and closed after it, so no handle of
+// it outlives a request: the log may be moved, removed or emptied at any time, and the next
+// line goes to logs/access.log as it is then. The application folder is held for the run,
+// and the file is found from there; a folder that cannot be held is found by its path.
+class AccessLogFile {
+public:
+    explicit AccessLogFile(std::string_view appFolder);
+    // line + CR LF in one write; false when the line is lost.
+    bool Append(std::string_view line) const;
+
+private:
+    platform::UniqueFd appFolder_;
+    std::string path_;  // used without the handle
+};
 
 // Logs one request at the current local time: offers the row to the live feed, then appends
 // the line to the file in one write through a descriptor of its own. Never fails towards the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/FolderList.h"
+#include "request/AccessLog.h"
 #include "request/LiveRowFeed.h"
 
 namespace tolvex::request {
@@ -22,6 +23,8 @@ public:
     virtual std::shared_ptr<const config::FolderList> FolderListSnapshot() const = 0;
     // The Icons option as it is now (2: the "Linux" set); read afresh for every listing.
     virtual int Icons() const = 0;
+    // The access log file below AppFolder.
+    virtual const AccessLogFile& AccessLog() const = 0;
     // Where every access-log row is offered; it drops rows while nobody listens.
     virtual LiveRowFeed& LiveRows() const = 0;
 };

@@ -57,11 +57,12 @@ private:
 // The application as the handler sees it.
 class FakeContext final : public request::HandlerContext {
 public:
-    explicit FakeContext(std::string appFolder) : appFolder_(std::move(appFolder)) {}
+    explicit FakeContext(std::string appFolder) : appFolder_(std::move(appFolder)), accessLog_(appFolder_) {}
 
     const std::string& AppFolder() const override { return appFolder_; }
     std::shared_ptr<const config::FolderList> FolderListSnapshot() const override { return Folders.Snapshot(); }
     int Icons() const override { return IconSet; }
+    const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return Feed; }
 
     config::FolderListHolder Folders;
@@ -70,6 +71,7 @@ public:
 
 private:
     std::string appFolder_;
+    request::AccessLogFile accessLog_;
 };
 
 // A shared-folder record for a native folder path.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -343,6 +344,22 @@ TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
     // an anonymous request that would read as one by "jan"
     EXPECT_TRUE(rows[1].ends_with("|/pub/a.txt%7Cjan|")) << rows[1];
     EXPECT_EQ(AppFolderFixture::Read(app_.Path("app/logs/access.log")), rows[0] + "\r\n" + rows[1] + "\r\n");
+}
+
+TEST_F(RequestHandlerTest, LogMovedAwayOrItsFolderMadeAnewGetsTheNextLineAtItsPath) {
+    // No handle of the log outlives a request: what the user does to it between two requests
+    // holds for the next line.
+    Run("/plik.txt");
+    std::filesystem::rename(app_.Path("app/logs/access.log"), app_.Path("app/old.log"));
+    Run("/pub/");
+    EXPECT_TRUE(AppFolderFixture::Read(app_.Path("app/logs/access.log")).ends_with("|/pub/|\r\n"));
+    app_.Remove("app/logs");
+    EXPECT_EQ(Run("/plik.txt").Status, 200);
+    std::filesystem::create_directory(app_.Path("app/logs"));
+    Run("/pub/a.txt");
+    EXPECT_TRUE(AppFolderFixture::Read(app_.Path("app/logs/access.log")).ends_with("|/pub/a.txt|\r\n"));
+    const std::string old = AppFolderFixture::Read(app_.Path("app/old.log"));
+    EXPECT_EQ(std::count(old.begin(), old.end(), '\n'), 1);
 }
 
 TEST_F(RequestHandlerTest, WithoutLogsFolderRequestsAreServedAndNoLogAppears) {
