@@ -1,5 +1,7 @@
 #include "http/HeaderList.h"
 
+#include <algorithm>
+
 #include "platform/AsciiText.h"
 
 namespace tolvex::http {
@@ -7,6 +9,8 @@ namespace tolvex::http {
 namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool IsContinuation(const std::string& line) { return !line.empty() && IsBlankOrTab(line.front()); }
 
@@ -56,7 +60,12 @@ void HeaderList::Insert(std::size_t index, std::string line) {
 void HeaderList::Delete(std::size_t index) { lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index)); }
 
 std::size_t HeaderList::NameLength(std::size_t index) const {
-    std::size_t pos = FindSeparator(lines_[index], TrimmedSeparator(Separator), MatchCase);
+    std::string_view separator = TrimmedSeparator(Separator);
+    // Upper-casing the line changes nothing for a separator without letters (":"), so the
+    // plain search finds the same place.
+    bool plain = MatchCase || std::none_of(separator.begin(), separator.end(), IsAsciiLetter);
+    std::size_t pos = plain ? std::string_view(lines_[index]).find(separator)
+                            : FindSeparator(lines_[index], separator, false);
     return pos == std::string_view::npos ? 0 : pos;
 }
 
@@ -128,12 +137,24 @@ void HeaderList::SetHeader(std::string_view name, std::string_view value) {
         found = static_cast<long>(lines_.size() - 1);
     }
     auto index = static_cast<std::size_t>(found);
-    std::string line = std::string(name) + Separator + std::string(value);
+    std::string line;
+    line.reserve(name.size() + Separator.size() + value.size());
+    line.append(name).append(Separator).append(value);
     if (!FoldOnSet) {
         lines_[index] = WithoutLineBreaks(std::move(line));
         return;
     }
     RemoveContinuations(index);
+    if (line.size() < static_cast<std::size_t>(std::max(FoldWidth, 0)) &&
+        line.find_first_of("\r\n") == std::string::npos) {
+        // Too short to fold and without line breaks: FoldText would give the line back as one
+        // piece without its trailing white space.
+        while (!line.empty() && platform::IsTrimmedByte(line.back())) {
+            line.pop_back();
+        }
+        lines_[index] = std::move(line);
+        return;
+    }
     std::vector<std::string> folded = FoldText(line);
     for (std::string& piece : folded) {
         piece = WithoutLineBreaks(std::move(piece));

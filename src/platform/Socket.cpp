@@ -21,24 +21,43 @@ int LastCode() { return SocketErrorCode(errno); }
 // An IPv4 client of an IPv6 socket arrives as ::ffff:a.b.c.d; it is written a.b.c.d, as
 // when it reaches an IPv4 socket.
 void AddressText(const sockaddr_storage& address, std::string& ip, int& port) {
-    char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET6) {
         const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
         if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-            ::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text);
+            ip = DottedIPv4Text(&v6.sin6_addr.s6_addr[12]);
         } else {
+            char text[INET6_ADDRSTRLEN] = {};
             ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+            ip = text;
         }
         port = ntohs(v6.sin6_port);
     } else {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        ip = DottedIPv4Text(reinterpret_cast<const unsigned char*>(&v4.sin_addr));
         port = ntohs(v4.sin_port);
     }
-    ip = text;
 }
 
 }  // namespace
+
+std::string DottedIPv4Text(const unsigned char* bytes) {
+    std::string ip;
+    ip.reserve(15);
+    for (int i = 0; i < 4; ++i) {
+        unsigned value = bytes[i];
+        if (value >= 100) {
+            ip.push_back(static_cast<char>('0' + value / 100));
+        }
+        if (value >= 10) {
+            ip.push_back(static_cast<char>('0' + value / 10 % 10));
+        }
+        ip.push_back(static_cast<char>('0' + value % 10));
+        if (i < 3) {
+            ip.push_back('.');
+        }
+    }
+    return ip;
+}
 
 int SocketCreate(int& socketId, bool ipv6) {
     socketId = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -14,6 +14,10 @@ namespace tolvex::platform {
 
 constexpr int InvalidSocketId = -1;
 
+// The four bytes of an IPv4 address as inet_ntop writes them ("192.168.1.10"), without its
+// formatted printing: every connection needs it.
+std::string DottedIPv4Text(const unsigned char* bytes);
+
 // A stream socket, close-on-exec; ipv6: an IPv6 socket, else an IPv4 one.
 int SocketCreate(int& socketId, bool ipv6 = false);
 // An IPv6 socket that takes IPv4 connections on the same port as well.
