@@ -1,6 +1,8 @@
 #include "http/ConnectionThread.h"
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "http/Error.h"
 #include "http/ListeningSocket.h"
@@ -40,11 +42,16 @@ bool ConnectionThread::StartThread(const std::shared_ptr<ConnectionThreadList>& 
 // Leaves with a connection, or false when the thread is not needed any more.
 bool ConnectionThread::AcceptNext() {
     ListeningSocket& listening = *listening_;
+    ListeningSocket::AcceptPause pause(listening);
     for (;;) {
         int socketId = platform::InvalidSocketId;
         std::string clientIp;
         int clientPort = 0;
         int code = listening.TryAccept(socketId, clientIp, clientPort);
+        bool outOfResources = code == platform::kSocketTooManyOpenFiles || code == platform::kSocketNoBufferSpace;
+        if (!outOfResources) {
+            pause.End();
+        }
         if (code == 0) {
             auto connection = std::make_unique<Connection>();
             connection->Socket.Adopt(socketId, std::move(clientIp), clientPort);
@@ -77,10 +84,12 @@ bool ConnectionThread::AcceptNext() {
             if (!listening.WaitForWork(spareWake_, IdleKeepMs)) {
                 return false;
             }
-        } else if (code == platform::kSocketTooManyOpenFiles || code == platform::kSocketNoBufferSpace) {
+        } else if (outOfResources) {
             // Out of descriptors or memory: the client stays queued; pause instead of spinning,
-            // and without the listener starting thread after thread for the same client.
-            listening.PauseAfterFailedAccept(50);
+            // and without the listener starting thread after thread for the same client (the
+            // pause lasts until an accept no longer fails so).
+            pause.Begin();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         // Any other failure concerns one client that gave up before its accept.
     }

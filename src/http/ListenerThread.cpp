@@ -95,7 +95,7 @@ void ListenerThread::Work() {
             socket->UnparkListener();
         }
         if (ready > 0) {
-            quietLooks_ = 0;  // a sleeper took a connection: look closely again
+            quietLooks_ = 0;  // every sleeper took a connection: look closely again
         }
         // After a quiet AcceptTimeout the listener parks again at once: an idle server wakes
         // it once per AcceptTimeout only.

@@ -1,6 +1,7 @@
 #include "http/ListeningSocket.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -49,7 +50,21 @@ ListeningSocket::ListeningSocket(int socketId, std::string ip, int port)
     : IP(std::move(ip)),
       Port(port),
       socketId_(platform::SocketDuplicate(socketId)),
-      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // One sleeper per processor keeps them all at work on a burst of clients; more would
+    // only be woken for nothing.
+    const unsigned sleepers = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    for (unsigned i = 0; i < sleepers && socketId_ >= 0; ++i) {
+        platform::UniqueFd poller(::epoll_create1(EPOLL_CLOEXEC));
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        if (!poller.IsValid() || ::epoll_ctl(poller.Get(), EPOLL_CTL_ADD, socketId_, &event) < 0) {
+            break;
+        }
+        freeSleeperPolls_.push_back(poller.Get());
+        sleeperPolls_.push_back(std::move(poller));
+    }
+}
 
 ListeningSocket::~ListeningSocket() {
     if (socketId_ >= 0) {
@@ -77,15 +92,18 @@ bool ListeningSocket::WaitForWork(sem_t& spareWake, int idleKeepMs) {
     if (Stopped()) {
         return false;
     }
-    if (sleepers_ == 0) {
-        sleepers_ = 1;
+    if (!freeSleeperPolls_.empty()) {
+        int poller = freeSleeperPolls_.back();
+        freeSleeperPolls_.pop_back();
+        ++sleepers_;
         guard.unlock();
-        pollfd entry{socketId_, POLLIN, 0};
-        while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+        epoll_event event{};
+        while (::epoll_wait(poller, &event, 1, -1) < 0 && errno == EINTR) {
         }
         guard.lock();
-        sleepers_ = 0;
-        bool wakeListener = listenerParked_;
+        freeSleeperPolls_.push_back(poller);
+        --sleepers_;
+        bool wakeListener = listenerParked_ && sleepers_ == 0;
         guard.unlock();
         if (wakeListener) {
             std::uint64_t one = 1;
@@ -109,14 +127,20 @@ bool ListeningSocket::WaitForWork(sem_t& spareWake, int idleKeepMs) {
     return !Stopped();
 }
 
-void ListeningSocket::PauseAfterFailedAccept(int pauseMs) {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        ++pausing_;
+void ListeningSocket::AcceptPause::Begin() {
+    if (!held_) {
+        std::lock_guard<std::mutex> guard(socket_.lock_);
+        ++socket_.pausing_;
+        held_ = true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    std::lock_guard<std::mutex> guard(lock_);
-    --pausing_;
+}
+
+void ListeningSocket::AcceptPause::End() {
+    if (held_) {
+        std::lock_guard<std::mutex> guard(socket_.lock_);
+        --socket_.pausing_;
+        held_ = false;
+    }
 }
 
 ListeningSocket::Look ListeningSocket::Supervise() {
@@ -168,7 +192,7 @@ void ListeningSocket::Stop() {
         spares.swap(spares_);
     }
     if (socketId_ >= 0) {
-        // Ends the sleeper's wait; later accepts fail at once.
+        // Ends the sleepers' waits; later accepts fail at once.
         platform::SocketShutdownBoth(socketId_);
     }
     for (sem_t* spare : spares) {

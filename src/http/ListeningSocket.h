@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace tolvex::http {
 
 // A listening socket as its connection threads share it. A thread that has finished a
 // connection takes the next waiting one at once (a non-blocking accept) and so never sleeps
-// while clients queue; only when none waits does it sleep: one thread (the sleeper) waits on
-// the socket itself, the others (the spares) park until the listener needs them. A new
-// connection thus wakes at most one thread, and none while the busy ones keep up.
+// while clients queue; only when none waits does it sleep: up to one thread per processor
+// (the sleepers) waits on the socket itself, the others (the spares) park until the listener
+// needs them. A new connection thus wakes at most one thread, and none while the busy ones
+// keep up; while one sleeper serves, another still watches, so no processor idles beside
+// a waiting client.
 //
 // The listener thread looks after the socket (Supervise): when a connection waits while no
 // thread sleeps on the socket (all are busy), it wakes a spare or asks for a new thread. It
@@ -31,19 +35,32 @@ public:
 
     const std::string IP;
     const int Port;
-    bool Valid() const { return socketId_ >= 0 && wakeFd_ >= 0; }
+    bool Valid() const { return socketId_ >= 0 && wakeFd_ >= 0 && !sleeperPolls_.empty(); }
     bool Stopped() const { return stopped_.load(); }
 
     // Connection thread side.
     // Takes a waiting connection: 0 with the new (blocking) socket and the client's address,
     // 10035 when none waits, another code on failure (10022 once stopped).
     int TryAccept(int& socketId, std::string& clientIp, int& clientPort);
-    // Sleeps until a connection may wait, as the sleeper or as a spare (idleKeepMs at most for a
+    // Sleeps until a connection may wait, as a sleeper or as a spare (idleKeepMs at most for a
     // spare). False: the thread is not needed any more (stopped, or a spare left idle).
     bool WaitForWork(sem_t& spareWake, int idleKeepMs);
-    // Sleeps pauseMs after an accept failed for want of descriptors or memory; the socket counts
-    // as looked after meanwhile, so the listener starts no thread for the client still queued.
-    void PauseAfterFailedAccept(int pauseMs);
+    // Held while a thread retries an accept that failed for want of descriptors or memory:
+    // the socket counts as looked after meanwhile, so the listener starts no thread for the
+    // client still queued.
+    class AcceptPause {
+    public:
+        explicit AcceptPause(ListeningSocket& socket) : socket_(socket) {}
+        ~AcceptPause() { End(); }
+        AcceptPause(const AcceptPause&) = delete;
+        AcceptPause& operator=(const AcceptPause&) = delete;
+        void Begin();
+        void End();
+
+    private:
+        ListeningSocket& socket_;
+        bool held_ = false;
+    };
 
     // Listener side.
     enum class Look { Quiet, WokeSpare, NeedThread };
@@ -67,7 +84,11 @@ private:
     std::atomic<bool> stopped_{false};
     std::mutex lock_;
     int sleepers_ = 0;
-    int pausing_ = 0;  // threads in PauseAfterFailedAccept
+    // One epoll instance per sleeper, each watching the socket with EPOLLEXCLUSIVE, so that a
+    // new connection wakes one sleeper rather than all of them.
+    std::vector<platform::UniqueFd> sleeperPolls_;
+    std::vector<int> freeSleeperPolls_;  // those no sleeper waits on
+    int pausing_ = 0;  // threads holding an AcceptPause
     bool listenerParked_ = false;
     std::vector<sem_t*> spares_;  // most recent last
 };
