@@ -20,39 +20,21 @@ if [ -z "$binary" ]; then
   binary=build-bench-site/tolvex-mirrowind
 fi
 
-work=$(mktemp -d /tmp/tolvex-syscalls.XXXXXX)
-server=""
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+. bench/lib.sh
+bench_work_folder tolvex-syscalls
 mkdir -p "$work/www"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"
-app="$work/app"
-mkdir -p "$app"
-cp -r dist/. "$app/"
-mkdir -p "$app/conf" "$app/httpd" "$app/logs" "$app/no-ip"
-printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
-  "$port" >"$app/conf/config.conf"
-printf '/\r\n%s\r\nwww\r\n\r\n\r\n' "${work#/}/www" >"$app/conf/httpd.addr.conf"
-
-XDG_RUNTIME_DIR="$work" "$binary" --headless --app-folder "$app" 2>"$work/tolvex.err" &
-server=$!
-ok=""
-for _ in $(seq 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$port/www/1k.bin" && { ok=1; break; }
-  sleep 0.1
-done
-[ -n "$ok" ] || { echo "nothing answers on port $port" >&2; cat "$work/tolvex.err" >&2; exit 1; }
+bench_app_folder "$work/app" "$port" "$work/www"
+bench_start_program "$binary" "$work/app"
+server=$program_pid
+bench_wait_for "$port"
 
 # Every thread that exists now, and with -f every connection thread started later.
 attach=()
 for task in /proc/"$server"/task/*; do attach+=(-p "${task##*/}"); done
 strace -c -f -o "$work/strace.txt" "${attach[@]}" 2>/dev/null &
 tracer=$!
+pids+=("$tracer")
 sleep 1
 
 python3 - "$port" "$requests" <<'EOF'

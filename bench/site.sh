@@ -27,31 +27,10 @@ chmod 755 "$work"  # nginx's workers run as another user
 
 bench/site/make-tree.sh "$work/www"
 
-# The program's application folder: dist/ as the build lays it out, the site shared as
-# "www" (record: "/", the path without its first "/", link name, no login).
-app="$work/app"
-mkdir -p "$app"
-cp -r dist/. "$app/"
-mkdir -p "$app/conf" "$app/httpd" "$app/logs" "$app/no-ip"
-printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
-  "$tolvex_port" >"$app/conf/config.conf"
-printf '/\r\n%s\r\nwww\r\n\r\n\r\n' "${work#/}/www" >"$app/conf/httpd.addr.conf"
-
-mkdir -p "$work/nginx"
-sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$nginx_port|g" bench/site/nginx.conf.in >"$work/nginx/nginx.conf"
-
-XDG_RUNTIME_DIR="$work" "$binary" --headless --app-folder "$app" 2>"$work/tolvex.err" &
-pids+=($!)
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx.err" &
-pids+=($!)
-for port in $tolvex_port $nginx_port; do
-  ok=""
-  for _ in $(seq 100); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/www/1k.bin" && { ok=1; break; }
-    sleep 0.1
-  done
-  [ -n "$ok" ] || { echo "nothing answers on port $port" >&2; cat "$work"/*.err >&2; exit 1; }
-done
+bench_app_folder "$work/app" "$tolvex_port" "$work/www"
+bench_start_program "$binary" "$work/app"
+bench_start_nginx "$nginx_port"
+bench_wait_for "$tolvex_port" "$nginx_port"
 
 page_bytes() { curl -sf -o /dev/null -w '%{size_download}' "http://127.0.0.1:$1/www/big/"; }
 rps() {
@@ -64,7 +43,6 @@ tolvex_page=$(page_bytes $tolvex_port)
 nginx_page=$(page_bytes $nginx_port)
 # The two servers take turns, ROUNDS times (3 by default), and the median of each counts:
 # one run alone swings by a quarter on a shared two-core machine.
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 rounds=${ROUNDS:-3}
 measure() {  # measure PATH: sets tolvex_rps and nginx_rps
   local t=() n=()
@@ -72,8 +50,8 @@ measure() {  # measure PATH: sets tolvex_rps and nginx_rps
     t+=("$(rps $tolvex_port "$1")")
     n+=("$(rps $nginx_port "$1")")
   done
-  tolvex_rps=$(printf '%s\n' "${t[@]}" | median)
-  nginx_rps=$(printf '%s\n' "${n[@]}" | median)
+  tolvex_rps=$(printf '%s\n' "${t[@]}" | bench_median)
+  nginx_rps=$(printf '%s\n' "${n[@]}" | bench_median)
 }
 measure /www/big/
 tolvex_listing=$tolvex_rps nginx_listing=$nginx_rps
@@ -85,4 +63,4 @@ printf '%-36s %12s %12s %8s\n' "listing of 10,000 files" "$tolvex_listing" "$ngi
   "$(ratio "$tolvex_listing" "$nginx_listing")"
 printf '%-36s %12s %12s %8s\n' "1 KiB file" "$tolvex_file" "$nginx_file" "$(ratio "$tolvex_file" "$nginx_file")"
 printf '%-36s %12s %12s\n' "listing page, bytes" "$tolvex_page" "$nginx_page"
-printf 'access log lines: Tolvex %s, nginx %s\n' "$(wc -l <"$app/logs/access.log")" "$(wc -l <"$work/nginx/access.log")"
+printf 'access log lines: Tolvex %s, nginx %s\n' "$(wc -l <"$work/app/logs/access.log")" "$(wc -l <"$work/nginx/access.log")"

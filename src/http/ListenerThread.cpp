@@ -13,8 +13,6 @@ namespace tolvex::http {
 
 namespace {
 
-// Looks in a row without work before the listener tries to park.
-constexpr int QuietLooksBeforeParking = 20;
 constexpr int LookIntervalMs = 1;
 
 }  // namespace
@@ -77,8 +75,11 @@ void ListenerThread::Work() {
                 break;
         }
     }
-    quietLooks_ = quiet ? quietLooks_ + 1 : 0;
-    bool parked = quietLooks_ >= QuietLooksBeforeParking && Park();
+    // After a look that needed no thread the listener parks at once if a sleeper watches every
+    // socket: nothing can wait unattended before the last sleeper of a socket takes a
+    // connection, and that wakes the listener. Looking on for a while instead costs a wake-up
+    // every millisecond under load, for nothing.
+    bool parked = quiet && Park();
 
     std::vector<pollfd> wake;
     wake.reserve(sockets_.size() + 1);
@@ -89,16 +90,13 @@ void ListenerThread::Work() {
         }
     }
     int timeout = parked ? (acceptTimeoutMs_ < 0 ? -1 : acceptTimeoutMs_) : LookIntervalMs;
-    int ready = ::poll(wake.data(), wake.size(), timeout);
+    ::poll(wake.data(), wake.size(), timeout);
     if (parked) {
         for (const auto& socket : sockets_) {
             socket->UnparkListener();
         }
-        if (ready > 0) {
-            quietLooks_ = 0;  // every sleeper took a connection: look closely again
-        }
-        // After a quiet AcceptTimeout the listener parks again at once: an idle server wakes
-        // it once per AcceptTimeout only.
+        // After a quiet AcceptTimeout the listener looks once and parks again: an idle server
+        // wakes it once per AcceptTimeout only.
     }
 }
 

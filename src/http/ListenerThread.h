@@ -37,7 +37,6 @@ private:
     std::shared_ptr<const ConnectionHandler> handler_;
     int acceptTimeoutMs_;
     int wakeFd_;
-    int quietLooks_ = 0;
 };
 
 }  // namespace tolvex::http
