@@ -16,6 +16,19 @@ void AppendTwoDigits(std::string& out, int value) {
 
 void AppendField(std::string& out, std::string_view field) { AppendPercentEncoded(out, field, kLogFieldBytes); }
 
+// The local time, worked out once a second per thread: the system's conversion takes a lock
+// that every connection thread would queue for.
+const std::tm& LocalTimeNow() {
+    thread_local std::time_t convertedSecond = -1;
+    thread_local std::tm local{};
+    const std::time_t now = std::time(nullptr);
+    if (now != convertedSecond) {
+        localtime_r(&now, &local);
+        convertedSecond = now;
+    }
+    return local;
+}
+
 }  // namespace
 
 AccessLogFile::AccessLogFile(std::string_view appFolder)
@@ -51,10 +64,7 @@ std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime
 
 void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
                    std::string_view decodedPath, std::string_view loginName) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::string line = FormatLogLine(peerAddress, local, decodedPath, loginName);
+    const std::string line = FormatLogLine(peerAddress, LocalTimeNow(), decodedPath, loginName);
     try {
         context.LiveRows().Offer(line);
     } catch (...) {
