@@ -42,8 +42,12 @@ void ListenerThread::Stop() {
 }
 
 void ListenerThread::BeforeWork() {
+    // A sleeper for every place: one client after another then never leaves the socket
+    // unwatched, which would wake the listener for every request.
     for (const auto& socket : sockets_) {
-        ConnectionThread::StartThread(peers_, handler_, socket);
+        for (std::size_t i = 0; i < socket->SleeperPlaces(); ++i) {
+            ConnectionThread::StartThread(peers_, handler_, socket);
+        }
     }
 }
 

@@ -36,6 +36,8 @@ public:
     const std::string IP;
     const int Port;
     bool Valid() const { return socketId_ >= 0 && wakeFd_ >= 0 && !sleeperPolls_.empty(); }
+    // How many threads may sleep on the socket at once (one per processor).
+    std::size_t SleeperPlaces() const { return sleeperPolls_.size(); }
     bool Stopped() const { return stopped_.load(); }
 
     // Connection thread side.
