@@ -166,6 +166,34 @@ TEST(TcpServer, DeactivationEndsAnIdleConnectionAtOnce) {
     EXPECT_TRUE(idle.ClosedSilently());
 }
 
+TEST(TcpServer, DeactivationEndsEveryThreadOfTheServer) {
+    int statusFd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(statusFd, 0);
+    int before = ThreadCount(statusFd);
+    LineServer server;
+    server.SetDefaultPort(0);
+    server.SetActive(true);
+    {
+        // Several clients at once, so that threads sleep on the socket and wait as spares.
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 8; ++i) {
+            clients.emplace_back([&server] { LoopbackClient::Exchange(server.Bindings[0].Port, "x\n"); });
+        }
+        for (std::thread& client : clients) {
+            client.join();
+        }
+    }
+    EXPECT_GT(ThreadCount(statusFd), before);
+    server.SetActive(false);
+    int after = ThreadCount(statusFd);
+    for (int i = 0; i < 300 && after > before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        after = ThreadCount(statusFd);
+    }
+    ::close(statusFd);
+    EXPECT_EQ(after, before);
+}
+
 TEST(TcpServer, ClientsThatLeaveEarlyEndTheirThreadsQuietly) {
     LineServer server;
     server.SetDefaultPort(0);
