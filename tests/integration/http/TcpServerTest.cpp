@@ -120,6 +120,8 @@ TEST(TcpServer, OutOfDescriptorsStartsNoThreadAfterThreadForTheQueuedClient) {
     LineServer server;
     server.SetDefaultPort(0);
     server.SetActive(true);
+    // Once a client has been answered, every thread the start brings is there to count.
+    ASSERT_EQ(LoopbackClient::Exchange(server.Bindings[0].Port, "first\n"), "first\r\n");
     LoopbackClient client(server.Bindings[0].Port);
     ASSERT_TRUE(client.Connected());
     int statusFd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
