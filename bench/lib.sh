@@ -14,6 +14,18 @@ bench_cleanup() {
   rm -rf "$work"
 }
 
+# bench_program_binary: the program to measure, TOLVEX_BINARY when set, otherwise built
+# Release into build-bench-site/.
+bench_program_binary() {
+  if [ -n "${TOLVEX_BINARY:-}" ]; then
+    echo "$TOLVEX_BINARY"
+    return
+  fi
+  cmake -S . -B build-bench-site -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-bench-site -j2 --target tolvex-mirrowind >/dev/null
+  echo build-bench-site/tolvex-mirrowind
+}
+
 # bench_app_folder APP PORT SITE: an application folder as the build lays it out (dist/), its
 # server on PORT, sharing the folder SITE as "www" without a login (record: "/", the path
 # without its first "/", the link name, no login).

@@ -13,14 +13,8 @@ port=${TOLVEX_PORT:-18093}
 
 ensure_packages strace curl python3
 
-binary=${TOLVEX_BINARY:-}
-if [ -z "$binary" ]; then
-  cmake -S . -B build-bench-site -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build-bench-site -j2 --target tolvex-mirrowind >/dev/null
-  binary=build-bench-site/tolvex-mirrowind
-fi
-
 . bench/lib.sh
+binary=$(bench_program_binary)
 bench_work_folder tolvex-syscalls
 mkdir -p "$work/www"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"

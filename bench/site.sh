@@ -14,14 +14,8 @@ nginx_port=${NGINX_PORT:-18092}
 
 ensure_packages wrk nginx-light curl
 
-binary=${TOLVEX_BINARY:-}
-if [ -z "$binary" ]; then
-  cmake -S . -B build-bench-site -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build build-bench-site -j2 --target tolvex-mirrowind >/dev/null
-  binary=build-bench-site/tolvex-mirrowind
-fi
-
 . bench/lib.sh
+binary=$(bench_program_binary)
 bench_work_folder tolvex-site-bench
 chmod 755 "$work"  # nginx's workers run as another user
 

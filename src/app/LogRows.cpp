@@ -5,6 +5,7 @@
 
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "request/AccessLog.h"
 
 namespace tolvex::app {
 
@@ -74,7 +75,9 @@ std::string_view RowField(std::string_view row, int index) {
     return row.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
 }
 
-std::string AccessLogPath(const std::string& appFolder) { return appFolder + "/logs/access.log"; }
+std::string AccessLogPath(const std::string& appFolder) {
+    return appFolder + "/" + request::kAccessLogPath;
+}
 
 std::string TempLogPath(const std::string& appFolder) { return appFolder + "/logs/temp.log"; }
 

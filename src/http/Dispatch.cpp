@@ -122,19 +122,15 @@ bool ClientCloses(const Request& request) {
     request.Headers.CollectValues("connection", values);
     for (const std::string& value : values) {
         std::string_view rest = value;
-        while (!rest.empty()) {
+        for (;;) {
             std::size_t comma = rest.find(',');
-            std::string_view option = rest.substr(0, comma);
-            while (!option.empty() && (option.front() == ' ' || option.front() == '\t')) {
-                option.remove_prefix(1);
-            }
-            while (!option.empty() && (option.back() == ' ' || option.back() == '\t')) {
-                option.remove_suffix(1);
-            }
-            if (platform::SameTextIgnoringCase(option, "close")) {
+            if (platform::SameTextIgnoringCase(platform::TrimText(rest.substr(0, comma)), "close")) {
                 return true;
             }
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
         }
     }
     return false;

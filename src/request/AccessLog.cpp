@@ -32,10 +32,10 @@ const std::tm& LocalTimeNow() {
 }  // namespace
 
 AccessLogFile::AccessLogFile(std::string_view appFolder)
-    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(std::string(appFolder) + "\\logs\\access.log") {}
+    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(std::string(appFolder) + "/" + kAccessLogPath) {}
 
 bool AccessLogFile::Append(std::string_view line) const {
-    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, "logs/access.log", line)
+    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, kAccessLogPath, line)
                                 : platform::AppendLine(path_, line);
 }
 

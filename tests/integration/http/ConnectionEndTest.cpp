@@ -22,6 +22,12 @@ namespace {
 
 using testing::LoopbackClient;
 
+// The bytes after the header block; npos without one.
+std::size_t BodySize(const std::string& answer) {
+    std::size_t head = answer.find("\r\n\r\n");
+    return head == std::string::npos ? std::string::npos : answer.size() - head - 4;
+}
+
 class ConnectionEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,9 +66,7 @@ TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::string answer = client.ReceiveAll();
     EXPECT_FALSE(client.EndedByReset());
-    std::size_t head = answer.find("\r\n\r\n");
-    ASSERT_NE(head, std::string::npos);
-    EXPECT_EQ(answer.size() - head - 4, body_.size());
+    EXPECT_EQ(BodySize(answer), body_.size());
 }
 
 TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
@@ -79,9 +83,7 @@ TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
     std::string answer = client.ReceiveAll();
     body.join();
     EXPECT_FALSE(client.EndedByReset());
-    std::size_t head = answer.find("\r\n\r\n");
-    ASSERT_NE(head, std::string::npos);
-    EXPECT_EQ(answer.size() - head - 4, body_.size());
+    EXPECT_EQ(BodySize(answer), body_.size());
 }
 
 TEST_F(ConnectionEndTest, ClientThatSaysItClosesGetsTheWholeResponseAndAPlainEnd) {
@@ -92,9 +94,7 @@ TEST_F(ConnectionEndTest, ClientThatSaysItClosesGetsTheWholeResponseAndAPlainEnd
         client.Send(std::string("GET /big HTTP/1.1\r\nHost: h\r\nConnection: ") + option + "\r\n\r\n");
         std::string answer = client.ReceiveAll();
         EXPECT_FALSE(client.EndedByReset());
-        std::size_t head = answer.find("\r\n\r\n");
-        ASSERT_NE(head, std::string::npos);
-        EXPECT_EQ(answer.size() - head - 4, body_.size());
+        EXPECT_EQ(BodySize(answer), body_.size());
     }
 }
 
