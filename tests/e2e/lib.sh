@@ -41,6 +41,10 @@ fail() {
     echo "--- server stderr:" >&2
     cat "$E2E_WORK/server.err" >&2
   fi
+  if [ -s "$E2E_WORK/xvfb.err" ]; then
+    echo "--- X server stderr:" >&2
+    cat "$E2E_WORK/xvfb.err" >&2
+  fi
   exit 1
 }
 
@@ -170,10 +174,13 @@ cp1250_escape() { printf '%s' "$1" | iconv -f UTF-8 -t CP1250 | percent_escape; 
 utf8_escape() { printf '%s' "$1" | percent_escape; }
 
 # start_virtual_desktop SIZE: an X server on a display number it picks itself (DISPLAY is
-# exported), and the accessibility bus in a process group of its own, whose bus daemon and
-# registry outlive the launcher and are ended with the group when the script exits.
+# exported), kept from resetting when its last client leaves: a reset drops every connection
+# still in its handshake, so a program starting just as a short-lived tool (xwininfo, the
+# accessibility launcher) disconnected could not open the display. Also the accessibility bus
+# in a process group of its own, whose bus daemon and registry outlive the launcher and are
+# ended with the group when the script exits.
 start_virtual_desktop() {
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.err" &
   E2E_PIDS+=($!)
   for i in $(seq 1 100); do
     [ -s "$E2E_WORK/display" ] && break
