@@ -16,9 +16,15 @@ E2E_PIDS=()
 export XDG_RUNTIME_DIR="$E2E_WORK/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# Only processes that are still this shell's children are killed: one that ended by itself
+# has been reaped, and on a busy machine its number may already belong to another test's
+# process.
 e2e_cleanup() {
-  local pid
+  local pid stat parent
   for pid in "${E2E_PIDS[@]}"; do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    read -r _ parent _ <<<"${stat##*) }"  # the fields after the command name: state, parent
+    [ "$parent" = "$$" ] || continue
     { kill -KILL "$pid" && wait "$pid"; } 2>/dev/null || true
   done
   rm -rf "$E2E_WORK"
