@@ -40,7 +40,6 @@ docked() {
   xwininfo -root -tree | awk '/\("tolvex-mirrowind" "tolvex-mirrowind"\)/ && index($0, "      ") == 1 { found = 1 }
                               END { exit !found }'
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 port=$((20000 + RANDOM % 40000))
 for run in $(seq 1 "$runs"); do
@@ -77,9 +76,9 @@ done
 
 kib_to_mib() { awk '{ printf "%.1f", $1 / 1024 }'; }
 echo "desktop program, median of $runs starts on Xvfb with trayer:"
-echo "  ready (port answers and icon docked): $(median <"$work/ready") ms"
-echo "    port answers:                       $(median <"$work/port") ms"
-echo "    icon docked:                        $(median <"$work/dock") ms"
-echo "  idle RSS:                             $(median <"$work/rss" | kib_to_mib) MiB" \
-     "(anonymous $(median <"$work/anon" | kib_to_mib) MiB, file-backed $(median <"$work/file" | kib_to_mib) MiB)"
+echo "  ready (port answers and icon docked): $(bench_median <"$work/ready") ms"
+echo "    port answers:                       $(bench_median <"$work/port") ms"
+echo "    icon docked:                        $(bench_median <"$work/dock") ms"
+echo "  idle RSS:                             $(bench_median <"$work/rss" | kib_to_mib) MiB" \
+     "(anonymous $(bench_median <"$work/anon" | kib_to_mib) MiB, file-backed $(bench_median <"$work/file" | kib_to_mib) MiB)"
 echo "  every run, ready in ms: $(tr '\n' ' ' <"$work/ready")"

@@ -145,16 +145,6 @@ void HeaderList::SetHeader(std::string_view name, std::string_view value) {
         return;
     }
     RemoveContinuations(index);
-    if (line.size() < static_cast<std::size_t>(std::max(FoldWidth, 0)) &&
-        line.find_first_of("\r\n") == std::string::npos) {
-        // Too short to fold and without line breaks: FoldText would give the line back as one
-        // piece without its trailing white space.
-        while (!line.empty() && platform::IsTrimmedByte(line.back())) {
-            line.pop_back();
-        }
-        lines_[index] = std::move(line);
-        return;
-    }
     std::vector<std::string> folded = FoldText(line);
     for (std::string& piece : folded) {
         piece = WithoutLineBreaks(std::move(piece));
@@ -176,9 +166,16 @@ void HeaderList::RemoveContinuations(std::size_t index) {
 }
 
 std::vector<std::string> HeaderList::FoldText(std::string_view line) const {
-    std::string wrapped = WrapText(line, "\r\n ", " \t", FoldWidth);
+    // Most lines are shorter than the width and hold no line break: wrapping gives them back
+    // as they are, so the byte-by-byte walk is spared.
+    std::string wrapped;
+    std::string_view rest = line;
+    if (line.size() >= static_cast<std::size_t>(std::max(FoldWidth, 0)) ||
+        line.find_first_of("\r\n") != std::string_view::npos) {
+        wrapped = WrapText(line, "\r\n ", " \t", FoldWidth);
+        rest = wrapped;
+    }
     std::vector<std::string> pieces;
-    std::string_view rest = wrapped;
     for (;;) {
         std::size_t cut = rest.find("\r\n");
         std::string_view piece = rest.substr(0, cut);
@@ -190,7 +187,8 @@ std::vector<std::string> HeaderList::FoldText(std::string_view line) const {
         } else if (!piece.empty()) {
             // A CR LF the caller put into the value must not start a header line of its own (or
             // end the block with an empty line): every later piece is a continuation.
-            pieces.emplace_back(IsBlankOrTab(piece.front()) ? std::string(piece) : " " + std::string(piece));
+            std::string& continuation = pieces.emplace_back(IsBlankOrTab(piece.front()) ? "" : " ");
+            continuation.append(piece);
         }
         if (cut == std::string_view::npos) {
             return pieces;

@@ -95,15 +95,13 @@ bool ListeningSocket::WaitForWork(sem_t& spareWake, int idleKeepMs) {
     if (!freeSleeperPolls_.empty()) {
         int poller = freeSleeperPolls_.back();
         freeSleeperPolls_.pop_back();
-        ++sleepers_;
         guard.unlock();
         epoll_event event{};
         while (::epoll_wait(poller, &event, 1, -1) < 0 && errno == EINTR) {
         }
         guard.lock();
         freeSleeperPolls_.push_back(poller);
-        --sleepers_;
-        bool wakeListener = listenerParked_ && sleepers_ == 0;
+        bool wakeListener = listenerParked_ && !SleeperWatches();
         guard.unlock();
         if (wakeListener) {
             std::uint64_t one = 1;
@@ -146,7 +144,7 @@ void ListeningSocket::AcceptPause::End() {
 ListeningSocket::Look ListeningSocket::Supervise() {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (Stopped() || sleepers_ > 0 || pausing_ > 0) {
+        if (Stopped() || LookedAfter()) {
             return Look::Quiet;
         }
     }
@@ -156,7 +154,7 @@ ListeningSocket::Look ListeningSocket::Supervise() {
     sem_t* spare = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (sleepers_ > 0 || pausing_ > 0) {
+        if (LookedAfter()) {
             return Look::Quiet;
         }
         if (spares_.empty()) {
@@ -171,7 +169,7 @@ ListeningSocket::Look ListeningSocket::Supervise() {
 
 bool ListeningSocket::ParkListener() {
     std::lock_guard<std::mutex> guard(lock_);
-    listenerParked_ = sleepers_ > 0;
+    listenerParked_ = SleeperWatches();
     return listenerParked_;
 }
 

@@ -80,12 +80,15 @@ public:
 
 private:
     bool Readable() const;
+    // With lock_ held. A thread sleeps on the socket (one of the sleeper polls is taken).
+    bool SleeperWatches() const { return freeSleeperPolls_.size() < sleeperPolls_.size(); }
+    // A sleeper watches or a thread retries an accept: no other thread is needed.
+    bool LookedAfter() const { return SleeperWatches() || pausing_ > 0; }
 
     int socketId_;
     int wakeFd_;  // wakes the parked listener
     std::atomic<bool> stopped_{false};
     std::mutex lock_;
-    int sleepers_ = 0;
     // One epoll instance per sleeper, each watching the socket with EPOLLEXCLUSIVE, so that a
     // new connection wakes one sleeper rather than all of them.
     std::vector<platform::UniqueFd> sleeperPolls_;
