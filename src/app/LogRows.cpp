@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
-#include "request/AccessLog.h"
 
 namespace tolvex::app {
 
@@ -76,10 +76,12 @@ std::string_view RowField(std::string_view row, int index) {
 }
 
 std::string AccessLogPath(const std::string& appFolder) {
-    return appFolder + "/" + request::kAccessLogPath;
+    return platform::app_folder::InAppFolder(appFolder, platform::app_folder::kAccessLogFile);
 }
 
-std::string TempLogPath(const std::string& appFolder) { return appFolder + "/logs/temp.log"; }
+std::string TempLogPath(const std::string& appFolder) {
+    return platform::app_folder::InAppFolder(appFolder, platform::app_folder::kTempLogFile);
+}
 
 LogCopy ReadAccessLogThroughCopy(const std::string& appFolder) {
     const std::string copy = TempLogPath(appFolder);

@@ -43,7 +43,7 @@ private:
 // "|" therefore spreads over the columns after it.
 std::string_view RowField(std::string_view row, int index);
 
-// logs/access.log and logs/temp.log below the application folder (a DiskPath).
+// The access log and the history window's copy of it below the application folder (a DiskPath).
 std::string AccessLogPath(const std::string& appFolder);
 std::string TempLogPath(const std::string& appFolder);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/FileSystem.h"
 
 namespace tolvex::app {
@@ -25,7 +26,7 @@ ProcessNoIPClient::ProcessNoIPClient(std::string clientPath, ProcessScope scope)
     : clientPath_(std::move(clientPath)), scope_(std::move(scope)) {}
 
 std::string ProcessNoIPClient::ClientPathIn(const std::string& appFolder) {
-    return platform::NativePath(appFolder + "/no-ip/No-IP DUC20.exe");
+    return platform::NativePath(platform::app_folder::InAppFolder(appFolder, platform::app_folder::kNoIPClientFile));
 }
 
 bool ProcessNoIPClient::IsClient(const platform::ProcessEntry& process) {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/UniqueFd.h"
 
 namespace tolvex::platform {
 namespace {
 
-constexpr const char* kLaidOutFolders[] = {"conf", "htdocs", "httpd", "logs", "no-ip"};
-constexpr std::string_view kPrivateFile = "conf/httpd.addr.conf";
+using namespace app_folder;
 
 std::string Join(std::string_view folder, std::string_view name) {
     std::string path(folder);
@@ -50,10 +50,10 @@ public:
     void Run() {
         MakeFolderWithParents(target_);
         CopyFolder(source_, target_, "");
-        for (const char* name : kLaidOutFolders) {
+        for (const std::string_view name : kLaidOutFolders) {
             MakeFolder(Join(target_, name), 0755);
         }
-        for (const std::string& path : {target_, Join(target_, "conf"), Join(target_, "logs")}) {
+        for (const std::string& path : {target_, Join(target_, kConfFolder), Join(target_, kLogsFolder)}) {
             if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
                 Fail("brak prawa zapisu w " + path, errno);
             }
@@ -120,7 +120,7 @@ private:
                 MakeFolder(target, 0755);
                 CopyFolder(source, target, sub);
             } else if (S_ISREG(st.st_mode)) {
-                CopyNewFile(source, target, sub == kPrivateFile ? 0600 : 0644);
+                CopyNewFile(source, target, sub == kFolderListFile ? 0600 : 0644);
             }
         }
     }
@@ -230,7 +230,7 @@ std::string HomeFromPasswordDatabase() {
 AppFolderChoice ChooseAppFolder(std::string_view executableFolder, std::string_view xdgDataHome,
                                 std::string_view home) {
     const std::string exeFolder = WithoutTrailingSlashes(executableFolder);
-    if (!exeFolder.empty() && IsFolder(Join(exeFolder, "conf"))) {
+    if (!exeFolder.empty() && IsFolder(Join(exeFolder, kConfFolder))) {
         return {exeFolder, ""};
     }
 
@@ -257,7 +257,7 @@ AppFolderChoice ChooseAppFolder(std::string_view executableFolder, std::string_v
     if (IsFolder(defaultFolder)) {
         return {folder, defaultFolder};
     }
-    if (IsFolder(Join(folder, "conf"))) {
+    if (IsFolder(Join(folder, kConfFolder))) {
         return {folder, ""};
     }
     throw AppFolderError("Nie znaleziono domyślnego folderu programu " + defaultFolder +

@@ -1,4 +1,5 @@
 #include "request/AccessLog.h"
+#include "platform/AppFolderLayout.h"
 
 #include <ctime>
 
@@ -32,10 +33,10 @@ const std::tm& LocalTimeNow() {
 }  // namespace
 
 AccessLogFile::AccessLogFile(std::string_view appFolder)
-    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(std::string(appFolder) + "/" + kAccessLogPath) {}
+    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(platform::app_folder::InAppFolder(appFolder, platform::app_folder::kAccessLogFile)) {}
 
 bool AccessLogFile::Append(std::string_view line) const {
-    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, kAccessLogPath, line)
+    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, platform::app_folder::kAccessLogFile.data(), line)
                                 : platform::AppendLine(path_, line);
 }
 

@@ -10,9 +10,6 @@ namespace tolvex::request {
 
 class HandlerContext;
 
-// Where the access log lies below the application folder.
-inline constexpr char kAccessLogPath[] = "logs/access.log";
-
 // The access log, logs/access.log below the application folder: one line per request,
 // "PeerAddress|dd-mm-yyyy hh:nn|DecodedPath|LoginName" and CR LF.
 

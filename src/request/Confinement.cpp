@@ -1,4 +1,5 @@
 #include "request/Confinement.h"
+#include "platform/AppFolderLayout.h"
 
 #include <filesystem>
 #include <system_error>
@@ -66,9 +67,9 @@ std::optional<std::string> NormaliseSubPath(std::string_view subPath) {
 
 ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
     // each folder resolved itself: conf may well be a link to somewhere else
-    const std::string app(appFolder);
-    conf_ = Canonical(platform::NativePath(app + "/conf"));
-    logs_ = Canonical(platform::NativePath(app + "/logs"));
+    using namespace platform::app_folder;
+    conf_ = Canonical(platform::NativePath(InAppFolder(appFolder, kConfFolder)));
+    logs_ = Canonical(platform::NativePath(InAppFolder(appFolder, kLogsFolder)));
 }
 
 bool ProtectedFolders::Contains(const platform::OpenedEntry& entry) const {

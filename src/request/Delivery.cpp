@@ -1,4 +1,5 @@
 #include "request/Delivery.h"
+#include "platform/AppFolderLayout.h"
 
 #include "http/MimeTable.h"
 #include "http/Response.h"
@@ -44,7 +45,7 @@ void Delivery::Refusal(std::string_view realm) {
         // link name (the top level) must still ask for its login
         response_.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
     }
-    const platform::OpenedEntry page = OpenOwnPage("401.html");
+    const platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kRefusalPage);
     if (page.IsFile()) {
         response_.BodyType = kHtml;
         sendFile_(response_, page);
@@ -74,13 +75,11 @@ void Delivery::Page(std::string_view page) {
 }
 
 platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {
-    std::string path(appFolder_);
-    path.append("\\htdocs\\").append(name);
-    return platform::OpenEntry(path);
+    return platform::OpenEntry(platform::app_folder::OwnPage(appFolder_, name));
 }
 
 void Delivery::SendNotFoundPage() {
-    const platform::OpenedEntry page = OpenOwnPage("404.html");
+    const platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kNotFoundPage);
     if (page.IsFile()) {
         response_.BodyType = kHtml;
         sendFile_(response_, page);

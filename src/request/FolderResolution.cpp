@@ -1,4 +1,5 @@
 #include "request/FolderResolution.h"
+#include "platform/AppFolderLayout.h"
 
 namespace tolvex::request {
 
@@ -6,12 +7,12 @@ FolderResolution ResolveFolder(std::string_view appFolder, const config::FolderL
                                const RequestPathParts& parts) {
     FolderResolution result;
     const std::string_view decoded = parts.DecodedPath;
-    if (parts.FirstSegment == "htdocs") {
-        static constexpr std::string_view kPrefix = "/htdocs";
+    using platform::app_folder::kOwnPagesFolder;
+    if (parts.FirstSegment == kOwnPagesFolder) {
         result.Root = appFolder;
-        if (decoded.substr(0, kPrefix.size()) == kPrefix) {
-            result.Root += kPrefix;
-            result.SubPath = decoded.substr(kPrefix.size());
+        if (decoded.starts_with('/') && decoded.substr(1, kOwnPagesFolder.size()) == kOwnPagesFolder) {
+            result.Root = platform::app_folder::InAppFolder(appFolder, kOwnPagesFolder);
+            result.SubPath = decoded.substr(1 + kOwnPagesFolder.size());
         } else {
             // text before the first "/" (never from the engine) stays in the sub-path, where
             // confinement refuses it
@@ -29,8 +30,7 @@ FolderResolution ResolveFolder(std::string_view appFolder, const config::FolderL
             return result;
         }
     }
-    result.Root = appFolder;
-    result.Root += "\\httpd";
+    result.Root = platform::app_folder::InAppFolder(appFolder, platform::app_folder::kMainFolder);
     result.SubPath = decoded;
     return result;
 }

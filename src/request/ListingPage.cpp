@@ -1,4 +1,5 @@
 #include "request/ListingPage.h"
+#include "platform/AppFolderLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +113,8 @@ struct TextHash {
 class IconNames {
 public:
     IconNames(std::string_view appFolder, std::string_view suffix) {
-        prefix_.append(appFolder).append("\\htdocs\\icons").append(suffix).push_back('\\');
+        prefix_ = platform::app_folder::OwnPage(appFolder, platform::app_folder::kIconsFolder);
+        prefix_.append(suffix).push_back('/');
     }
 
     // The extension when its icon exists, else "file".
@@ -181,9 +183,10 @@ std::string BuildListingPage(const ListingSource& source) {
 
 std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::string_view suffix = source.Icons == 2 ? "2" : "";
-    const std::string appFolder(source.AppFolder);
-    const std::string header = platform::ReadWholeFile(appFolder + "\\htdocs\\header.html");
-    const std::string bottom = platform::ReadWholeFile(appFolder + "\\htdocs\\bottom.html");
+    const std::string header =
+        platform::ReadWholeFile(platform::app_folder::OwnPage(source.AppFolder, platform::app_folder::kListingHeader));
+    const std::string bottom =
+        platform::ReadWholeFile(platform::app_folder::OwnPage(source.AppFolder, platform::app_folder::kListingFooter));
 
     platform::OpenedEntry openedHere;
     if (source.Folder == nullptr) {

@@ -23,14 +23,14 @@ struct ResolveCase {
 TEST(ResolveFolderTest, PagesFolderThenSharedFoldersThenMainFolder) {
     const config::FolderList folders({"D:\\", "Muzyka", "muzyka", "jan", "tajne"});
     const ResolveCase cases[] = {
-        {"/", "C:\\Serwer\\httpd/", ""},
+        {"/", "C:\\Serwer/httpd/", ""},
         {"/muzyka/", "D:\\Muzyka\\", "jan"},
         {"/muzyka/rock/a.mp3", "D:\\Muzyka\\rock\\a.mp3", "jan"},
         {"/muzyka", "D:\\Muzyka\\muzyka", "jan"},
-        {"/inne/x.txt", "C:\\Serwer\\httpd/inne/x.txt", ""},
+        {"/inne/x.txt", "C:\\Serwer/httpd/inne/x.txt", ""},
         {"/htdocs/icons/file.gif", "C:\\Serwer/htdocs/icons/file.gif", ""},
-        {"/%2e%2e/", "C:\\Serwer\\httpd\\", ""},
-        {"/Muzyka/", "C:\\Serwer\\httpd/Muzyka/", ""},  // link names compare byte for byte
+        {"/%2e%2e/", "C:\\Serwer/httpd\\", ""},
+        {"/Muzyka/", "C:\\Serwer/httpd/Muzyka/", ""},  // link names compare byte for byte
     };
     for (const ResolveCase& c : cases) {
         const FolderResolution where = Resolve(folders, c.RequestPath);
@@ -48,7 +48,7 @@ TEST(ResolveFolderTest, RootsSplitOffTheirSubPath) {
     EXPECT_EQ(where.Root, "C:\\Serwer/htdocs");
     EXPECT_EQ(where.SubPath, "/../conf/httpd.addr.conf");
     where = Resolve(folders, "/x/../../logs/access.log");
-    EXPECT_EQ(where.Root, "C:\\Serwer\\httpd");
+    EXPECT_EQ(where.Root, "C:\\Serwer/httpd");
     EXPECT_EQ(where.SubPath, "/x/../../logs/access.log");
 }
 
@@ -70,9 +70,9 @@ TEST(ResolveFolderTest, EmptyLinkNameTakesTheTopLevel) {
 TEST(ResolveFolderTest, IncompleteLastRecordIsNoRecord) {
     // seven lines: the second record is cut short after its link name
     const config::FolderList folders({"/", "a", "dane", "", "", "/", "b"});
-    EXPECT_EQ(Resolve(folders, "/b/x").DiskPath(), "C:\\Serwer\\httpd/b/x");
+    EXPECT_EQ(Resolve(folders, "/b/x").DiskPath(), "C:\\Serwer/httpd/b/x");
     const config::FolderList cut({"/", "b", "dane"});
-    EXPECT_EQ(Resolve(cut, "/dane/x").DiskPath(), "C:\\Serwer\\httpd/dane/x");
+    EXPECT_EQ(Resolve(cut, "/dane/x").DiskPath(), "C:\\Serwer/httpd/dane/x");
 }
 
 }  // namespace

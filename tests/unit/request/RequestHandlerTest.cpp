@@ -319,7 +319,7 @@ TEST_F(RequestHandlerTest, MissingHeaderFailsListingsWhileFilesAreServed) {
         Run("/muzyka/");
         ADD_FAILURE() << "no failure";
     } catch (const platform::FileError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + app_.App() + "\\htdocs\\header.html");
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + app_.App() + "/htdocs/header.html");
     }
     EXPECT_EQ(Run("/muzyka/rock/a.mp3").SentFile, Native("muzyka/rock/a.mp3"));
 }
