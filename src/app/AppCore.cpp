@@ -4,9 +4,13 @@
 #include <utility>
 
 #include "app/AppTexts.h"
+#include "app/LogRows.h"
 #include "app/NoIPClient.h"
+#include "config/Autostart.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
+#include "http/Server.h"
+#include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
 #include "request/RequestHandler.h"
@@ -17,6 +21,7 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
     : context_(std::make_shared<AppRequestContext>(std::move(setup.AppFolder))),
       runtimeFolder_(std::move(setup.RuntimeFolder)),
       hasFirstRunWizard_(setup.HasFirstRunWizard),
+      autostart_(std::move(setup.Autostart)),
       events_(events),
       noIPClient_(noIPClient),
       server_(std::make_unique<http::Server>()) {
@@ -28,9 +33,15 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
 
 AppCore::~AppCore() = default;
 
-std::string AppCore::ConfigPath() const { return AppFolder() + "/conf/config.conf"; }
+std::string AppCore::ConfigPath() const {
+    return platform::app_folder::InAppFolder(AppFolder(), platform::app_folder::kConfigFile);
+}
 
-std::string AppCore::FolderListPath() const { return AppFolder() + "/conf/httpd.addr.conf"; }
+std::string AppCore::FolderListPath() const {
+    return platform::app_folder::InAppFolder(AppFolder(), platform::app_folder::kFolderListFile);
+}
+
+bool AppCore::ServerActive() const { return server_->Active(); }
 
 int AppCore::ListeningPort() const {
     if (!server_->Active() || server_->Bindings.Count() == 0) {
@@ -56,6 +67,8 @@ AppCore::StartResult AppCore::Start() {
     return StartResult::Started;
 }
 
+void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::kOptionStart.Name, 1); }
+
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {
         SetState(ServerState::NotStarted);
@@ -75,15 +88,12 @@ void AppCore::LoadSettings() {
         return;
     }
 
-    const config::OptionValues options = config::ReadAllOptions(ConfigPath());
-    server_->SetDefaultPort(options.Port);
-    context_->SetIcons(options.Icons);
-    Message = options.Message;
-    MessageTime = options.MessageTime;
-    MessageLayered = options.MessageLayered;
-    NoIP = options.NoIP;
+    settings_ = ReadSettingsFile(ConfigPath());
+    settings_.Autostart = config::AutostartPresent(autostart_.ConfigHome);
+    ApplyPort(settings_.Port);
+    context_->SetIcons(static_cast<std::int32_t>(settings_.Icons));
 
-    if (NoIP == 1) {
+    if (settings_.NoIP) {
         noIPClient_.Launch();
     }
     StartServer(false);
@@ -110,8 +120,8 @@ void AppCore::StartServer(bool silent) {
         return;
     }
     events_.TrayIconChanged(TrayIconChange::Updated);
-    if (Message == 1 && !silent) {
-        events_.Announced(ServerStartedText());
+    if (!silent) {
+        Announce(AnnouncementKind::ServerStarted);
     }
 }
 
@@ -119,8 +129,8 @@ void AppCore::StopServer(bool silent) {
     SetState(ServerState::Stopped);
     server_->SetActive(false);
     events_.TrayIconChanged(TrayIconChange::Updated);
-    if (Message == 1 && !silent) {
-        events_.Announced(ServerStoppedText());
+    if (!silent) {
+        Announce(AnnouncementKind::ServerStopped);
     }
 }
 
@@ -130,9 +140,7 @@ void AppCore::RestartServer() {
         return;
     }
     events_.TrayIconChanged(TrayIconChange::Updated);
-    if (Message == 1) {
-        events_.Announced(ServerRestartedText());
-    }
+    Announce(AnnouncementKind::ServerRestarted);
 }
 
 void AppCore::ToggleServer() {
@@ -151,12 +159,98 @@ void AppCore::ShutDown() {
     if (state_ != ServerState::Stopped) {
         StopServer(true);
     }
-    if (NoIP == 1 || NoIPSeenRunning == 1) {
+    if (NoIPClientEndsWithProgram()) {
         noIPClient_.Kill();
     }
     events_.TrayIconChanged(TrayIconChange::Removed);
     // Requests still under way keep their own snapshot.
     context_->ReplaceFolderList(config::FolderList());
+}
+
+void AppCore::Announce(AnnouncementKind kind) {
+    if (settings_.ShowMessages) {
+        events_.Announced(MakeAnnouncement(kind));
+    }
+}
+
+void AppCore::ApplyPort(std::int32_t port) {
+    // The listening binding keeps the port it was made with; a changed port replaces it, so the
+    // next start binds what the settings say.
+    if (port == server_->DefaultPort()) {
+        return;
+    }
+    server_->SetDefaultPort(port);
+    for (std::size_t i = 0; i < server_->Bindings.Count(); ++i) {
+        server_->Bindings[i].Port = port;
+    }
+}
+
+SettingsValues AppCore::SettingsForEditing() const {
+    SettingsValues values;
+    values.Options = settings_;
+    values.Options.Autostart = config::AutostartPresent(autostart_.ConfigHome);
+    const auto folders = FolderListSnapshot();
+    for (std::size_t k = 0; k < folders->RecordCount(); ++k) {
+        values.Folders.push_back({folders->FullPath(k), folders->LinkName(k), folders->Login(k), folders->Password(k)});
+    }
+    return values;
+}
+
+void AppCore::ApplySettings(const SettingsValues& values) {
+    if (auto refusal = CheckSettings(values)) {
+        throw SettingsRefused(*refusal);
+    }
+    const Settings& wanted = values.Options;
+
+    if (wanted.Autostart) {
+        config::SetAutostart(autostart_.ExePath, autostart_.Arguments, autostart_.ConfigHome);
+    } else {
+        config::ClearAutostart(autostart_.ConfigHome);
+    }
+
+    // The NoIP in memory also tells whether the client was started: ending it ends every copy.
+    if (settings_.NoIP != wanted.NoIP) {
+        if (wanted.NoIP) {
+            noIPClient_.Launch();
+        } else {
+            noIPClient_.Kill();
+        }
+        settings_.NoIP = wanted.NoIP;
+    }
+
+    // Memory follows the options only once the file holds them.
+    WriteSettingsFile(ConfigPath(), wanted);
+    ApplyPort(wanted.Port);
+    context_->SetIcons(static_cast<std::int32_t>(wanted.Icons));
+    settings_ = wanted;
+
+    // One swap: the next request sees the new shared folders, a request under way keeps its own.
+    config::FolderList folders;
+    for (const SharedFolderRow& row : values.Folders) {
+        folders.Append(config::MakeRecord(row.Path, row.LinkName, row.Login, row.Password));
+    }
+    context_->ReplaceFolderList(folders);
+    config::SaveFolderList(FolderListPath(), folders);
+
+    Announce(AnnouncementKind::SettingsSaved);
+}
+
+void AppCore::ClearAccessLog() {
+    StopServer(true);
+    EmptyAccessLog(AppFolder());
+    // Also when the server was stopped before; a start that fails is reported as any start.
+    StartServer(true);
+}
+
+bool AppCore::NoIPClientRunning() { return noIPClient_.Find(); }
+
+void AppCore::OpenNoIPClient() {
+    if (noIPClient_.Find()) {
+        // The client found running is ended with the program.
+        noIPClientSeenRunning_ = true;
+    } else {
+        noIPClient_.Launch();
+    }
 }
 
 void AppCore::SetState(ServerState state) {

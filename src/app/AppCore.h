@@ -6,7 +6,11 @@
 
 #include "app/AppRequestContext.h"
 #include "app/CoreEvents.h"
-#include "http/Server.h"
+#include "app/Settings.h"
+
+namespace tolvex::http {
+class Server;
+}  // namespace tolvex::http
 
 namespace tolvex::platform {
 class InstanceLock;
@@ -26,6 +30,7 @@ public:
         std::string AppFolder;      // DiskPath (UTF-8), no trailing separator
         std::string RuntimeFolder;  // native folder of the single-instance lock
         bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
+        AutostartEntry Autostart;        // what the "start with the system" box writes
     };
 
     enum class StartResult {
@@ -41,9 +46,12 @@ public:
 
     // Start-up: the single-instance lock, key Start, then either the wizard or StartNormally.
     StartResult Start();
+    // The wizard's "Zakończ": Start=1 in config.conf, so the next start skips the wizard.
+    // Throws FileError when it cannot be written.
+    void FinishFirstRun();
     // The tray icon is added and brought up to date, then LoadSettings.
     void StartNormally();
-    // The shared folders, then the keys, the No-IP client when NoIP is 1, then StartServer.
+    // The shared folders, then the options, the No-IP client when NoIP is on, then StartServer.
     // An unreadable shared-folder file ends it in the not-started state.
     void LoadSettings();
     void StartServer(bool silent);
@@ -57,51 +65,64 @@ public:
 
     ServerState State() const { return state_; }
     bool RestartEnabled() const { return state_ == ServerState::Running; }
-
-    const std::string& AppFolder() const { return context_->AppFolder(); }
-    // "/conf/config.conf" and "/conf/httpd.addr.conf" below the application folder.
-    std::string ConfigPath() const;
-    std::string FolderListPath() const;
-
-    // The shared folders as published now; ReplaceFolderList swaps in a whole new list.
-    std::shared_ptr<const config::FolderList> FolderListSnapshot() const { return context_->FolderListSnapshot(); }
-    void ReplaceFolderList(config::FolderList list) { context_->ReplaceFolderList(std::move(list)); }
-    // The rows of the access log as requests come in (the connection history window).
-    request::LiveRowFeed& LiveRows() { return context_->LiveRows(); }
-
-    // Settings in memory (values of their keys; 0 until LoadSettings). Icons is read by the
-    // request threads, so it has a setter; the others are used on this thread only.
-    std::int32_t Icons() const { return context_->Icons(); }
-    void SetIcons(std::int32_t icons) { context_->SetIcons(icons); }
-    std::int32_t Message = 0;
-    std::int32_t MessageTime = 0;
-    std::int32_t MessageLayered = 0;
-    std::int32_t NoIP = 0;
-    std::int32_t NoIPSeenRunning = 0;
-
-    // The No-IP client the core was built with; the settings dialog starts and ends it.
-    NoIPClient& NoIPProcess() { return noIPClient_; }
-    // A short announcement of the core's own making (the settings dialog's "saved").
-    void Announce(const std::string& text) { events_.Announced(text); }
-
-    http::Server& Server() { return *server_; }
+    bool ServerActive() const;
     // The port the server listens on while it runs (the configured one, or the one the system
     // chose for port 0); 0 while it does not.
     int ListeningPort() const;
+
+    const std::string& AppFolder() const { return context_->AppFolder(); }
+
+    // The options in memory (value-initialised until LoadSettings).
+    const Settings& CurrentSettings() const { return settings_; }
+    // What the settings dialog opens with: the options in memory, the autostart box from the
+    // entry, the published folder list; never config.conf.
+    SettingsValues SettingsForEditing() const;
+    // Saves in this order, each step taking effect at once: the autostart entry, the No-IP
+    // client started or ended (judged against the NoIP in memory), the options into config.conf
+    // and memory (a new port is bound at the next start or restart), the new folder list
+    // published to the request threads and written to httpd.addr.conf, and the "saved"
+    // announcement when popups are on. Stops at the first failure by throwing its error
+    // ("Unable to write to ...", "Cannot create file ...", "Failed to set data for ..."); the
+    // steps before it stay done. Refused values throw SettingsRefused before anything is written.
+    void ApplySettings(const SettingsValues& values);
+
+    // "Wyczyść" of the history: the server stopped silently, logs/access.log emptied, the server
+    // started again silently. Throws FileError when the log cannot be emptied; the server then
+    // stays stopped.
+    void ClearAccessLog();
+
+    // The shared folders as published now.
+    std::shared_ptr<const config::FolderList> FolderListSnapshot() const { return context_->FolderListSnapshot(); }
+    // The rows of the access log as requests come in (the connection history window).
+    request::LiveRowFeed& LiveRows() { return context_->LiveRows(); }
+
+    // Whether the No-IP client runs now (the menu's picture).
+    bool NoIPClientRunning();
+    // "Domeny No-IP": a client found running is ended with the program; otherwise one is started.
+    void OpenNoIPClient();
+    // Whether "Zamknij" ends the No-IP client: it was started with the program, or found running.
+    bool NoIPClientEndsWithProgram() const { return settings_.NoIP || noIPClientSeenRunning_; }
 
 private:
     void SetState(ServerState state);
     // Activates the server; on failure raises the error, stops (announced) and says false.
     bool ActivateOrReport();
     void RaiseFailure(std::string text);
+    void Announce(AnnouncementKind kind);
+    void ApplyPort(std::int32_t port);
+    std::string ConfigPath() const;
+    std::string FolderListPath() const;
 
     const std::shared_ptr<AppRequestContext> context_;
     const std::string runtimeFolder_;
     const bool hasFirstRunWizard_;
+    const AutostartEntry autostart_;
     CoreEvents& events_;
     NoIPClient& noIPClient_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
+    Settings settings_;
+    bool noIPClientSeenRunning_ = false;
     ServerState state_ = ServerState::NotStarted;
     bool closed_ = false;
 };

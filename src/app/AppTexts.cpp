@@ -30,6 +30,25 @@ const std::string& ServerRestartedText() {
     return text;
 }
 
+const std::string& SettingsSavedText() {
+    static const std::string text = FromUtf8("Ustawienia zostały zapisane!");
+    return text;
+}
+
+Announcement MakeAnnouncement(AnnouncementKind kind) {
+    switch (kind) {
+    case AnnouncementKind::ServerStarted:
+        return {kind, ServerStartedText()};
+    case AnnouncementKind::ServerStopped:
+        return {kind, ServerStoppedText()};
+    case AnnouncementKind::ServerRestarted:
+        return {kind, ServerRestartedText()};
+    case AnnouncementKind::SettingsSaved:
+        break;
+    }
+    return {kind, SettingsSavedText()};
+}
+
 const std::string& AlreadyRunningText() {
     static const std::string text = FromUtf8(
         "Program jest już uruchomiony!\n"

@@ -18,6 +18,12 @@ const std::string& ServerStoppedText();
 // "Serwer został zrestartowany!"
 const std::string& ServerRestartedText();
 
+// "Ustawienia zostały zapisane!"
+const std::string& SettingsSavedText();
+
+// An announcement of the kind with its text.
+Announcement MakeAnnouncement(AnnouncementKind kind);
+
 // The three lines (joined by single line feeds) shown to a second instance.
 const std::string& AlreadyRunningText();
 

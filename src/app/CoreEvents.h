@@ -18,6 +18,14 @@ enum class TrayIconChange { Added, Updated, Removed };
 
 enum class MessageKind { Failure, Notice };
 
+// What an announcement is about; the popup picks its picture from it.
+enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved };
+
+struct Announcement {
+    AnnouncementKind Kind;
+    std::string Text;
+};
+
 // A message for a box with one "OK" button.
 struct CoreMessage {
     std::string Title;
@@ -37,7 +45,7 @@ public:
     // A failure or a notice for a message box.
     virtual void MessageRaised(const CoreMessage& message) = 0;
     // A short announcement (the sliding popup on the desktop).
-    virtual void Announced(const std::string& text) = 0;
+    virtual void Announced(const Announcement& announcement) = 0;
     // The first start waits for the wizard, which calls AppCore::StartNormally when it closes.
     virtual void FirstRunWizardNeeded() = 0;
 };

@@ -107,6 +107,30 @@ std::int32_t ValueOr(const std::vector<std::string>& lines, const SectionSpan& s
     return ParseOptionValue(*text).value_or(defaultValue);
 }
 
+// Replaces the key's line in place, or adds it after the section's last non-blank line, or
+// adds the section at the end.
+void SetEntry(std::vector<std::string>& lines, const OptionEntry& option) {
+    const std::string entry = std::string(option.Name) + "=" + std::to_string(option.Value);
+    const SectionSpan span = FindSection(lines);
+    if (span.Header == std::string::npos) {
+        lines.push_back("[" + std::string(kOptionSection) + "]");
+        lines.push_back(entry);
+        return;
+    }
+    std::size_t insertAt = span.Header + 1;
+    for (std::size_t i = span.Header + 1; i < span.End; ++i) {
+        const ProfileLine line = Classify(lines[i]);
+        if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, option.Name)) {
+            lines[i] = entry;
+            return;
+        }
+        if (!Trim(lines[i]).empty()) {
+            insertAt = i + 1;  // after the last non-blank line, before blank separators
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseOptionValue(std::string_view text) {
@@ -167,6 +191,11 @@ OptionValues ReadAllOptions(std::string_view configPath) {
 }
 
 void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value) {
+    const OptionEntry entry{key, value};
+    WriteOptions(configPath, std::span(&entry, 1));
+}
+
+void WriteOptions(std::string_view configPath, std::span<const OptionEntry> entries) {
     const auto fail = [&] { return platform::FileError("Unable to write to " + std::string(configPath)); };
 
     // A file that exists but cannot be read must not be replaced by one holding only this key.
@@ -179,28 +208,8 @@ void WriteOption(std::string_view configPath, std::string_view key, std::int32_t
         }
     }
 
-    const std::string entry = std::string(key) + "=" + std::to_string(value);
-    const SectionSpan span = FindSection(lines);
-    if (span.Header == std::string::npos) {
-        lines.push_back("[" + std::string(kOptionSection) + "]");
-        lines.push_back(entry);
-    } else {
-        std::size_t insertAt = span.Header + 1;
-        bool replaced = false;
-        for (std::size_t i = span.Header + 1; i < span.End; ++i) {
-            const ProfileLine line = Classify(lines[i]);
-            if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, key)) {
-                lines[i] = entry;
-                replaced = true;
-                break;
-            }
-            if (!Trim(lines[i]).empty()) {
-                insertAt = i + 1;  // after the last non-blank line, before blank separators
-            }
-        }
-        if (!replaced) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
-        }
+    for (const OptionEntry& entry : entries) {
+        SetEntry(lines, entry);
     }
 
     if (!platform::ReplaceFile(configPath, JoinLinesCrLf(lines))) {

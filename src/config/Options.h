@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tolvex::config {
@@ -43,6 +44,13 @@ inline std::int32_t ReadOption(std::string_view configPath, const OptionKey& key
 // file, so a crash leaves either the old or the new file. Throws FileError
 // "Unable to write to <configPath>" on failure.
 void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value);
+
+struct OptionEntry {
+    std::string_view Name;
+    std::int32_t Value;
+};
+// Several keys as WriteOption writes each, in order, in one replacement of the file.
+void WriteOptions(std::string_view configPath, std::span<const OptionEntry> entries);
 
 // All seven keys, read from one reading of the file.
 struct OptionValues {

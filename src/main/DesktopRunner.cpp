@@ -37,7 +37,7 @@ int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) 
 
     app::ProcessNoIPClient noIPClient(app::ProcessNoIPClient::ClientPathIn(options.AppFolder));
     ui::DesktopEvents events;
-    app::AppCore core({options.AppFolder, runtimeFolder, /*HasFirstRunWizard=*/true}, events, noIPClient);
+    app::AppCore core(CoreSetup(options, runtimeFolder, /*hasFirstRunWizard=*/true), events, noIPClient);
 
     bool closing = false;
     auto closeProgram = [&] {

@@ -5,6 +5,7 @@
 #include "app/AppCore.h"
 #include "app/ProcessNoIPClient.h"
 #include "main/CloseSignals.h"
+#include "main/ProgramOptions.h"
 #include "main/TerminalEvents.h"
 
 namespace tolvex::program {
@@ -15,7 +16,7 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
     TerminalEvents events;
     // A home server without a desktop may run the dynamic-DNS client just the same.
     app::ProcessNoIPClient noIPClient(app::ProcessNoIPClient::ClientPathIn(options.AppFolder));
-    app::AppCore core({options.AppFolder, runtimeFolder, /*HasFirstRunWizard=*/false}, events, noIPClient);
+    app::AppCore core(CoreSetup(options, runtimeFolder, /*hasFirstRunWizard=*/false), events, noIPClient);
 
     if (core.Start() == app::AppCore::StartResult::SecondInstance) {
         return 0;

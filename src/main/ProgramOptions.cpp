@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/AppFolderSetup.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramPath.h"
 
 namespace tolvex::program {
@@ -29,6 +30,13 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     options.AppFolder = native;
     options.Headless = commandLine.Headless;
     return options;
+}
+
+app::AppCore::Setup CoreSetup(const ProgramOptions& options, const std::string& runtimeFolder, bool hasFirstRunWizard) {
+    app::AppCore::Setup setup{options.AppFolder, runtimeFolder, hasFirstRunWizard, {}};
+    setup.Autostart.ExePath = platform::ExecutablePath();
+    setup.Autostart.Arguments = {"--app-folder", platform::NativePath(options.AppFolder)};
+    return setup;
 }
 
 }  // namespace tolvex::program

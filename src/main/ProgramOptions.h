@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AppCore.h"
 #include "main/CommandLine.h"
 
 namespace tolvex::program {
@@ -18,5 +19,9 @@ struct ProgramOptions {
 // std::runtime_error (UTF-8 message for stderr) when the folder cannot be found or its name
 // holds a "\" (no file below it could be addressed).
 ProgramOptions ResolveProgramOptions(const CommandLine& commandLine);
+
+// What the core is built with: the application folder, the lock's folder, and an autostart
+// entry that starts this executable with the same application folder.
+app::AppCore::Setup CoreSetup(const ProgramOptions& options, const std::string& runtimeFolder, bool hasFirstRunWizard);
 
 }  // namespace tolvex::program

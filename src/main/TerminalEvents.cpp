@@ -6,7 +6,9 @@ namespace tolvex::program {
 
 void TerminalEvents::MessageRaised(const app::CoreMessage& message) { WriteLine(message.Title, message.Text); }
 
-void TerminalEvents::Announced(const std::string& text) { WriteLine(app::ApplicationTitle(), text); }
+void TerminalEvents::Announced(const app::Announcement& announcement) {
+    WriteLine(app::ApplicationTitle(), announcement.Text);
+}
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {
     // One write per message, so lines from a message never interleave with others.

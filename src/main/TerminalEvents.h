@@ -16,7 +16,7 @@ public:
     void ServerStateChanged(app::ServerState) override {}
     void TrayIconChanged(app::TrayIconChange) override {}
     void MessageRaised(const app::CoreMessage& message) override;
-    void Announced(const std::string& text) override;
+    void Announced(const app::Announcement& announcement) override;
     // Never asked: the headless core is set up without a wizard.
     void FirstRunWizardNeeded() override {}
 

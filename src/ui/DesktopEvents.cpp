@@ -16,6 +16,19 @@
 namespace tolvex::ui {
 namespace {
 
+NotificationPopup::Kind PopupKind(app::AnnouncementKind kind) {
+    switch (kind) {
+    case app::AnnouncementKind::ServerStarted:
+    case app::AnnouncementKind::ServerRestarted:
+        return NotificationPopup::Kind::Started;
+    case app::AnnouncementKind::ServerStopped:
+        return NotificationPopup::Kind::Stopped;
+    case app::AnnouncementKind::SettingsSaved:
+        break;
+    }
+    return NotificationPopup::Kind::Info;
+}
+
 QString StateText(app::ServerState state, int port) {
     switch (state) {
     case app::ServerState::Running:
@@ -76,28 +89,28 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
 }
 
 void DesktopEvents::ShowTrayState() {
-    const bool running = core_->Server().Active();
+    const bool running = core_->ServerActive();
     tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()));
 }
 
 void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ = ShowCoreMessage(message); }
 
-void DesktopEvents::Announced(const std::string& text) {
-    const QString shown = FromCoreText(text);
-    const int seconds = core_ != nullptr ? core_->MessageTime : 0;
+void DesktopEvents::Announced(const app::Announcement& announcement) {
+    const QString shown = FromCoreText(announcement.Text);
+    const int seconds = core_ != nullptr ? core_->CurrentSettings().MessageSeconds : 0;
     if (PopupsCannotPlaceThemselves()) {
         SendDesktopNotification(shown, seconds);
         return;
     }
-    auto* popup = new NotificationPopup(QRect(), options_.MakePopupClock ? options_.MakePopupClock() : nullptr);
-    popup->SetMessage(shown, NotificationPopup::Kind::Status, seconds);
-    popup->SetTransparency(core_ != nullptr ? core_->MessageLayered : 0);
+    auto* popup = new NotificationPopup();
+    popup->SetMessage(shown, PopupKind(announcement.Kind), seconds);
+    popup->SetTransparency(core_ != nullptr ? core_->CurrentSettings().MessageTransparency : 0);
     popup->show();
 }
 
 void DesktopEvents::FirstRunWizardNeeded() {
     app::AppCore* core = core_;
-    wizard_ = new WelcomeWizard(core->ConfigPath(), [core] { core->StartNormally(); });
+    wizard_ = new WelcomeWizard([core] { core->FinishFirstRun(); }, [core] { core->StartNormally(); });
     wizard_->show();
 }
 

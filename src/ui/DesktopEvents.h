@@ -9,7 +9,6 @@
 
 #include "app/CoreEvents.h"
 #include "ui/DesktopLinks.h"
-#include "ui/TickSource.h"
 #include "ui/WelcomeWizard.h"
 
 namespace tolvex::app {
@@ -33,8 +32,6 @@ public:
         // How long the tray may take to appear before the status window stands in for it.
         std::chrono::milliseconds FallbackDelay = std::chrono::seconds(3);
         UrlOpener OpenUrl = DesktopUrlOpener();
-        // The clock of each popup; a 10 ms timer when empty.
-        std::function<std::unique_ptr<TickSource>()> MakePopupClock;
     };
 
     explicit DesktopEvents(Options options);
@@ -50,7 +47,7 @@ public:
     void ServerStateChanged(app::ServerState state) override;
     void TrayIconChanged(app::TrayIconChange change) override;
     void MessageRaised(const app::CoreMessage& message) override;
-    void Announced(const std::string& text) override;
+    void Announced(const app::Announcement& announcement) override;
     void FirstRunWizardNeeded() override;
 
     TrayMenu* Menu() const { return menu_.get(); }

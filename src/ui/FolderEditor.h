@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/SettingsSave.h"
+#include "app/Settings.h"
 
 class QLineEdit;
 class QPushButton;

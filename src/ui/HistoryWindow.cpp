@@ -232,11 +232,8 @@ void HistoryWindow::FinishLoading(std::shared_ptr<app::LogRows> rows, bool faile
 void HistoryWindow::ClearLog() {
     SetPanelShown(true);
     try {
-        core_.StopServer(true);
         model_->Clear();
-        app::EmptyAccessLog(core_.AppFolder());
-        // Also when the server was stopped before; a start that fails is reported by the core.
-        core_.StartServer(true);
+        core_.ClearAccessLog();
     } catch (const std::exception&) {
         OpenBox(this, QMessageBox::Warning, ProgramBoxTitle(), QStringLiteral("Błąd przy czyszczeniu logów."));
     }

@@ -59,8 +59,8 @@ QRect NotificationPopup::PrimaryScreenArea() {
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-NotificationPopup::NotificationPopup(QRect area, std::unique_ptr<TickSource> ticks)
-    : QWidget(nullptr), area_(area.isEmpty() ? PrimaryScreenArea() : area), ticks_(std::move(ticks)) {
+NotificationPopup::NotificationPopup(QRect area)
+    : QWidget(nullptr), area_(area.isEmpty() ? PrimaryScreenArea() : area) {
     setObjectName(QStringLiteral("notificationPopup"));
     setWindowTitle(FromCoreText(app::ApplicationTitle()));
     Qt::WindowFlags flags =
@@ -97,18 +97,11 @@ NotificationPopup::NotificationPopup(QRect area, std::unique_ptr<TickSource> tic
 
     closeButton_ = new NotificationCloseButton(this);
     closeButton_->move(218, 5);
-    connect(closeButton_, &QAbstractButton::clicked, this, &NotificationPopup::CloseClicked);
-
-    if (!ticks_) {
-        ticks_ = std::make_unique<TimerTickSource>(app::NotificationSlide::kTickMilliseconds);
-    }
-    ticks_->OnTick = [this] { OnTick(); };
+    connect(closeButton_, &QAbstractButton::clicked, this, [this] { slide_->SlideOut(); });
 
     // Until SetMessage says otherwise, it rests until closed.
-    SetMessage(QString(), Kind::Status, 0);
+    SetMessage(QString(), Kind::Info, 0);
 }
-
-NotificationPopup::~NotificationPopup() { ticks_->OnTick = nullptr; }
 
 void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) {
     if (!text.isEmpty()) {
@@ -117,14 +110,14 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
         messageLabel_->setAccessibleName(text);
     }
     switch (kind) {
-    case Kind::Status:
-        if (text == FromCoreText(app::ServerStartedText()) || text == FromCoreText(app::ServerRestartedText())) {
-            ShowStatus(QStringLiteral("started"));
-        } else if (text == FromCoreText(app::ServerStoppedText())) {
-            ShowStatus(QStringLiteral("stopped"));
-        } else {
-            ShowStatus(QStringLiteral("info"));
-        }
+    case Kind::Started:
+        ShowStatus(QStringLiteral("started"));
+        break;
+    case Kind::Stopped:
+        ShowStatus(QStringLiteral("stopped"));
+        break;
+    case Kind::Info:
+        ShowStatus(QStringLiteral("info"));
         break;
     case Kind::Warning:
         ShowStatus(QStringLiteral("warning"));
@@ -136,8 +129,9 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
 
     const int right = area_.x() + area_.width();
     top_ = area_.y() + area_.height() - kHeight - kBottomMargin;
-    slide_.emplace(right + 1, right - kWidth - kRightMargin, seconds);
-    move(slide_->Left(), top_);
+    delete slide_;
+    slide_ = new NotificationSlide(this, right + 1, right - kWidth - kRightMargin, top_, seconds);
+    connect(slide_, &NotificationSlide::Finished, this, &QWidget::close);
 }
 
 void NotificationPopup::ShowStatus(const QString& name) {
@@ -151,10 +145,7 @@ void NotificationPopup::showEvent(QShowEvent* event) {
     if (transparency_ != 0) {
         setWindowOpacity((255 - (transparency_ & 0xFF)) / 255.0);
     }
-    slide_->Show();
-    if (!ticks_->Active()) {
-        ticks_->Start();
-    }
+    slide_->Start();
     QWidget::showEvent(event);
 }
 
@@ -166,24 +157,6 @@ void NotificationPopup::paintEvent(QPaintEvent*) {
 void NotificationPopup::mouseMoveEvent(QMouseEvent* event) {
     closeButton_->SetHighlighted(false);
     QWidget::mouseMoveEvent(event);
-}
-
-void NotificationPopup::OnTick() {
-    slide_->Tick();
-    move(slide_->Left(), top_);
-    if (!slide_->TimerOn()) {
-        ticks_->Stop();
-    }
-    if (slide_->Finished()) {
-        close();
-    }
-}
-
-void NotificationPopup::CloseClicked() {
-    slide_->CloseClicked();
-    if (!ticks_->Active()) {
-        ticks_->Start();
-    }
 }
 
 }  // namespace tolvex::ui

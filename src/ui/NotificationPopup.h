@@ -4,11 +4,9 @@
 #include <QLabel>
 #include <QRect>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
-#include "app/NotificationSlide.h"
-#include "ui/TickSource.h"
+#include "ui/NotificationSlide.h"
 
 namespace tolvex::ui {
 
@@ -36,23 +34,22 @@ private:
 class NotificationPopup final : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { Status = 1, Warning = 2, Error = 3 };
+    // The status picture beside the text.
+    enum class Kind { Started, Stopped, Info, Warning, Error };
 
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 48;
 
-    // area: where it rests (the primary screen's available area when empty); ticks: its
-    // clock (a 10 ms timer when null).
-    explicit NotificationPopup(QRect area = {}, std::unique_ptr<TickSource> ticks = nullptr);
-    ~NotificationPopup() override;
+    // area: where it rests (the primary screen's available area when empty).
+    explicit NotificationPopup(QRect area = {});
 
     // Prepares the window before it is shown: the text (unless empty), the status picture for
-    // the kind and text, and how long it rests (0: until closed).
+    // the kind, and how long it rests (0: until closed).
     void SetMessage(const QString& text, Kind kind, int seconds);
     // 0: opaque; otherwise opacity 255 minus the low byte of amount, out of 255.
     void SetTransparency(int amount) { transparency_ = amount; }
 
-    const app::NotificationSlide& Slide() const { return *slide_; }
+    const NotificationSlide& Slide() const { return *slide_; }
     QLabel* MessageLabel() const { return messageLabel_; }
     QLabel* StatusPicture() const { return statusPicture_; }
     // Which status picture shows: "started", "stopped", "info", "warning", "error" or "".
@@ -69,14 +66,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void OnTick();
-    void CloseClicked();
     void ShowStatus(const QString& name);
 
     QRect area_;
     int top_ = 0;
-    std::unique_ptr<TickSource> ticks_;
-    std::optional<app::NotificationSlide> slide_;
+    NotificationSlide* slide_ = nullptr;
     int transparency_ = 0;
     QString statusName_;
     QLabel* statusPicture_;

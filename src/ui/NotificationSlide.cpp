@@ -1,51 +1,68 @@
-#include "app/NotificationSlide.h"
+#include "ui/NotificationSlide.h"
 
-namespace tolvex::app {
+#include <QPropertyAnimation>
+#include <QWidget>
+#include <algorithm>
+#include <limits>
 
-NotificationSlide::NotificationSlide(int startLeft, int restLeft, std::int32_t seconds)
-    // In 64 bits: a huge number of seconds must not wrap into a short rest.
-    : startLeft_(startLeft),
-      restLeft_(restLeft),
-      holdTicks_(seconds != 0 ? std::int64_t{seconds} * 100 + 3 : 0),
-      left_(startLeft) {}
+namespace tolvex::ui {
+namespace {
 
-void NotificationSlide::Tick() {
-    if (!timerOn_) {
+int SlideMilliseconds(int pixels) { return std::max(0, pixels) * NotificationSlide::kMillisecondsPerPixel; }
+
+}  // namespace
+
+NotificationSlide::NotificationSlide(QWidget* window, int startLeft, int restLeft, int top, std::int32_t seconds)
+    : QObject(window),
+      window_(window),
+      startLeft_(startLeft),
+      top_(top),
+      outAt_(std::numeric_limits<int>::max()),
+      way_(new QPropertyAnimation(window, "pos", this)),
+      closeOut_(new QPropertyAnimation(window, "pos", this)) {
+    const QPoint outside(startLeft, top);
+    const QPoint resting(restLeft, top);
+    const int slide = SlideMilliseconds(startLeft - restLeft);
+    way_->setStartValue(outside);
+    if (seconds > 0) {
+        // A rest longer than an animation can count (about 24 days) is as good as for ever.
+        const std::int64_t longest = std::numeric_limits<int>::max() - 2 * slide;
+        const int rest = static_cast<int>(std::min<std::int64_t>(std::int64_t{seconds} * 1000, longest));
+        const int whole = 2 * slide + rest;
+        outAt_ = slide + rest;
+        way_->setDuration(whole);
+        way_->setKeyValueAt(static_cast<double>(slide) / whole, resting);
+        way_->setKeyValueAt(static_cast<double>(outAt_) / whole, resting);
+        way_->setEndValue(outside);
+        connect(way_, &QAbstractAnimation::finished, this, &NotificationSlide::Finished);
+    } else {
+        way_->setDuration(slide);
+        way_->setEndValue(resting);
+    }
+    closeOut_->setEndValue(outside);
+    connect(closeOut_, &QAbstractAnimation::finished, this, &NotificationSlide::Finished);
+    window->move(outside);
+}
+
+void NotificationSlide::Start() {
+    if (way_->state() == QAbstractAnimation::Stopped && closeOut_->state() == QAbstractAnimation::Stopped &&
+        way_->currentTime() == 0) {
+        way_->start();
+    }
+}
+
+void NotificationSlide::SlideOut() {
+    if (window_.isNull() || closeOut_->state() == QAbstractAnimation::Running) {
         return;
     }
-    if (phase_ == kSlidingIn) {
-        if (left_ == restLeft_) {
-            // A rest the counting can never reach (negative seconds) is a rest until closed:
-            // the timer stops instead of counting for ever.
-            if (holdTicks_ >= kFirstRestingPhase) {
-                phase_ = kFirstRestingPhase;
-            } else {
-                timerOn_ = false;
-            }
-        } else {
-            left_ -= kStep;
-        }
-    }
-    if (phase_ >= kFirstRestingPhase) {
-        if (phase_ == holdTicks_) {
-            phase_ = kSlidingOut;
-        } else {
-            ++phase_;
-        }
-    }
-    if (phase_ == kSlidingOut) {
-        if (left_ == startLeft_) {
-            timerOn_ = false;
-            finished_ = true;
-        } else {
-            left_ += kStep;
-        }
-    }
+    way_->stop();
+    closeOut_->setStartValue(window_->pos());
+    closeOut_->setDuration(SlideMilliseconds(startLeft_ - window_->x()));
+    closeOut_->start();
 }
 
-void NotificationSlide::CloseClicked() {
-    phase_ = kSlidingOut;
-    timerOn_ = true;
+QPropertyAnimation* NotificationSlide::Animation() const {
+    return closeOut_->state() != QAbstractAnimation::Stopped || closeOut_->currentTime() > 0 ? closeOut_ : way_;
 }
 
-}  // namespace tolvex::app
+}  // namespace tolvex::ui

@@ -1,47 +1,47 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <cstdint>
 
-namespace tolvex::app {
+class QPropertyAnimation;
+class QWidget;
 
-// The timetable of a notification: it slides in from just outside the right edge, 2 pixels
-// per tick of a 10 ms timer, rests for the configured seconds (counting ticks) and slides out
-// the same way. Only the left edge moves. Pure arithmetic, so a test drives the ticks itself.
-class NotificationSlide {
+namespace tolvex::ui {
+
+// How a notification moves: in from just outside the right edge of its area, a rest of the
+// configured seconds, and out the same way; only the left edge moves, 2 pixels per 10 ms.
+// The whole way is one animation of the window's position, so a test can seek it.
+class NotificationSlide final : public QObject {
+    Q_OBJECT
 public:
-    static constexpr int kStep = 2;
-    static constexpr int kTickMilliseconds = 10;
+    static constexpr int kMillisecondsPerPixel = 5;
 
-    enum Phase : std::int32_t { kSlidingIn = 0, kSlidingOut = 1, kFirstRestingPhase = 3 };
+    // startLeft: just outside the right edge; restLeft: the resting place; seconds of 0 or
+    // less: it rests until closed.
+    NotificationSlide(QWidget* window, int startLeft, int restLeft, int top, std::int32_t seconds);
 
-    // startLeft: just outside the right edge (W + 1); restLeft: the resting place (W - 251).
-    // Their distance is even, so the 2-pixel steps meet both exactly.
-    NotificationSlide(int startLeft, int restLeft, std::int32_t seconds);
+    // The window is shown: it slides in, rests and, unless it rests until closed, slides out.
+    void Start();
+    // The close picture: out from wherever it is, also in the middle of sliding in.
+    void SlideOut();
 
-    // The window is shown: the timer runs.
-    void Show() { timerOn_ = true; }
-    // One timer tick (none while the timer is off), three steps in this order: arrive or move
-    // in, count the rest, move out or finish.
-    void Tick();
-    // The close picture: slide out from wherever it is, also in the middle of sliding in.
-    void CloseClicked();
+    // The animation under way: the whole way, or the way out after the close picture.
+    QPropertyAnimation* Animation() const;
+    // Milliseconds of the whole way before it starts moving out (for a rest until closed: never).
+    int OutAt() const { return outAt_; }
 
-    int Left() const { return left_; }
-    std::int64_t SlidePhase() const { return phase_; }
-    // Phase at which the slide-out begins; 0 = rest until closed by the user.
-    std::int64_t HoldTicks() const { return holdTicks_; }
-    bool TimerOn() const { return timerOn_; }
+signals:
     // Slid out: the window closes.
-    bool Finished() const { return finished_; }
+    void Finished();
 
 private:
+    QPointer<QWidget> window_;
     const int startLeft_;
-    const int restLeft_;
-    const std::int64_t holdTicks_;
-    int left_;
-    std::int64_t phase_ = kSlidingIn;
-    bool timerOn_ = false;
-    bool finished_ = false;
+    const int top_;
+    int outAt_;
+    QPropertyAnimation* way_;
+    QPropertyAnimation* closeOut_;
 };
 
-}  // namespace tolvex::app
+}  // namespace tolvex::ui

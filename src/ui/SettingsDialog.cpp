@@ -50,8 +50,8 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(app::AppCore& core, app::AutostartEntry autostart, QWidget* parent)
-    : QWidget(parent, Qt::Window), core_(core), autostart_(std::move(autostart)) {
+SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent)
+    : QWidget(parent, Qt::Window), core_(core) {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Ustawienia"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -92,7 +92,7 @@ SettingsDialog::SettingsDialog(app::AppCore& core, app::AutostartEntry autostart
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
-    Show(app::CurrentSettings(core_, autostart_.ConfigHome));
+    Show(core_.SettingsForEditing());
     tabs_->setCurrentIndex(0);
 }
 
@@ -177,22 +177,23 @@ void SettingsDialog::SetTransparencyCaption() {
 }
 
 void SettingsDialog::Show(const app::SettingsValues& values) {
-    autostartCheck_->setChecked(values.Autostart);
-    port_->setValue(values.Port);
-    windowsIcons_->setChecked(values.WindowsIcons);
-    linuxIcons_->setChecked(!values.WindowsIcons);
-    messageCheck_->setChecked(values.Message);
-    messageTime_->setValue(values.MessageTime);
-    transparencyCheck_->setChecked(values.MessageLayered != 0);
-    if (values.MessageLayered != 0) {
-        transparency_->setValue(values.MessageLayered);
+    const app::Settings& options = values.Options;
+    autostartCheck_->setChecked(options.Autostart);
+    port_->setValue(options.Port);
+    windowsIcons_->setChecked(options.Icons == app::IconSet::Windows);
+    linuxIcons_->setChecked(options.Icons == app::IconSet::Linux);
+    messageCheck_->setChecked(options.ShowMessages);
+    messageTime_->setValue(options.MessageSeconds);
+    transparencyCheck_->setChecked(options.MessageTransparency != 0);
+    if (options.MessageTransparency != 0) {
+        transparency_->setValue(options.MessageTransparency);
         // Also when the level equals the slider's position and no change is signalled.
         SetTransparencyCaption();
     } else {
         transparency_->setValue(1);
         transparencyCheck_->setText(kTransparencyCaption);
     }
-    noIPCheck_->setChecked(values.NoIP);
+    noIPCheck_->setChecked(options.NoIP);
     // The same rows as before keep the editor as it is ("Domyślne" leaves the folders alone).
     if (values.Folders != folders_->Rows()) {
         folders_->SetRows(values.Folders);
@@ -201,13 +202,14 @@ void SettingsDialog::Show(const app::SettingsValues& values) {
 
 app::SettingsValues SettingsDialog::Values() const {
     app::SettingsValues values;
-    values.Autostart = autostartCheck_->isChecked();
-    values.Port = port_->value();
-    values.WindowsIcons = windowsIcons_->isChecked();
-    values.Message = messageCheck_->isChecked();
-    values.MessageTime = messageTime_->value();
-    values.MessageLayered = transparencyCheck_->isChecked() ? transparency_->value() : 0;
-    values.NoIP = noIPCheck_->isChecked();
+    app::Settings& options = values.Options;
+    options.Autostart = autostartCheck_->isChecked();
+    options.Port = port_->value();
+    options.Icons = windowsIcons_->isChecked() ? app::IconSet::Windows : app::IconSet::Linux;
+    options.ShowMessages = messageCheck_->isChecked();
+    options.MessageSeconds = messageTime_->value();
+    options.MessageTransparency = transparencyCheck_->isChecked() ? transparency_->value() : 0;
+    options.NoIP = noIPCheck_->isChecked();
     values.Folders = folders_->Rows();
     return values;
 }
@@ -224,7 +226,7 @@ bool SettingsDialog::Save() {
         return false;
     }
     try {
-        app::SaveSettings(core_, values, autostart_);
+        core_.ApplySettings(values);
         return true;
     } catch (const std::exception& error) {
         // The steps before the failed one stay done; the dialog stays open.

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/SettingsSave.h"
+#include "app/Settings.h"
 
 class QCheckBox;
 class QRadioButton;
@@ -19,12 +19,12 @@ namespace tolvex::ui {
 class FolderEditor;
 
 // "Ustawienia": every setting of the program and the shared folders. It opens with the values
-// in memory, never the files; "OK" and "Zastosuj" save (app::SaveSettings), "Anuluj" and the
+// in memory, never the files; "OK" and "Zastosuj" save (AppCore::ApplySettings), "Anuluj" and the
 // title bar close without saving.
 class SettingsDialog : public QWidget {
     Q_OBJECT
 public:
-    SettingsDialog(app::AppCore& core, app::AutostartEntry autostart, QWidget* parent = nullptr);
+    explicit SettingsDialog(app::AppCore& core, QWidget* parent = nullptr);
 
     FolderEditor& Folders() { return *folders_; }
     // The controls as values, and back.
@@ -39,7 +39,6 @@ private:
     void SetTransparencyCaption();
 
     app::AppCore& core_;
-    const app::AutostartEntry autostart_;
     QTabWidget* tabs_ = nullptr;
     QCheckBox* autostartCheck_ = nullptr;
     QSpinBox* port_ = nullptr;

@@ -4,8 +4,8 @@
 
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
-#include "app/NoIPClient.h"
 #include "app/SharedFolderMenu.h"
+#include "platform/AppFolderLayout.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/MakerAddresses.h"
@@ -51,11 +51,11 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     sharedFoldersMenu_->menuAction()->setObjectName(QStringLiteral("sharedFoldersAction"));
     menu->addMenu(sharedFoldersMenu_);
     QAction* mainFolder = AddItem(QStringLiteral("Folder Główny"), "mainFolderAction", "menu/folder.svg", menu);
-    connect(mainFolder, &QAction::triggered, this, [this] { openUrl_(FolderUrl(core_.AppFolder() + "/httpd")); });
+    connect(mainFolder, &QAction::triggered, this, [this] { openUrl_(FolderUrl(platform::app_folder::InAppFolder(core_.AppFolder(), platform::app_folder::kMainFolder))); });
     menu->addSeparator();
 
     noIPAction_ = AddItem(QStringLiteral("Domeny No-IP"), "noIPDomainsAction", "menu/noip-stopped.svg", menu);
-    connect(noIPAction_, &QAction::triggered, this, [this] { RunUserAction([this] { ChooseNoIPDomains(); }); });
+    connect(noIPAction_, &QAction::triggered, this, [this] { RunUserAction([this] { core_.OpenNoIPClient(); }); });
     menu->addSeparator();
 
     QAction* connections = AddItem(QStringLiteral("Połączenia"), "connectionsAction", "menu/connections.svg", menu);
@@ -111,7 +111,7 @@ void TrayMenu::ShowState(app::ServerState state) {
 }
 
 bool TrayMenu::PrepareToOpen() {
-    noIPAction_->setIcon(ArtworkIcon(core_.NoIPProcess().Find() ? QStringLiteral("menu/noip-running.svg")
+    noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")
                                                                 : QStringLiteral("menu/noip-stopped.svg")));
 
     sharedFoldersMenu_->clear();
@@ -142,16 +142,6 @@ void TrayMenu::OpenAt(const QPoint& position) {
     }
     if (PrepareToOpen()) {
         menu_->popup(position);
-    }
-}
-
-void TrayMenu::ChooseNoIPDomains() {
-    app::NoIPClient& client = core_.NoIPProcess();
-    if (client.Find()) {
-        // The client found running is ended with the program.
-        core_.NoIPSeenRunning = 1;
-    } else {
-        client.Launch();
     }
 }
 

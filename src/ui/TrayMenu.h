@@ -42,7 +42,6 @@ public:
 
 private:
     QAction* AddItem(const QString& caption, const char* objectName, const char* picture, QMenu* menu);
-    void ChooseNoIPDomains();
 
     app::AppCore& core_;
     WindowLauncher& launcher_;

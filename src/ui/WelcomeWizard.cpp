@@ -8,7 +8,6 @@
 #include <QSvgRenderer>
 #include <utility>
 
-#include "config/Options.h"
 #include "platform/FileError.h"
 #include "ui/Artwork.h"
 #include "ui/MakerAddresses.h"
@@ -31,8 +30,8 @@ QString ShownAddress(const QUrl& url) {
 
 }  // namespace
 
-WelcomeWizard::WelcomeWizard(std::string configPath, std::function<void()> closed)
-    : QWidget(nullptr), configPath_(std::move(configPath)), closed_(std::move(closed)) {
+WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function<void()> closed)
+    : QWidget(nullptr), finishFirstRun_(std::move(finishFirstRun)), closed_(std::move(closed)) {
     setObjectName(QStringLiteral("welcomeWizard"));
     setWindowTitle(QStringLiteral("Tolvex Mirrowind 1.1"));
     setWindowIcon(ArtworkIcon(QStringLiteral("app/tolvex-mirrowind.svg")));
@@ -115,7 +114,7 @@ void WelcomeWizard::paintEvent(QPaintEvent*) {
 
 void WelcomeWizard::Finish() {
     try {
-        config::WriteOption(configPath_, config::kOptionStart.Name, 1);
+        finishFirstRun_();
     } catch (const platform::FileError& error) {
         // The window stays; closing it still starts the program, and it comes back next time.
         ShowErrorBox(error);

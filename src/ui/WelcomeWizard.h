@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
-#include <string>
 
 #include "ui/LinkLabel.h"
 
@@ -19,9 +18,9 @@ public:
     static constexpr int kWidth = 553;
     static constexpr int kHeight = 401;
 
-    // configPath: the DiskPath of config.conf; closed: the normal start, run once when the
-    // window closes in any way.
-    WelcomeWizard(std::string configPath, std::function<void()> closed);
+    // finishFirstRun: what "Zakończ" marks (it may throw FileError, shown in a box, and the
+    // window stays); closed: the normal start, run once when the window closes in any way.
+    WelcomeWizard(std::function<void()> finishFirstRun, std::function<void()> closed);
 
     QPushButton* FinishButton() const { return finishButton_; }
     LinkLabel* MailLink() const { return mailLink_; }
@@ -34,7 +33,7 @@ protected:
 private:
     void Finish();
 
-    const std::string configPath_;
+    const std::function<void()> finishFirstRun_;
     std::function<void()> closed_;
     QPushButton* finishButton_;
     LinkLabel* mailLink_;

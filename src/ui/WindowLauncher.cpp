@@ -1,35 +1,17 @@
 #include "ui/WindowLauncher.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "app/AppCore.h"
-#include "platform/FileSystem.h"
 #include "ui/HistoryWindow.h"
 #include "ui/InformationWindow.h"
 #include "ui/SettingsDialog.h"
 
 namespace tolvex::ui {
-namespace {
-
-app::AutostartEntry ThisProgram(const app::AppCore& core) {
-    app::AutostartEntry entry;
-    entry.ExePath = QCoreApplication::applicationFilePath().toStdString();
-    const QStringList arguments = QCoreApplication::arguments();
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--app-folder") || argument.startsWith(QLatin1String("--app-folder="))) {
-            entry.Arguments = {"--app-folder", platform::NativePath(core.AppFolder())};
-        }
-    }
-    return entry;
-}
-
-}  // namespace
-
 WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent)
-    : QObject(parent), core_(core), autostart_(ThisProgram(core)) {}
+    : QObject(parent), core_(core) {}
 
 WindowLauncher::~WindowLauncher() {
     for (QWidget* window : {connections_.data(), settings_.data(), information_.data()}) {
@@ -59,7 +41,7 @@ void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::
 }
 
 QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
-QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_, autostart_); }
+QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/SettingsSave.h"
 
 namespace tolvex::app {
 class AppCore;
@@ -33,10 +32,6 @@ public:
     QWidget* Settings() const { return settings_; }
     QWidget* Information() const { return information_; }
 
-    // What the autostart entry runs: this program, with the application folder when it was
-    // given on the command line. Tests point it elsewhere.
-    void SetAutostartEntry(app::AutostartEntry entry) { autostart_ = std::move(entry); }
-
 private:
     // Shows a new window centred on the screen, or brings the open one to the front.
     void Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::*make)());
@@ -45,7 +40,6 @@ private:
     QWidget* MakeInformation();
 
     app::AppCore& core_;
-    app::AutostartEntry autostart_;
     QPointer<QWidget> connections_;
     QPointer<QWidget> settings_;
     QPointer<QWidget> information_;

@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
 #include "support/LoopbackClient.h"
-#include "support/CoreEventFakes.h"
+#include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
-#include "support/TempFolder.h"
 #include "ui/HistoryModel.h"
 #include "ui/HistoryWindow.h"
 
@@ -21,19 +19,15 @@ namespace tolvex::ui {
 namespace {
 
 using testing::AnswerBox;
-using testing::QuietEvents;
 using testing::SpinUntil;
 
 // A running server on a port of the system's choosing, its log below a fresh folder.
-class HistoryWindowTest : public ::testing::Test {
+class HistoryWindowTest : public ::testing::Test, public testing::CoreOnTempFolder {
 protected:
     HistoryWindowTest() {
-        std::filesystem::create_directories(app_ / "conf");
         std::filesystem::create_directories(app_ / "logs");
         std::filesystem::create_directories(app_ / "httpd");
-        std::filesystem::create_directories(app_ / "run");
-        app_.Write("conf/config.conf", "[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=0\r\n");
-        app_.Write("conf/httpd.addr.conf", "");
+        WriteConfig({{"Start", 1}, {"Port", 0}, {"Message", 0}});
         core_.Start();
     }
     ~HistoryWindowTest() override {
@@ -55,10 +49,8 @@ protected:
     int Rows() { return window_->Model().rowCount(); }
     QTableView* Table() { return window_->findChild<QTableView*>("historyTable"); }
 
-    testing::TempFolder app_;
-    QuietEvents events_;
-    app::AbsentNoIPClient noIP_;
-    app::AppCore core_{{app_.Path(), app_ / "run", false}, events_, noIP_};
+    testing::TempFolder& app_ = App;
+    app::AppCore& core_ = Core;
     QPointer<HistoryWindow> window_;
 };
 

@@ -4,30 +4,29 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "support/ManualTicks.h"
 #include "support/QtTestSupport.h"
 #include "ui/DesktopNotification.h"
 
 namespace tolvex::ui {
 namespace {
 
-using testing::ManualTicks;
-
-// A 1920 x 1080 free area: in from x 1921 to 1669 at y 1022, 126 ticks each way.
+// A 1920 x 1080 free area: in from x 1921 to 1669 at y 1022, 252 pixels each way at 2 pixels
+// per 10 ms.
 const QRect kArea(0, 0, 1920, 1080);
+constexpr int kSlideMs = 1260;
 
-// A popup on a clock the test turns; deleted with the test unless it closed itself.
+// Popups whose slides the test moves to a point in time instead of waiting for it; each is
+// deleted with the test unless it closed itself.
 class PopupTest : public ::testing::Test {
 protected:
     NotificationPopup* Make(const QString& text, int seconds, QRect area = kArea,
-                            NotificationPopup::Kind kind = NotificationPopup::Kind::Status) {
-        auto ticks = std::make_unique<ManualTicks>();
-        ticks_ = ticks.get();
-        popup_ = new NotificationPopup(area, std::move(ticks));
+                            NotificationPopup::Kind kind = NotificationPopup::Kind::Info) {
+        popup_ = new NotificationPopup(area);
         popup_->SetMessage(text, kind, seconds);
         return popup_;
     }
@@ -37,12 +36,19 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The popup's animation under way, moved to this many milliseconds from its start.
+    static void At(const NotificationPopup* popup, int milliseconds) {
+        popup->Slide().Animation()->setCurrentTime(milliseconds);
+    }
+    static bool Moving(const NotificationPopup* popup) {
+        return popup->Slide().Animation()->state() == QAbstractAnimation::Running;
+    }
+
     bool Gone() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return popup_.isNull();
     }
 
-    ManualTicks* ticks_ = nullptr;
     QPointer<NotificationPopup> popup_;
 };
 
@@ -50,21 +56,26 @@ TEST_F(PopupTest, SlidesInRestsAndSlidesOutOnItsTimetable) {
     NotificationPopup* popup = Make(QStringLiteral("Serwer WWW został uruchomiony!"), 2);
     EXPECT_EQ(QSize(240, 48), popup->size());
     EXPECT_EQ(QPoint(1921, 1022), popup->pos());
-    EXPECT_FALSE(ticks_->Active());
+    EXPECT_FALSE(Moving(popup)) << "nothing moves before it is shown";
 
     popup->show();
-    EXPECT_TRUE(ticks_->Active());
-    EXPECT_EQ(126, ticks_->Tick(126));
+    EXPECT_TRUE(Moving(popup));
+    At(popup, 100);
+    EXPECT_EQ(QPoint(1921 - 20, 1022), popup->pos());
+    At(popup, kSlideMs);
     EXPECT_EQ(QPoint(1669, 1022), popup->pos());
 
-    // It rests 200 ticks after the tick that sees it arrive, then moves out.
-    ticks_->Tick(200);
+    // It rests two seconds, then moves out the way it came.
+    EXPECT_EQ(kSlideMs + 2000, popup->Slide().OutAt());
+    At(popup, kSlideMs + 1990);
     EXPECT_EQ(1669, popup->x());
-    ticks_->Tick();
+    At(popup, kSlideMs + 2000 + 10);
     EXPECT_EQ(1671, popup->x());
-    EXPECT_EQ(app::NotificationSlide::kSlidingOut, popup->Slide().SlidePhase());
 
-    EXPECT_EQ(126, ticks_->Tick(1000));
+    At(popup, 2 * kSlideMs + 2000 - 10);
+    EXPECT_EQ(1919, popup->x());
+    EXPECT_FALSE(Gone());
+    At(popup, 2 * kSlideMs + 2000);
     EXPECT_TRUE(Gone());
 }
 
@@ -72,58 +83,70 @@ TEST_F(PopupTest, RestingPlaceIsTheBottomRightOfTheFreeArea) {
     // A panel on the left and one at the bottom leave this area free.
     NotificationPopup* popup = Make(QStringLiteral("x"), 0, QRect(48, 0, 1000, 700));
     popup->show();
-    ticks_->Tick(1000);
+    At(popup, 100000);
     EXPECT_EQ(QPoint(48 + 1000 - 240 - 11, 700 - 48 - 10), popup->pos());
-    EXPECT_FALSE(ticks_->Active());  // no rest time: it stays until closed
+    EXPECT_FALSE(Moving(popup));  // no rest time: it stays until closed
+}
+
+// No rest time, or a negative one: it stays until the close picture, which starts it again.
+TEST_F(PopupTest, RestsUntilClosedThenLeavesOnTheClosePicture) {
+    for (const int seconds : {0, -1}) {
+        SCOPED_TRACE(seconds);
+        NotificationPopup* popup = Make(QStringLiteral("x"), seconds);
+        popup->show();
+        At(popup, kSlideMs);
+        EXPECT_FALSE(Moving(popup));
+        EXPECT_EQ(1669, popup->x());
+
+        popup->CloseButton()->click();
+        EXPECT_TRUE(Moving(popup));
+        At(popup, 10);
+        EXPECT_EQ(1671, popup->x());
+        At(popup, kSlideMs - 10);
+        EXPECT_FALSE(Gone());
+        At(popup, kSlideMs);
+        EXPECT_TRUE(Gone());
+    }
 }
 
 TEST_F(PopupTest, CloseWhileSlidingInTurnsBackAtOnce) {
     NotificationPopup* popup = Make(QStringLiteral("x"), 2);
     popup->show();
-    ticks_->Tick(10);
+    At(popup, 100);
     EXPECT_EQ(1901, popup->x());
 
     popup->CloseButton()->click();
-    ticks_->Tick();
+    At(popup, 10);
     EXPECT_EQ(1903, popup->x());
-    EXPECT_EQ(10, ticks_->Tick(1000));  // nine steps, and the tick that finds it out
+    At(popup, 100);  // the 20 pixels back
     EXPECT_TRUE(Gone());
 }
 
-TEST_F(PopupTest, CloseAfterRestingUntilClosedStartsTheClockAgain) {
-    NotificationPopup* popup = Make(QStringLiteral("x"), 0);
+// A rest of more seconds than an animation counts stays a long rest, never a short one.
+TEST_F(PopupTest, AHugeRestDoesNotWrapIntoAShortOne) {
+    NotificationPopup* popup = Make(QStringLiteral("x"), 2147483647);
     popup->show();
-    ticks_->Tick(1000);
-    ASSERT_FALSE(ticks_->Active());
-
-    popup->CloseButton()->click();
-    EXPECT_TRUE(ticks_->Active());
-    EXPECT_EQ(127, ticks_->Tick(1000));
-    EXPECT_TRUE(Gone());
+    At(popup, kSlideMs + 24 * 3600 * 1000);
+    EXPECT_EQ(1669, popup->x());
+    EXPECT_GT(popup->Slide().OutAt(), kSlideMs + 24 * 3600 * 1000);
 }
 
-TEST_F(PopupTest, StatusPictureFollowsTheExactText) {
+TEST_F(PopupTest, StatusPictureFollowsTheKind) {
     struct Case {
-        const char* Text;
         NotificationPopup::Kind Kind;
         const char* Status;
     };
     const Case cases[] = {
-        {"Serwer WWW został uruchomiony!", NotificationPopup::Kind::Status, "started"},
-        {"Serwer został zrestartowany!", NotificationPopup::Kind::Status, "started"},
-        {"Serwer został zatrzymany!", NotificationPopup::Kind::Status, "stopped"},
-        {"Ustawienia zostały zapisane!", NotificationPopup::Kind::Status, "info"},
-        {"Serwer został zatrzymany", NotificationPopup::Kind::Status, "info"},
-        {"serwer został zatrzymany!", NotificationPopup::Kind::Status, "info"},
-        {"Uwaga", NotificationPopup::Kind::Warning, "warning"},
-        {"Błąd", NotificationPopup::Kind::Error, "error"},
+        {NotificationPopup::Kind::Started, "started"}, {NotificationPopup::Kind::Stopped, "stopped"},
+        {NotificationPopup::Kind::Info, "info"},       {NotificationPopup::Kind::Warning, "warning"},
+        {NotificationPopup::Kind::Error, "error"},
     };
     for (const Case& c : cases) {
-        NotificationPopup popup(kArea, std::make_unique<ManualTicks>());
-        popup.SetMessage(QString::fromUtf8(c.Text), c.Kind, 2);
-        EXPECT_EQ(QString::fromLatin1(c.Status), popup.StatusName()) << c.Text;
-        EXPECT_FALSE(popup.StatusPicture()->isHidden()) << c.Text;
-        EXPECT_EQ(QString::fromUtf8(c.Text), popup.MessageLabel()->text());
+        NotificationPopup popup(kArea);
+        popup.SetMessage(QStringLiteral("Serwer został zatrzymany!"), c.Kind, 2);
+        EXPECT_EQ(QString::fromLatin1(c.Status), popup.StatusName()) << c.Status;
+        EXPECT_FALSE(popup.StatusPicture()->isHidden()) << c.Status;
+        EXPECT_EQ(QStringLiteral("Serwer został zatrzymany!"), popup.MessageLabel()->text());
         EXPECT_EQ(QPoint(8, 28), popup.MessageLabel()->pos());
     }
 }
@@ -153,8 +176,8 @@ TEST_F(PopupTest, TransparencyTakesTheLowByte) {
     };
     for (const Case c : {Case{0, 1.0}, Case{1, 254 / 255.0}, Case{128, 127 / 255.0}, Case{255, 0.0},
                          Case{256, 1.0}, Case{257, 254 / 255.0}}) {
-        NotificationPopup popup(kArea, std::make_unique<ManualTicks>());
-        popup.SetMessage(QStringLiteral("x"), NotificationPopup::Kind::Status, 2);
+        NotificationPopup popup(kArea);
+        popup.SetMessage(QStringLiteral("x"), NotificationPopup::Kind::Info, 2);
         popup.SetTransparency(c.Amount);
         popup.show();
         EXPECT_NEAR(c.Opacity, popup.windowOpacity(), 0.002) << c.Amount;
@@ -162,29 +185,26 @@ TEST_F(PopupTest, TransparencyTakesTheLowByte) {
 }
 
 // Two at once: the newer one covers the older one, and each keeps its own time.
-TEST_F(PopupTest, SeveralPopupsRunTheirOwnClocks) {
+TEST_F(PopupTest, SeveralPopupsRunTheirOwnTimetables) {
     NotificationPopup* first = Make(QStringLiteral("Serwer WWW został uruchomiony!"), 2);
-    ManualTicks* firstTicks = ticks_;
     QPointer<NotificationPopup> firstAlive = first;
     first->show();
-    firstTicks->Tick(50);
+    At(first, 500);
 
-    auto secondTicks = std::make_unique<ManualTicks>();
-    ManualTicks* second = secondTicks.get();
-    QPointer<NotificationPopup> secondPopup = new NotificationPopup(kArea, std::move(secondTicks));
-    secondPopup->SetMessage(QStringLiteral("Serwer został zatrzymany!"), NotificationPopup::Kind::Status, 2);
-    secondPopup->show();
+    QPointer<NotificationPopup> second = new NotificationPopup(kArea);
+    second->SetMessage(QStringLiteral("Serwer został zatrzymany!"), NotificationPopup::Kind::Stopped, 2);
+    second->show();
     EXPECT_EQ(1921 - 100, first->x());
-    EXPECT_EQ(1921, secondPopup->x());
+    EXPECT_EQ(1921, second->x());
 
-    firstTicks->Tick(10000);
+    At(first, 2 * kSlideMs + 2000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(firstAlive.isNull());
-    ASSERT_FALSE(secondPopup.isNull());
-    EXPECT_EQ(1921, secondPopup->x());
-    second->Tick(10000);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(1921, second->x());
+    At(second, 2 * kSlideMs + 2000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(secondPopup.isNull());
+    EXPECT_TRUE(second.isNull());
 }
 
 TEST(DesktopNotificationTest, NotifyCallCarriesTheTextAndTheTime) {

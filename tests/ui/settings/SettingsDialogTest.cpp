@@ -14,15 +14,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
 #include "config/Autostart.h"
-#include "config/FolderList.h"
-#include "support/CoreEventFakes.h"
+#include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
-#include "support/TempFolder.h"
 #include "ui/FolderEditor.h"
 #include "ui/SettingsDialog.h"
 
@@ -31,25 +29,29 @@ namespace {
 
 using testing::AnswerBox;
 using testing::SpinUntil;
-using Recorder = testing::StepRecorder;
-
-class SettingsDialogTest : public ::testing::Test {
+// A core holding these settings in memory; its files are gone, so whatever a test finds in
+// them was written by the dialog.
+class SettingsDialogTest : public ::testing::Test, public testing::CoreOnTempFolder {
 public:
-    SettingsDialogTest() {
-        std::filesystem::create_directories(app_ / "conf");
-        core_.Server().SetDefaultPort(8181);
-        core_.SetIcons(1);
-        core_.Message = 1;
-        core_.MessageTime = 2;
-        config::FolderList folders;
-        folders.Append(config::MakeRecord("/srv/muzyka", "muzyka", "", ""));
-        folders.Append(config::MakeRecord("/srv/filmy", "filmy", "ola", "haslo"));
-        core_.ReplaceFolderList(folders);
-    }
+    SettingsDialogTest() { Hold([](app::Settings&) {}); }
     ~SettingsDialogTest() override { delete dialog_.data(); }
 
+    // Port 8181, the "Windows" icons, popups for 2 seconds and two shared folders, as edited.
+    void Hold(void (*edit)(app::Settings&)) {
+        app::SettingsValues values;
+        values.Options.Port = 8181;
+        values.Options.ShowMessages = true;
+        values.Options.MessageSeconds = 2;
+        values.Folders = {{"/srv/muzyka", "muzyka", "", ""}, {"/srv/filmy", "filmy", "ola", "haslo"}};
+        edit(values.Options);
+        core_.ApplySettings(values);
+        std::filesystem::remove(app_ / "conf/config.conf");
+        std::filesystem::remove(app_ / "conf/httpd.addr.conf");
+        recorder_.Clear();
+    }
+
     void Open() {
-        dialog_ = new SettingsDialog(core_, {"/usr/bin/tolvex-mirrowind", {}, home_.Path()});
+        dialog_ = new SettingsDialog(core_);
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
         dialog_->show();
     }
@@ -77,19 +79,20 @@ public:
     std::string ConfigFile() const { return testing::TempFolder::Read(app_ / "conf/config.conf"); }
     std::string FolderFile() const { return testing::TempFolder::Read(app_ / "conf/httpd.addr.conf"); }
 
-    testing::TempFolder app_;
-    testing::TempFolder home_;
-    Recorder recorder_;
-    app::AppCore core_{{app_.Path(), app_ / "run", false}, recorder_, recorder_};
+    testing::TempFolder& app_ = App;
+    testing::TempFolder& home_ = ConfigHome;
+    testing::CoreEventRecorder& recorder_ = Events;
+    app::AppCore& core_ = Core;
     QPointer<SettingsDialog> dialog_;
 };
 
 TEST_F(SettingsDialogTest, OpensWithTheValuesInMemory) {
-    core_.SetIcons(3);
-    core_.Message = 2;
-    core_.MessageTime = 7;
-    core_.MessageLayered = 128;
-    core_.NoIP = 1;
+    Hold([](app::Settings& held) {
+        held.Icons = app::IconSet::Linux;
+        held.MessageSeconds = 7;
+        held.MessageTransparency = 128;
+        held.NoIP = true;
+    });
     app_.Write("conf/config.conf", "[Tolvex]\r\nPort=1\r\nIcons=1\r\nMessage=0\r\n");  // never read
     Open();
 
@@ -136,9 +139,8 @@ TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) 
     const auto folders = core_.FolderListSnapshot();
     ASSERT_EQ(folders->RecordCount(), 3u);
     EXPECT_EQ(folders->LinkName(2), "praca");
-    EXPECT_EQ(core_.Server().DefaultPort(), 8080);
-    ASSERT_EQ(recorder_.Steps.size(), 1u);
-    EXPECT_EQ(recorder_.Steps[0].rfind("announce ", 0), 0u);
+    EXPECT_EQ(core_.CurrentSettings().Port, 8080);
+    EXPECT_THAT(recorder_.Steps, ::testing::ElementsAre("announce"));
     // "Zastosuj" stays open, with the editor back in add mode.
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_FALSE(dialog_->Folders().EditMode());
@@ -161,7 +163,7 @@ TEST_F(SettingsDialogTest, AFailingWriteStopsTheSaveAndKeepsTheDialogOpen) {
     EXPECT_EQ(box->Text, QString::fromStdString("Unable to write to " + app_ / "conf/config.conf"));
     EXPECT_TRUE(config::AutostartPresent(home_.Path())) << "the step before stays done";
     EXPECT_FALSE(std::filesystem::exists(app_ / "conf/httpd.addr.conf")) << "the steps after never happen";
-    EXPECT_EQ(core_.Server().DefaultPort(), 8181);
+    EXPECT_EQ(core_.CurrentSettings().Port, 8181);
     EXPECT_TRUE(recorder_.Steps.empty());
     EXPECT_FALSE(dialog_.isNull());
     EXPECT_TRUE(dialog_->isVisible());
@@ -276,11 +278,13 @@ TEST_F(SettingsDialogTest, TransparencyFollowsItsBoxAndSlider) {
 }
 
 TEST_F(SettingsDialogTest, DefaultsFillTheControlsAndSaveNothing) {
-    core_.SetIcons(2);
-    core_.Message = 0;
-    core_.MessageTime = 9;
-    core_.MessageLayered = 40;
-    core_.NoIP = 1;
+    Hold([](app::Settings& held) {
+        held.Icons = app::IconSet::Linux;
+        held.ShowMessages = false;
+        held.MessageSeconds = 9;
+        held.MessageTransparency = 40;
+        held.NoIP = true;
+    });
     Open();
     Click("defaultsButton");
     EXPECT_EQ(Find<QSpinBox>("portSpin")->value(), 8080);
@@ -291,7 +295,7 @@ TEST_F(SettingsDialogTest, DefaultsFillTheControlsAndSaveNothing) {
     EXPECT_FALSE(Find<QCheckBox>("noIPCheck")->isChecked());
     EXPECT_EQ(List()->topLevelItemCount(), 2);
     EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
-    EXPECT_EQ(core_.MessageTime, 9);
+    EXPECT_EQ(core_.CurrentSettings().MessageSeconds, 9);
 }
 
 TEST_F(SettingsDialogTest, OkSavesAndClosesCancelClosesWithoutSaving) {

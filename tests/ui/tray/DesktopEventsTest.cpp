@@ -21,7 +21,7 @@ TEST_F(DesktopEventsTest, SecondInstanceGetsTheThreeLineBox) {
     ClosePopups();
 
     ui::DesktopEvents secondEvents;
-    app::AppCore second({app_.Path(), runtime_ / "run", true}, secondEvents, noIP_);
+    app::AppCore second(CoreSetup(/*hasWizard=*/true), secondEvents, noIP_);
     secondEvents.Attach(second, [] {});
     EXPECT_EQ(app::AppCore::StartResult::SecondInstance, second.Start());
     ASSERT_NE(nullptr, secondEvents.LatestBox());
@@ -64,7 +64,7 @@ TEST_F(DesktopEventsTest, AnnouncementsUseTheSettingsInMemory) {
     Build().Start();
     const auto popups = Popups();
     ASSERT_EQ(1u, popups.size());
-    EXPECT_EQ(503, popups[0]->Slide().HoldTicks());
+    EXPECT_EQ(1260 + 5000, popups[0]->Slide().OutAt());
     EXPECT_NEAR(200 / 255.0, popups[0]->windowOpacity(), 0.002);
 }
 

@@ -19,8 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
-#include "support/ManualTicks.h"
+#include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
 #include "support/Ports.h"
 #include "support/TempFolder.h"
@@ -33,27 +32,10 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace tolvex::testing {
 
-// A No-IP client that only counts what it is asked to do.
-class CountingNoIPClient final : public app::NoIPClient {
-public:
-    void Launch() override { ++Launches; }
-    bool Find() override { return Running; }
-    void Kill() override { ++Kills; }
-
-    bool Running = false;
-    int Launches = 0;
-    int Kills = 0;
-};
-
 // The desktop as the program builds it, offscreen: an application folder, a core reporting to
-// DesktopEvents, popups on clocks the test turns, and addresses recorded instead of opened.
-class TrayFixture : public ::testing::Test {
+// DesktopEvents, and addresses recorded instead of opened.
+class TrayFixture : public ::testing::Test, public CoreFolders {
 protected:
-    TrayFixture() {
-        std::filesystem::create_directories(app_ / "conf");
-        std::filesystem::create_directories(runtime_ / "run");
-        app_.Write("conf/httpd.addr.conf", "");
-    }
 
     ~TrayFixture() override {
         if (core_) {
@@ -70,10 +52,11 @@ protected:
     }
 
     void WriteConfig(int port, int start = 1, int message = 1, int messageTime = 2, int layered = 0) {
-        app_.Write("conf/config.conf", "[Tolvex]\r\nStart=" + std::to_string(start) + "\r\nPort=" +
-                                           std::to_string(port) + "\r\nMessage=" + std::to_string(message) +
-                                           "\r\nMessageTime=" + std::to_string(messageTime) +
-                                           "\r\nMessageLayered=" + std::to_string(layered) + "\r\n");
+        CoreFolders::WriteConfig({{"Start", start},
+                                  {"Port", port},
+                                  {"Message", message},
+                                  {"MessageTime", messageTime},
+                                  {"MessageLayered", layered}});
     }
 
     // Builds the desktop and the core; the core is not started yet.
@@ -81,12 +64,19 @@ protected:
         ui::DesktopEvents::Options options;
         options.FallbackDelay = std::chrono::milliseconds(50);
         options.OpenUrl = [this](const QUrl& url) { Opened.push_back(url); };
-        options.MakePopupClock = [] { return std::make_unique<ManualTicks>(); };
         events_ = std::make_unique<ui::DesktopEvents>(options);
-        core_ = std::make_unique<app::AppCore>(app::AppCore::Setup{app_.Path(), runtime_ / "run", true}, *events_,
+        core_ = std::make_unique<app::AppCore>(CoreSetup(/*hasWizard=*/true), *events_,
                                                noIP != nullptr ? *noIP : noIP_);
         events_->Attach(*core_, [this] { ++CloseRequests; });
         return *core_;
+    }
+
+    // The settings as they are, with these shared folders, saved as the settings dialog would.
+    static void ShareFolders(app::AppCore& core, std::vector<app::SharedFolderRow> folders) {
+        app::SettingsValues values = core.SettingsForEditing();
+        values.Options.Port = 8080;  // the tests' port 0 is no value the dialog saves
+        values.Folders = std::move(folders);
+        core.ApplySettings(values);
     }
 
     QMenu* Menu() const { return events_->Menu()->Menu(); }
@@ -127,9 +117,8 @@ protected:
                ui::ArtworkIcon(QString::fromLatin1(artwork)).pixmap(16, 16).toImage();
     }
 
-    TempFolder app_;
-    TempFolder runtime_;
-    CountingNoIPClient noIP_;
+    TempFolder& app_ = App;
+    FakeNoIPClient noIP_;
     std::unique_ptr<ui::DesktopEvents> events_;
     std::unique_ptr<app::AppCore> core_;
     std::vector<QUrl> Opened;

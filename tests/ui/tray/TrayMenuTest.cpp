@@ -129,10 +129,9 @@ TEST_F(TrayMenuTest, UnreadableFolderFileLeavesTheServerNotStarted) {
 
 TEST_F(TrayMenuTest, SharedFolderEntriesAreMadeAtEveryOpening) {
     WriteConfig(0);
+    app_.Write("conf/httpd.addr.conf", "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/R&B\r\nrb\r\njan\r\nx\r\n");
     app::AppCore& core = Build();
     core.Start();
-    core.ReplaceFolderList(config::FolderList({"/", "srv/muzyka", "muzyka", "", "", "/", "home/jan/R&B", "rb", "jan",
-                                               "x"}));
     ASSERT_TRUE(events_->Menu()->PrepareToOpen());
     QMenu* folders = Item("sharedFoldersAction")->menu();
     QList<QAction*> entries = folders->actions();
@@ -147,21 +146,21 @@ TEST_F(TrayMenuTest, SharedFolderEntriesAreMadeAtEveryOpening) {
     EXPECT_EQ(QUrl::fromLocalFile(QStringLiteral("/home/jan/R&B")), Opened[0]);
 
     // A list changed in the meantime shows at the next opening; an empty one gives none.
-    core.ReplaceFolderList(config::FolderList({"/", "srv/www", "www", "", ""}));
+    ShareFolders(core, {{"/srv/www", "www", "", ""}});
     ASSERT_TRUE(events_->Menu()->PrepareToOpen());
     entries = folders->actions();
     ASSERT_EQ(1, entries.size());
     EXPECT_EQ(QStringLiteral("/srv/www"), entries[0]->text());
-    core.ReplaceFolderList(config::FolderList());
+    ShareFolders(core, {});
     ASSERT_TRUE(events_->Menu()->PrepareToOpen());
     EXPECT_TRUE(folders->actions().isEmpty());
 }
 
 TEST_F(TrayMenuTest, RecordWithOnlyItsFirstLineKeepsTheMenuShut) {
     WriteConfig(0);
+    app_.Write("conf/httpd.addr.conf", "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\n");
     app::AppCore& core = Build();
     core.Start();
-    core.ReplaceFolderList(config::FolderList({"/", "srv/muzyka", "muzyka", "", "", "/"}));
 
     events_->Menu()->OpenAt(QPoint(10, 10));
     const auto box = AnswerBox();
@@ -171,7 +170,7 @@ TEST_F(TrayMenuTest, RecordWithOnlyItsFirstLineKeepsTheMenuShut) {
     EXPECT_FALSE(Menu()->isVisible());
 
     // Mended, it opens again.
-    core.ReplaceFolderList(config::FolderList({"/", "srv/muzyka", "muzyka", "", ""}));
+    ShareFolders(core, {{"/srv/muzyka", "muzyka", "", ""}});
     events_->Menu()->OpenAt(QPoint(10, 10));
     EXPECT_TRUE(Menu()->isVisible());
     Menu()->hide();
@@ -249,13 +248,13 @@ TEST_F(TrayMenuTest, NoIPItemLaunchesFindsAndShowsTheClient) {
 
     Item("noIPDomainsAction")->trigger();
     ASSERT_TRUE(WaitUntil([&] { return client.Find(); }));
-    EXPECT_EQ(0, core.NoIPSeenRunning);
+    EXPECT_FALSE(core.NoIPClientEndsWithProgram());
     ASSERT_TRUE(events_->Menu()->PrepareToOpen());
     EXPECT_TRUE(SamePicture(Item("noIPDomainsAction")->icon(), "menu/noip-running.svg"));
 
     // Chosen while it runs: nothing visible, but the client now ends with the program.
     Item("noIPDomainsAction")->trigger();
-    EXPECT_EQ(1, core.NoIPSeenRunning);
+    EXPECT_TRUE(core.NoIPClientEndsWithProgram());
     core.ShutDown();
     EXPECT_TRUE(WaitUntil([&] { return !client.Find(); }));
     ASSERT_TRUE(events_->Menu()->PrepareToOpen());
@@ -269,7 +268,9 @@ TEST_F(TrayMenuTest, NoIPItemCountsTheClientItFindsWithoutLaunchingAnother) {
     core.Start();
     Item("noIPDomainsAction")->trigger();
     EXPECT_EQ(0, noIP_.Launches);
-    EXPECT_EQ(1, core.NoIPSeenRunning);
+    EXPECT_TRUE(core.NoIPClientEndsWithProgram());
+    core.ShutDown();
+    EXPECT_EQ(1, noIP_.Kills);
 }
 
 }  // namespace

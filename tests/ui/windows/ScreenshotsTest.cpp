@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
-#include "config/FolderList.h"
+#include "support/CoreFixture.h"
 #include "support/FakeHttpServer.h"
-#include "support/CoreEventFakes.h"
 #include "support/QtTestSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
@@ -25,7 +23,6 @@
 namespace tolvex::ui {
 namespace {
 
-using testing::QuietEvents;
 using testing::SpinUntil;
 
 void Save(QWidget* window, const std::string& folder, const char* name) {
@@ -39,8 +36,9 @@ TEST(Screenshots, EveryWindow) {
     if (folder == nullptr || *folder == '\0') {
         GTEST_SKIP() << "TOLVEX_SCREENSHOT_DIR not set";
     }
-    testing::TempFolder app;
-    std::filesystem::create_directories(app / "conf");
+    testing::CoreOnTempFolder on;
+    testing::TempFolder& app = on.App;
+    app::AppCore& core = on.Core;
     std::filesystem::create_directories(app / "logs");
     app.Write("logs/access.log",
               "192.168.1.10|12-12-2026 14:05|/muzyka/|\r\n"
@@ -49,21 +47,17 @@ TEST(Screenshots, EveryWindow) {
               "10.0.0.7|12-12-2026 14:10|/praca/|jan\r\n"
               "10.0.0.7|12-12-2026 14:10|/praca/raport roczny.pdf|jan\r\n"
               "10.0.0.8|12-12-2026 14:12|/zdjęcia/wakacje/|\r\n");
-    QuietEvents events;
-    app::AbsentNoIPClient noIP;
-    app::AppCore core({app.Path(), app / "run", false}, events, noIP);
-    core.Server().SetDefaultPort(8080);
-    core.SetIcons(1);
-    core.Message = 1;
-    core.MessageTime = 2;
-    core.MessageLayered = 40;
-    config::FolderList folders;
-    folders.Append(config::MakeRecord("/srv/muzyka", "muzyka", "", ""));
-    folders.Append(config::MakeRecord("/home/jan/praca", "praca", "jan", "tajne"));
-    folders.Append(config::MakeRecord("/home/jan/Obrazy/zdjęcia", "zdjęcia", "", ""));
-    core.ReplaceFolderList(folders);
+    app::SettingsValues shown;
+    shown.Options.Port = 8080;
+    shown.Options.ShowMessages = true;
+    shown.Options.MessageSeconds = 2;
+    shown.Options.MessageTransparency = 40;
+    shown.Folders = {{"/srv/muzyka", "muzyka", "", ""},
+                     {"/home/jan/praca", "praca", "jan", "tajne"},
+                     {"/home/jan/Obrazy/zdjęcia", "zdjęcia", "", ""}};
+    core.ApplySettings(shown);
 
-    SettingsDialog settings(core, {"/usr/bin/tolvex-mirrowind", {}, app / "home"});
+    SettingsDialog settings(core);
     settings.show();
     Save(&settings, folder, "settings.png");
     settings.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);

@@ -6,26 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
-#include "support/CoreEventFakes.h"
+#include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
-#include "support/TempFolder.h"
 #include "ui/WindowLauncher.h"
 
 namespace tolvex::ui {
 namespace {
 
-using testing::QuietEvents;
 using testing::SpinUntil;
 
 TEST(WindowLauncherTest, EachWindowOpensOnceAndAgainAfterItCloses) {
-    testing::TempFolder app;
-    std::filesystem::create_directories(app / "logs");
-    app.Write("logs/access.log", "");
-    QuietEvents events;
-    app::AbsentNoIPClient noIP;
-    app::AppCore core({app.Path(), app / "run", false}, events, noIP);
-    WindowLauncher launcher(core);
+    testing::CoreOnTempFolder on;
+    std::filesystem::create_directories(on.App / "logs");
+    on.App.Write("logs/access.log", "");
+    WindowLauncher launcher(on.Core);
 
     struct Window {
         void (WindowLauncher::*open)();

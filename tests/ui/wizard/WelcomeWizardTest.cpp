@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
 #include "support/TempFolder.h"
 
@@ -16,16 +17,17 @@ namespace {
 
 using testing::TempFolder;
 
-class WelcomeWizardTest : public ::testing::Test {
+// The welcome window of a core's first start, on a fresh application folder.
+class WelcomeWizardTest : public ::testing::Test, public testing::CoreOnTempFolder {
 protected:
-    WelcomeWizardTest() { std::filesystem::create_directories(folder_ / "conf"); }
+    WelcomeWizardTest() : CoreOnTempFolder(/*hasWizard=*/true) {}
     ~WelcomeWizardTest() override {
         delete wizard_.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    WelcomeWizard* Open(const std::string& configPath) {
-        wizard_ = new WelcomeWizard(configPath, [this] { ++startsAfterClose_; });
+    WelcomeWizard* Open() {
+        wizard_ = new WelcomeWizard([this] { Core.FinishFirstRun(); }, [this] { ++startsAfterClose_; });
         wizard_->show();
         return wizard_;
     }
@@ -35,13 +37,13 @@ protected:
         return wizard_.isNull();
     }
 
-    TempFolder folder_;
+    TempFolder& folder_ = App;
     QPointer<WelcomeWizard> wizard_;
     int startsAfterClose_ = 0;
 };
 
 TEST_F(WelcomeWizardTest, ShowsItsTextsAndPictures) {
-    WelcomeWizard* wizard = Open(folder_ / "conf/config.conf");
+    WelcomeWizard* wizard = Open();
     EXPECT_EQ(QStringLiteral("Tolvex Mirrowind 1.1"), wizard->windowTitle());
     EXPECT_EQ(QSize(553, 401), wizard->size());
     EXPECT_EQ(QStringLiteral("Witamy!"), wizard->findChild<QLabel*>(QStringLiteral("welcomeLabel"))->text());
@@ -62,7 +64,7 @@ TEST_F(WelcomeWizardTest, ShowsItsTextsAndPictures) {
 // "&Zakończ" writes Start=1 beside the other keys, and the normal start follows, once.
 TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
     const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\nPort=8080\r\n");
-    Open(config);
+    Open();
     wizard_->FinishButton()->click();
 
     EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=8080\r\n", TempFolder::Read(config));
@@ -71,7 +73,7 @@ TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
 }
 
 TEST_F(WelcomeWizardTest, FinishCreatesAMissingConfiguration) {
-    Open(folder_ / "conf/config.conf");
+    Open();
     wizard_->FinishButton()->click();
     EXPECT_EQ("[Tolvex]\r\nStart=1\r\n", TempFolder::Read(folder_ / "conf/config.conf"));
     EXPECT_EQ(1, startsAfterClose_);
@@ -80,8 +82,10 @@ TEST_F(WelcomeWizardTest, FinishCreatesAMissingConfiguration) {
 // A configuration that cannot be written: the error box, the window stays; closing it still
 // starts the program and writes nothing.
 TEST_F(WelcomeWizardTest, WriteFailureKeepsTheWindowAndClosingStillStarts) {
-    const std::string config = folder_ / "missing/config.conf";
-    Open(config);
+    // A folder where config.conf should be: it cannot be written, even by root.
+    const std::string config = folder_ / "conf/config.conf";
+    std::filesystem::create_directories(config);
+    Open();
     wizard_->FinishButton()->click();
 
     const auto box = testing::AnswerBox();
@@ -95,13 +99,13 @@ TEST_F(WelcomeWizardTest, WriteFailureKeepsTheWindowAndClosingStillStarts) {
 
     wizard_->close();
     EXPECT_EQ(1, startsAfterClose_);
-    EXPECT_FALSE(std::filesystem::exists(config));
+    EXPECT_TRUE(std::filesystem::is_directory(config));
     EXPECT_TRUE(Gone());
 }
 
 TEST_F(WelcomeWizardTest, ClosingWithoutFinishStartsOnceAndWritesNothing) {
     const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\n");
-    Open(config);
+    Open();
     wizard_->close();
     EXPECT_EQ(1, startsAfterClose_);
     EXPECT_EQ("[Tolvex]\r\nStart=0\r\n", TempFolder::Read(config));

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/AppCore.h"
-#include "app/NoIPClient.h"
-#include "app/SettingsSave.h"
+#include "app/AppTexts.h"
+#include "app/Settings.h"
 #include "config/Autostart.h"
-#include "support/CoreEventFakes.h"
-#include "support/TempFolder.h"
+#include "support/CoreFixture.h"
 
 namespace tolvex::app {
 namespace {
@@ -19,82 +18,77 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// Everything the save did that others can see, in order.
-using SaveLog = testing::StepRecorder;
-
-class SettingsSaveTest : public ::testing::Test {
+// A core that has read its options (popups on, as shipped); what the save did that others
+// can see is in Events.Steps, in order.
+class ApplySettingsTest : public ::testing::Test, public testing::CoreOnTempFolder {
 protected:
-    SettingsSaveTest() {
-        std::filesystem::create_directories(app_ / "conf");
-        autostart_ = {"/usr/bin/tolvex-mirrowind", {}, home_.Path()};
-        core_.Message = 1;
-        core_.MessageTime = 2;
+    ApplySettingsTest() { Load(*this, /*noIP=*/0); }
+
+    // The core reads a config.conf with popups on and this NoIP (the server on a free port);
+    // the steps of the start are forgotten.
+    static void Load(CoreOnTempFolder& on, int noIP) {
+        on.WriteConfig({{"Port", 0}, {"Icons", 1}, {"Message", 1}, {"MessageTime", 2}, {"MessageLayered", 0},
+                        {"NoIP", noIP}});
+        on.Core.LoadSettings();
+        on.Events.Clear();
     }
 
     // A new value in every field, two shared folders, one with a login.
     static SettingsValues Edited() {
         SettingsValues values;
-        values.Autostart = true;
-        values.Port = 8080;
-        values.WindowsIcons = false;
-        values.Message = true;
-        values.MessageTime = 5;
-        values.MessageLayered = 128;
-        values.NoIP = true;
+        values.Options.Autostart = true;
+        values.Options.Port = 8080;
+        values.Options.Icons = IconSet::Linux;
+        values.Options.ShowMessages = true;
+        values.Options.MessageSeconds = 5;
+        values.Options.MessageTransparency = 128;
+        values.Options.NoIP = true;
         values.Folders = {{"/srv/muzyka", "muzyka", "", ""}, {"/home/jan/praca", "praca", "jan", "tajne"}};
         return values;
     }
 
-    std::string ConfigFile() const { return testing::TempFolder::Read(app_ / "conf/config.conf"); }
-    std::string FolderFile() const { return testing::TempFolder::Read(app_ / "conf/httpd.addr.conf"); }
-
-    testing::TempFolder app_;
-    testing::TempFolder home_;
-    SaveLog log_;
-    AppCore core_{{app_.Path(), app_ / "run", false}, log_, log_};
-    AutostartEntry autostart_;
+    std::string ConfigFile() const { return testing::TempFolder::Read(App / "conf/config.conf"); }
+    std::string FolderFile() const { return testing::TempFolder::Read(App / "conf/httpd.addr.conf"); }
 };
 
-TEST_F(SettingsSaveTest, SavesEveryStepInOrderAndPublishesTheFolders) {
-    SaveSettings(core_, Edited(), autostart_);
+TEST_F(ApplySettingsTest, SavesEveryStepInOrderAndPublishesTheFolders) {
+    Core.ApplySettings(Edited());
 
-    EXPECT_TRUE(config::AutostartPresent(home_.Path()));
+    EXPECT_TRUE(config::AutostartPresent(ConfigHome.Path()));
     EXPECT_EQ(ConfigFile(),
               "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=5\r\nMessageLayered=128\r\nNoIP=1\r\n");
     EXPECT_EQ(FolderFile(), "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
-    EXPECT_THAT(log_.Steps, ElementsAre("launch no-ip", "announce " + std::string("Ustawienia zostały zapisane!")));
+    EXPECT_THAT(Events.Steps, ElementsAre("launch no-ip", "announce"));
+    EXPECT_THAT(Events.Announcements, ElementsAre(std::string("Ustawienia zostały zapisane!")));
+    EXPECT_THAT(Events.AnnouncementKinds, ElementsAre(AnnouncementKind::SettingsSaved));
 
-    EXPECT_EQ(core_.Server().DefaultPort(), 8080);
-    EXPECT_EQ(core_.Icons(), 2);
-    EXPECT_EQ(core_.MessageTime, 5);
-    EXPECT_EQ(core_.MessageLayered, 128);
-    EXPECT_EQ(core_.NoIP, 1);
-    const auto folders = core_.FolderListSnapshot();
+    EXPECT_EQ(Core.CurrentSettings(), Edited().Options);
+    const auto folders = Core.FolderListSnapshot();
     ASSERT_EQ(folders->RecordCount(), 2u);
     EXPECT_EQ(folders->FullPath(1), "/home/jan/praca");
     EXPECT_EQ(folders->Login(1), "jan");
 
     // Reopening the dialog shows what was saved, taken from memory.
-    EXPECT_EQ(CurrentSettings(core_, home_.Path()), Edited());
+    EXPECT_EQ(Core.SettingsForEditing(), Edited());
 }
 
-TEST_F(SettingsSaveTest, PopupsOffSaveWithoutAnnouncingAndAnEmptyListIsZeroBytes) {
+TEST_F(ApplySettingsTest, PopupsOffSaveWithoutAnnouncingAndAnEmptyListIsZeroBytes) {
     SettingsValues values = Edited();
-    values.Message = false;
-    values.NoIP = false;
-    values.Autostart = false;
+    values.Options.ShowMessages = false;
+    values.Options.NoIP = false;
+    values.Options.Autostart = false;
     values.Folders.clear();
-    config::SetAutostart("/bin/true", {}, home_.Path());
+    config::SetAutostart("/bin/true", {}, ConfigHome.Path());
 
-    SaveSettings(core_, values, autostart_);
-    EXPECT_THAT(log_.Steps, IsEmpty());
-    EXPECT_FALSE(config::AutostartPresent(home_.Path()));
+    Core.ApplySettings(values);
+    EXPECT_THAT(Events.Steps, IsEmpty());
+    EXPECT_FALSE(config::AutostartPresent(ConfigHome.Path()));
     EXPECT_EQ(FolderFile(), "");
-    EXPECT_EQ(core_.Message, 0);
+    EXPECT_FALSE(Core.CurrentSettings().ShowMessages);
 }
 
 // A step that fails ends the save there: what came before stays done, nothing after happens.
-TEST_F(SettingsSaveTest, AFailingStepStopsTheSaveThere) {
+TEST_F(ApplySettingsTest, AFailingStepStopsTheSaveThere) {
     struct Case {
         const char* name;
         const char* blocked;  // made a folder, so it cannot be written as a file
@@ -103,60 +97,51 @@ TEST_F(SettingsSaveTest, AFailingStepStopsTheSaveThere) {
     };
     const Case cases[] = {
         {"autostart", "home/autostart", "Failed to set data for 'TolvexMirrowind'", false, false, false},
-        {"config.conf", "app/conf/config.conf", "Unable to write to " + app_ / "conf/config.conf", true, false,
-         false},
-        {"httpd.addr.conf", "app/conf/httpd.addr.conf", "Cannot create file " + app_ / "conf/httpd.addr.conf", true,
-         true, true},
+        {"config.conf", "app/conf/config.conf", "Unable to write to APP/conf/config.conf", true, false, false},
+        {"httpd.addr.conf", "app/conf/httpd.addr.conf", "Cannot create file APP/conf/httpd.addr.conf", true, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempFolder app;
-        testing::TempFolder home;
-        std::filesystem::create_directories(app / "conf");
+        testing::CoreOnTempFolder on;
+        Load(on, /*noIP=*/0);
         const std::string blocked = c.blocked;
-        const std::string target = blocked.starts_with("home/") ? home / blocked.substr(5) : app / blocked.substr(4);
         // "autostart" as a plain file: the entry's folder cannot be made.
         if (blocked.starts_with("home/")) {
-            home.Write("autostart", "");
+            on.ConfigHome.Write("autostart", "");
         } else {
-            std::filesystem::create_directories(target);
+            std::filesystem::remove(on.App / blocked.substr(4));
+            std::filesystem::create_directories(on.App / blocked.substr(4));
         }
-        SaveLog log;
-        AppCore core({app.Path(), app / "run", false}, log, log);
-        core.Message = 1;
-        const AutostartEntry autostart{"/usr/bin/tolvex-mirrowind", {}, home.Path()};
 
         std::string message = c.message;
-        const std::string appPrefix = app_.Path();
-        if (message.find(appPrefix) != std::string::npos) {
-            message.replace(message.find(appPrefix), appPrefix.size(), app.Path());
+        if (message.find("APP") != std::string::npos) {
+            message.replace(message.find("APP"), 3, on.App.Path());
         }
         try {
-            SaveSettings(core, Edited(), autostart);
+            on.Core.ApplySettings(Edited());
             ADD_FAILURE() << "the save went through";
         } catch (const std::exception& error) {
             EXPECT_EQ(std::string(error.what()), message);
         }
-        EXPECT_EQ(config::AutostartPresent(home.Path()), c.autostartDone);
-        EXPECT_EQ(core.Server().DefaultPort() == 8080, c.optionsWritten);
-        EXPECT_EQ(core.NoIP == 1, c.autostartDone) << "the No-IP step comes right after the autostart";
-        EXPECT_EQ(core.FolderListSnapshot()->RecordCount() == 2, c.foldersPublished);
-        for (const std::string& step : log.Steps) {
-            EXPECT_THAT(step, ::testing::Not(HasSubstr("announce")));
-        }
+        EXPECT_EQ(config::AutostartPresent(on.ConfigHome.Path()), c.autostartDone);
+        EXPECT_EQ(on.Core.CurrentSettings().Port == 8080, c.optionsWritten);
+        EXPECT_EQ(on.Core.CurrentSettings().NoIP, c.autostartDone) << "the No-IP step comes right after the autostart";
+        EXPECT_EQ(on.Core.FolderListSnapshot()->RecordCount() == 2, c.foldersPublished);
+        EXPECT_THAT(on.Events.Steps, ::testing::Not(::testing::Contains("announce")));
     }
 }
 
-TEST_F(SettingsSaveTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
+TEST_F(ApplySettingsTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
         void (*edit)(SettingsValues&);
         const char* field;  // named in the message
     };
     const Case cases[] = {
-        {"port 0", [](SettingsValues& v) { v.Port = 0; }, "Port:"},
-        {"port 65536", [](SettingsValues& v) { v.Port = 65536; }, "Port:"},
-        {"negative time", [](SettingsValues& v) { v.MessageTime = -1; }, "Czas wyświetlania informacji"},
+        {"port 0", [](SettingsValues& v) { v.Options.Port = 0; }, "Port:"},
+        {"port 65536", [](SettingsValues& v) { v.Options.Port = 65536; }, "Port:"},
+        {"negative time", [](SettingsValues& v) { v.Options.MessageSeconds = -1; }, "Czas wyświetlania informacji"},
         {"relative path", [](SettingsValues& v) { v.Folders.push_back({"muzyka", "m", "", ""}); },
          "Ścieżka do folderu:"},
         {"empty path", [](SettingsValues& v) { v.Folders.push_back({"", "", "", ""}); }, "Ścieżka do folderu:"},
@@ -168,81 +153,93 @@ TEST_F(SettingsSaveTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
         const auto refusal = CheckSettings(values);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_THAT(*refusal, HasSubstr(c.field));
-        EXPECT_THROW(SaveSettings(core_, values, autostart_), SettingsRefused);
-        EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
-        EXPECT_FALSE(config::AutostartPresent(home_.Path()));
-        EXPECT_THAT(log_.Steps, IsEmpty());
+        const std::string configBefore = ConfigFile();
+        EXPECT_THROW(Core.ApplySettings(values), SettingsRefused);
+        EXPECT_EQ(ConfigFile(), configBefore);
+        EXPECT_FALSE(config::AutostartPresent(ConfigHome.Path()));
+        EXPECT_THAT(Events.Steps, IsEmpty());
     }
     SettingsValues edges = Edited();
-    edges.Port = 65535;
-    edges.MessageTime = 0;
+    edges.Options.Port = 65535;
+    edges.Options.MessageSeconds = 0;
     edges.Folders = {{"/", "", "", ""}};
     EXPECT_EQ(CheckSettings(edges), std::nullopt);
-    edges.Port = 1;
+    edges.Options.Port = 1;
     EXPECT_EQ(CheckSettings(edges), std::nullopt);
 }
 
 // The client is judged against NoIP in memory, which also says whether it was started.
-TEST_F(SettingsSaveTest, TheNoIPClientIsStartedOrEndedAtOnce) {
+TEST_F(ApplySettingsTest, TheNoIPClientIsStartedOrEndedAtOnce) {
     struct Case {
         int inMemory;
         bool ticked;
         std::vector<std::string> steps;
-        int afterwards;
     };
     const Case cases[] = {
-        {0, true, {"launch no-ip"}, 1},
-        {1, false, {"kill no-ip"}, 0},
-        {1, true, {}, 1},
-        {0, false, {}, 0},
-        {2, true, {}, 1},  // a value other than 0 or 1 neither starts nor ends it
+        {0, true, {"launch no-ip"}},
+        {1, false, {"kill no-ip"}},
+        {1, true, {}},
+        {0, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inMemory);
-        SaveLog log;
-        AppCore core({app_.Path(), app_ / "run", false}, log, log);
-        core.NoIP = c.inMemory;
+        testing::CoreOnTempFolder on;
+        Load(on, c.inMemory);
         SettingsValues values = Edited();
-        values.Message = false;
-        values.NoIP = c.ticked;
-        SaveSettings(core, values, autostart_);
-        EXPECT_EQ(log.Steps, c.steps);
-        EXPECT_EQ(core.NoIP, c.afterwards);
+        values.Options.ShowMessages = false;
+        values.Options.NoIP = c.ticked;
+        on.Core.ApplySettings(values);
+        EXPECT_EQ(on.Events.Steps, c.steps);
+        EXPECT_EQ(on.Core.CurrentSettings().NoIP, c.ticked);
     }
 }
 
-TEST_F(SettingsSaveTest, OpensFromMemoryAsTheBoxesShowIt) {
-    core_.SetIcons(3);
-    core_.Message = 2;
-    core_.MessageTime = 7;
-    core_.MessageLayered = 0;
-    core_.NoIP = 5;
-    core_.Server().SetDefaultPort(8181);
-    config::FolderList folders;
-    folders.Append(config::MakeRecord("/srv/filmy", "filmy", "ola", "haslo"));
-    core_.ReplaceFolderList(folders);
+TEST_F(ApplySettingsTest, OpensFromMemoryAsTheBoxesShowIt) {
+    SettingsValues saved = Edited();
+    saved.Options.Autostart = false;
+    saved.Options.MessageSeconds = 7;
+    saved.Options.MessageTransparency = 0;
+    saved.Folders = {{"/srv/filmy", "filmy", "ola", "haslo"}};
+    Core.ApplySettings(saved);
     // The files say otherwise; the dialog never reads them.
-    app_.Write("conf/config.conf", "[Tolvex]\r\nPort=1\r\nIcons=1\r\n");
+    App.Write("conf/config.conf", "[Tolvex]\r\nPort=1\r\nIcons=1\r\n");
+    App.Write("conf/httpd.addr.conf", "");
 
-    const SettingsValues values = CurrentSettings(core_, home_.Path());
-    EXPECT_EQ(values.Port, 8181);
-    EXPECT_FALSE(values.WindowsIcons);
-    EXPECT_TRUE(values.Message);
-    EXPECT_EQ(values.MessageTime, 7);
-    EXPECT_EQ(values.MessageLayered, 0);
-    EXPECT_TRUE(values.NoIP);
-    EXPECT_FALSE(values.Autostart);
+    const SettingsValues values = Core.SettingsForEditing();
+    EXPECT_EQ(values, saved);
     EXPECT_THAT(values.Folders, ElementsAre(SharedFolderRow{"/srv/filmy", "filmy", "ola", "haslo"}));
 
     const SettingsValues defaults = DefaultSettings(Edited());
-    EXPECT_EQ(defaults.Port, 8080);
-    EXPECT_TRUE(defaults.WindowsIcons);
-    EXPECT_TRUE(defaults.Message);
-    EXPECT_EQ(defaults.MessageTime, 2);
-    EXPECT_EQ(defaults.MessageLayered, 0);
-    EXPECT_FALSE(defaults.NoIP);
-    EXPECT_TRUE(defaults.Autostart);
+    EXPECT_EQ(defaults.Options.Port, 8080);
+    EXPECT_EQ(defaults.Options.Icons, IconSet::Windows);
+    EXPECT_TRUE(defaults.Options.ShowMessages);
+    EXPECT_EQ(defaults.Options.MessageSeconds, 2);
+    EXPECT_EQ(defaults.Options.MessageTransparency, 0);
+    EXPECT_FALSE(defaults.Options.NoIP);
+    EXPECT_TRUE(defaults.Options.Autostart);
     EXPECT_EQ(defaults.Folders, Edited().Folders);
+}
+
+// Values outside their range are read for what they mean, the same for the server and the
+// dialog: only Icons=2 is the "Linux" set, only 1 switches popups or the No-IP client on.
+TEST(ReadSettingsFileTest, ReadsEachOptionForWhatItMeans) {
+    testing::TempFolder folder;
+    const std::string path = folder.Write("config.conf", "[Tolvex]\r\nPort=8181\r\nIcons=3\r\nMessage=2\r\n"
+                                                         "MessageTime=7\r\nMessageLayered=300\r\nNoIP=5\r\n");
+    const Settings read = ReadSettingsFile(path);
+    EXPECT_EQ(read.Port, 8181);
+    EXPECT_EQ(read.Icons, IconSet::Windows);
+    EXPECT_FALSE(read.ShowMessages);
+    EXPECT_EQ(read.MessageSeconds, 7);
+    EXPECT_EQ(read.MessageTransparency, 300);
+    EXPECT_FALSE(read.NoIP);
+
+    folder.Write("config.conf", "[Tolvex]\r\nIcons=2\r\nMessage=1\r\nNoIP=1\r\n");
+    const Settings on = ReadSettingsFile(path);
+    EXPECT_EQ(on.Icons, IconSet::Linux);
+    EXPECT_TRUE(on.ShowMessages);
+    EXPECT_TRUE(on.NoIP);
+    EXPECT_EQ(on.Port, 80);
 }
 
 }  // namespace

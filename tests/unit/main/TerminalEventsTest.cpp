@@ -27,7 +27,7 @@ TEST(TerminalEventsTest, MessagesAndAnnouncementsBecomeUtf8LinesOnTheStream) {
 
     events.MessageRaised({app::ApplicationTitle(), "Could not bind socket. Address and port are already in use.",
                           app::MessageKind::Failure});
-    events.Announced(app::ServerStoppedText());
+    events.Announced(app::MakeAnnouncement(app::AnnouncementKind::ServerStopped));
     events.MessageRaised({app::ApplicationTitle(), app::AlreadyRunningText(), app::MessageKind::Notice});
 
     EXPECT_EQ(Written(stream),
