@@ -90,7 +90,6 @@ void AppCore::LoadSettings() {
 
     settings_ = ReadSettingsFile(ConfigPath());
     settings_.Autostart = config::AutostartPresent(autostart_.ConfigHome);
-    ApplyPort(settings_.Port);
     context_->SetIcons(static_cast<std::int32_t>(settings_.Icons));
 
     if (settings_.NoIP) {
@@ -104,6 +103,7 @@ void AppCore::RaiseFailure(std::string text) {
 }
 
 bool AppCore::ActivateOrReport() {
+    BindSettingsPort();
     try {
         server_->SetActive(true);
         return true;
@@ -173,9 +173,10 @@ void AppCore::Announce(AnnouncementKind kind) {
     }
 }
 
-void AppCore::ApplyPort(std::int32_t port) {
-    // The listening binding keeps the port it was made with; a changed port replaces it, so the
-    // next start binds what the settings say.
+void AppCore::BindSettingsPort() {
+    // A binding keeps the port it was made with (for port 0 the one the system chose, so a
+    // restart keeps it); a port saved since replaces it.
+    const std::int32_t port = settings_.Port;
     if (port == server_->DefaultPort()) {
         return;
     }
@@ -220,7 +221,6 @@ void AppCore::ApplySettings(const SettingsValues& values) {
 
     // Memory follows the options only once the file holds them.
     WriteSettingsFile(ConfigPath(), wanted);
-    ApplyPort(wanted.Port);
     context_->SetIcons(static_cast<std::int32_t>(wanted.Icons));
     settings_ = wanted;
 

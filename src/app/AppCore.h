@@ -109,7 +109,8 @@ private:
     bool ActivateOrReport();
     void RaiseFailure(std::string text);
     void Announce(AnnouncementKind kind);
-    void ApplyPort(std::int32_t port);
+    // Before an activation: the engine listens on the port of the settings.
+    void BindSettingsPort();
     std::string ConfigPath() const;
     std::string FolderListPath() const;
 

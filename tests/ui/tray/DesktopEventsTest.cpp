@@ -65,6 +65,7 @@ TEST_F(DesktopEventsTest, AnnouncementsUseTheSettingsInMemory) {
     const auto popups = Popups();
     ASSERT_EQ(1u, popups.size());
     EXPECT_EQ(1260 + 5000, popups[0]->Slide().OutAt());
+    EXPECT_EQ(QStringLiteral("started"), popups[0]->StatusName());
     EXPECT_NEAR(200 / 255.0, popups[0]->windowOpacity(), 0.002);
 }
 

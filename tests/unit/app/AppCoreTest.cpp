@@ -8,6 +8,7 @@
 #include "app/AppCore.h"
 #include "app/AppTexts.h"
 #include "app/NoIPClient.h"
+#include "platform/FileError.h"
 #include "support/CoreFixture.h"
 #include "support/Ports.h"
 
@@ -118,6 +119,69 @@ TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
     EXPECT_TRUE(Accepts(port));
     EXPECT_THAT(events_.Announcements, ElementsAre(CoreText("Serwer WWW został uruchomiony!"),
                                                       CoreText("Serwer został zrestartowany!")));
+}
+
+// A port saved while the server runs is the one the next start or restart binds.
+TEST_F(AppCoreTest, StartAndRestartBindTheSavedPort) {
+    WriteConfig(0, 0);
+    AppCore core(CoreSetup(), events_, noIP_);
+    core.Start();
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart);
+        const int before = core.ListeningPort();
+        int saved = 0;
+        {
+            PortBlocker blocker;
+            saved = blocker.Port();
+        }
+        SettingsValues values = core.SettingsForEditing();
+        values.Options.Port = saved;
+        core.ApplySettings(values);
+        EXPECT_EQ(core.ListeningPort(), before) << "saving alone binds nothing";
+        if (restart) {
+            core.RestartServer();
+        } else {
+            core.ToggleServer();
+            core.ToggleServer();
+        }
+        EXPECT_EQ(core.State(), ServerState::Running);
+        EXPECT_EQ(core.ListeningPort(), saved);
+        EXPECT_TRUE(Accepts(saved));
+    }
+}
+
+// Every announcement says what it is about; the desktop picks its picture from that.
+TEST_F(AppCoreTest, AnnouncementsCarryTheirKind) {
+    WriteConfig(0, 1);
+    AppCore core(CoreSetup(), events_, noIP_);
+    core.Start();
+    core.RestartServer();
+    core.ToggleServer();
+    EXPECT_THAT(events_.AnnouncementKinds, ElementsAre(AnnouncementKind::ServerStarted,
+                                                       AnnouncementKind::ServerRestarted,
+                                                       AnnouncementKind::ServerStopped));
+}
+
+// "Wyczyść": the log emptied between a silent stop and a silent start; a log that cannot be
+// emptied leaves the server stopped and says why.
+TEST_F(AppCoreTest, ClearingTheLogRestartsTheServerSilently) {
+    std::filesystem::create_directories(App / "logs");
+    App.Write("logs/access.log", "1.1.1.1|t|/a|\r\n");
+    WriteConfig(0, 1);
+    AppCore core(CoreSetup(), events_, noIP_);
+    core.Start();
+    events_.Clear();
+
+    core.ClearAccessLog();
+    EXPECT_EQ(testing::TempFolder::Read(App / "logs/access.log"), "");
+    EXPECT_EQ(core.State(), ServerState::Running);
+    EXPECT_TRUE(Accepts(core.ListeningPort()));
+    EXPECT_THAT(events_.Announcements, IsEmpty());
+
+    std::filesystem::remove(App / "logs/access.log");
+    std::filesystem::create_directories(App / "logs/access.log");
+    EXPECT_THROW(core.ClearAccessLog(), platform::FileError);
+    EXPECT_EQ(core.State(), ServerState::Stopped);
 }
 
 TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
