@@ -224,13 +224,14 @@ void AppCore::ApplySettings(const SettingsValues& values) {
     context_->SetIcons(static_cast<std::int32_t>(wanted.Icons));
     settings_ = wanted;
 
-    // One swap: the next request sees the new shared folders, a request under way keeps its own.
+    // Written first, then one swap: memory never holds folders the file lacks, the next
+    // request sees the new shared folders, and a request under way keeps its own.
     config::FolderList folders;
     for (const SharedFolderRow& row : values.Folders) {
         folders.Append(config::MakeRecord(row.Path, row.LinkName, row.Login, row.Password));
     }
-    context_->ReplaceFolderList(folders);
     config::SaveFolderList(FolderListPath(), folders);
+    context_->ReplaceFolderList(std::move(folders));
 
     Announce(AnnouncementKind::SettingsSaved);
 }

@@ -80,7 +80,7 @@ public:
     // Saves in this order, each step taking effect at once: the autostart entry, the No-IP
     // client started or ended (judged against the NoIP in memory), the options into config.conf
     // and memory (a new port is bound at the next start or restart), the new folder list
-    // published to the request threads and written to httpd.addr.conf, and the "saved"
+    // written to httpd.addr.conf and then published to the request threads, and the "saved"
     // announcement when popups are on. Stops at the first failure by throwing its error
     // ("Unable to write to ...", "Cannot create file ...", "Failed to set data for ..."); the
     // steps before it stay done. Refused values throw SettingsRefused before anything is written.

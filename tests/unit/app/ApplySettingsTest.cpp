@@ -98,8 +98,9 @@ TEST_F(ApplySettingsTest, AFailingStepStopsTheSaveThere) {
     const Case cases[] = {
         {"autostart", "home/autostart", "Failed to set data for 'TolvexMirrowind'", false, false, false},
         {"config.conf", "app/conf/config.conf", "Unable to write to APP/conf/config.conf", true, false, false},
+        // the folders in memory change only once their file holds them
         {"httpd.addr.conf", "app/conf/httpd.addr.conf", "Cannot create file APP/conf/httpd.addr.conf", true, true,
-         true},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
