@@ -9,10 +9,12 @@
 #include "config/Autostart.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
+#include "http/Error.h"
 #include "http/Server.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
+#include "platform/NetworkAddresses.h"
 #include "request/RequestHandler.h"
 
 namespace tolvex::app {
@@ -53,7 +55,6 @@ int AppCore::ListeningPort() const {
 AppCore::StartResult AppCore::Start() {
     instanceLock_ = std::make_unique<platform::InstanceLock>(runtimeFolder_);
     if (instanceLock_->GetState() == platform::InstanceLock::State::HeldByOther) {
-        events_.MessageRaised({ApplicationTitle(), AlreadyRunningText(), MessageKind::Notice});
         return StartResult::SecondInstance;
     }
     // A lock file that cannot be opened leaves the program running as the only instance.
@@ -107,10 +108,13 @@ bool AppCore::ActivateOrReport() {
     try {
         server_->SetActive(true);
         return true;
+    } catch (const http::CouldNotBindSocket&) {
+        RaiseFailure(PortTakenText(server_->DefaultPort()));
     } catch (const std::exception& error) {
         RaiseFailure(error.what());
     }
-    StopServer(false);
+    // It never started: the box says why, and no popup says it stopped.
+    StopServer(true);
     return false;
 }
 
@@ -168,9 +172,19 @@ void AppCore::ShutDown() {
 }
 
 void AppCore::Announce(AnnouncementKind kind) {
-    if (settings_.ShowMessages) {
-        events_.Announced(MakeAnnouncement(kind));
+    if (!settings_.ShowMessages) {
+        return;
     }
+    Announcement announcement = MakeAnnouncement(kind);
+    if (kind == AnnouncementKind::ServerStarted || kind == AnnouncementKind::ServerRestarted) {
+        announcement.Address = VisitorAddress();
+    }
+    events_.Announced(announcement);
+}
+
+std::string AppCore::VisitorAddress() const {
+    const int port = ListeningPort();
+    return port == 0 ? std::string() : platform::VisitorUrl(platform::LocalNetworkAddresses(), port);
 }
 
 void AppCore::BindSettingsPort() {
@@ -246,6 +260,10 @@ void AppCore::ClearAccessLog() {
 bool AppCore::NoIPClientRunning() { return noIPClient_.Find(); }
 
 void AppCore::OpenNoIPClient() {
+    if (const auto missing = noIPClient_.MissingFile()) {
+        RaiseFailure(NoIPClientMissingText(*missing));
+        return;
+    }
     if (noIPClient_.Find()) {
         // The client found running is ended with the program.
         noIPClientSeenRunning_ = true;

@@ -34,7 +34,7 @@ public:
     };
 
     enum class StartResult {
-        SecondInstance,    // another instance runs: the message was raised, end with exit code 0
+        SecondInstance,    // another instance runs: nothing started; the runner tells the user
         WaitingForWizard,  // first run: the wizard calls StartNormally when it closes
         Started,           // the normal start ran (see State() for how it went)
     };
@@ -69,6 +69,9 @@ public:
     // The port the server listens on while it runs (the configured one, or the one the system
     // chose for port 0); 0 while it does not.
     int ListeningPort() const;
+    // The address visitors on the local network use while the server runs
+    // ("http://192.168.1.5:8080/"); "" while it does not.
+    std::string VisitorAddress() const;
 
     const std::string& AppFolder() const { return context_->AppFolder(); }
 
@@ -98,7 +101,8 @@ public:
 
     // Whether the No-IP client runs now (the menu's picture).
     bool NoIPClientRunning();
-    // "Domeny No-IP": a client found running is ended with the program; otherwise one is started.
+    // "Domeny No-IP": a client found running is ended with the program; otherwise one is
+    // started, or, without its file, a message says where the file is expected.
     void OpenNoIPClient();
     // Whether "Zamknij" ends the No-IP client: it was started with the program, or found running.
     bool NoIPClientEndsWithProgram() const { return settings_.NoIP || noIPClientSeenRunning_; }

@@ -36,24 +36,48 @@ const std::string& SettingsSavedText() {
 }
 
 Announcement MakeAnnouncement(AnnouncementKind kind) {
+    const std::string* text = &SettingsSavedText();
     switch (kind) {
     case AnnouncementKind::ServerStarted:
-        return {kind, ServerStartedText()};
+        text = &ServerStartedText();
+        break;
     case AnnouncementKind::ServerStopped:
-        return {kind, ServerStoppedText()};
+        text = &ServerStoppedText();
+        break;
     case AnnouncementKind::ServerRestarted:
-        return {kind, ServerRestartedText()};
+        text = &ServerRestartedText();
+        break;
     case AnnouncementKind::SettingsSaved:
         break;
     }
-    return {kind, SettingsSavedText()};
+    Announcement announcement;
+    announcement.Kind = kind;
+    announcement.Text = *text;
+    return announcement;
 }
 
 const std::string& AlreadyRunningText() {
-    static const std::string text = FromUtf8(
-        "Program jest już uruchomiony!\n"
-        "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
-        "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie.");
+    static const std::string text = FromUtf8("Program jest już uruchomiony!");
+    return text;
+}
+
+std::string PortTakenText(int port) {
+    std::string text = "Nie można uruchomić serwera: port ";
+    text.append(std::to_string(port));
+    text.append(" jest już zajęty przez inny program. Wybierz inny port w oknie „Ustawienia”.");
+    return text;
+}
+
+std::string NoIPClientMissingText(const std::string& file) {
+    std::string text = "Nie znaleziono programu No-IP. Umieść go w pliku „";
+    text.append(file);
+    text.append("” i wybierz „Domeny No-IP” ponownie.");
+    return text;
+}
+
+std::string VisitorAddressText(const std::string& url) {
+    std::string text = "Adres serwera: ";
+    text.append(url);
     return text;
 }
 

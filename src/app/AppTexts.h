@@ -24,8 +24,15 @@ const std::string& SettingsSavedText();
 // An announcement of the kind with its text.
 Announcement MakeAnnouncement(AnnouncementKind kind);
 
-// The three lines (joined by single line feeds) shown to a second instance.
+// "Program jest już uruchomiony!": a second instance whose first one does not answer.
 const std::string& AlreadyRunningText();
+
+// A port another program holds, named, with where to choose another.
+std::string PortTakenText(int port);
+// "Domeny No-IP" without the client's file: where the file is expected.
+std::string NoIPClientMissingText(const std::string& file);
+// "Adres serwera: http://...": the line that goes with a start where only text is shown.
+std::string VisitorAddressText(const std::string& url);
 
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).

@@ -22,8 +22,9 @@ enum class MessageKind { Failure, Notice };
 enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved };
 
 struct Announcement {
-    AnnouncementKind Kind;
+    AnnouncementKind Kind = AnnouncementKind::SettingsSaved;
     std::string Text;
+    std::string Address;  // a start or restart: the address visitors use ("http://...:PORT/")
 };
 
 // A message for a box with one "OK" button.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace tolvex::app {
 
 // The dynamic-DNS update client that the program only starts, looks for and ends. The core
@@ -11,6 +14,8 @@ public:
     virtual void Launch() = 0;
     virtual bool Find() = 0;
     virtual void Kill() = 0;
+    // The file Launch would run, when it is not there; nullopt when it is (or there is none).
+    virtual std::optional<std::string> MissingFile() const { return std::nullopt; }
 };
 
 class AbsentNoIPClient final : public NoIPClient {

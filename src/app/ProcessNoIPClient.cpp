@@ -40,6 +40,13 @@ bool ProcessNoIPClient::Matches(const platform::ProcessEntry& process) const {
     return IsClient(process) && (!scope_ || scope_(process));
 }
 
+std::optional<std::string> ProcessNoIPClient::MissingFile() const {
+    if (platform::StatPath(clientPath_)) {
+        return std::nullopt;
+    }
+    return clientPath_;
+}
+
 void ProcessNoIPClient::Launch() { platform::LaunchDetached(clientPath_); }
 
 bool ProcessNoIPClient::Find() {

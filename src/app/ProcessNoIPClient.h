@@ -30,6 +30,7 @@ public:
     bool Find() override;
     // Ends every client, whoever started it; one that cannot be ended is skipped.
     void Kill() override;
+    std::optional<std::string> MissingFile() const override;
 
     const std::string& ClientPath() const { return clientPath_; }
 

@@ -17,8 +17,15 @@
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/DesktopEvents.h"
+#include "ui/InstanceBeacon.h"
 
 namespace tolvex::program {
+namespace {
+
+// How long a second start waits for the running one to come forward.
+constexpr std::chrono::seconds kRunningInstanceWait{2};
+
+}  // namespace
 
 int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) {
     // Blocked before Qt starts its threads: the signals arrive only through the descriptor.
@@ -62,14 +69,19 @@ int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) 
     }
 
     if (core.Start() == app::AppCore::StartResult::SecondInstance) {
-        // The box says what to do; the first instance is not touched.
+        events.Detach();
+        // The running one comes forward; only when it does not answer does a box say it runs.
+        if (ui::AskRunningInstanceToShow(runtimeFolder, kRunningInstanceWait)) {
+            return 0;
+        }
+        events.MessageRaised({app::ApplicationTitle(), app::AlreadyRunningText(), app::MessageKind::Notice});
         if (QMessageBox* box = events.LatestBox()) {
             QObject::connect(box, &QDialog::finished, &application, [] { QCoreApplication::exit(0); });
             QApplication::exec();
         }
-        events.Detach();
         return 0;
     }
+    ui::InstanceBeacon beacon(runtimeFolder, [&events] { events.BringForward(); });
 
     const int status = QApplication::exec();
     events.Detach();

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "app/AppCore.h"
+#include "app/AppTexts.h"
 #include "app/ProcessNoIPClient.h"
 #include "main/CloseSignals.h"
 #include "main/ProgramOptions.h"
@@ -19,6 +20,7 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
     app::AppCore core(CoreSetup(options, runtimeFolder, /*hasFirstRunWizard=*/false), events, noIPClient);
 
     if (core.Start() == app::AppCore::StartResult::SecondInstance) {
+        events.MessageRaised({app::ApplicationTitle(), app::AlreadyRunningText(), app::MessageKind::Notice});
         return 0;
     }
     if (core.State() != app::ServerState::Running) {

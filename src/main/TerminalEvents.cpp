@@ -8,6 +8,9 @@ void TerminalEvents::MessageRaised(const app::CoreMessage& message) { WriteLine(
 
 void TerminalEvents::Announced(const app::Announcement& announcement) {
     WriteLine(app::ApplicationTitle(), announcement.Text);
+    if (!announcement.Address.empty()) {
+        WriteLine(app::ApplicationTitle(), app::VisitorAddressText(announcement.Address));
+    }
 }
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {

@@ -90,13 +90,18 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
 
 void DesktopEvents::ShowTrayState() {
     const bool running = core_->ServerActive();
-    tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()));
+    tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()),
+                     QString::fromStdString(core_->VisitorAddress()));
 }
 
 void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ = ShowCoreMessage(message); }
 
 void DesktopEvents::Announced(const app::Announcement& announcement) {
-    const QString shown = FromCoreText(announcement.Text);
+    // The address goes with a start: where visitors find the server.
+    QString shown = FromCoreText(announcement.Text);
+    if (!announcement.Address.empty()) {
+        shown += QLatin1Char('\n') + QString::fromStdString(announcement.Address);
+    }
     const int seconds = core_ != nullptr ? core_->CurrentSettings().MessageSeconds : 0;
     if (PopupsCannotPlaceThemselves()) {
         SendDesktopNotification(shown, seconds);
@@ -106,6 +111,15 @@ void DesktopEvents::Announced(const app::Announcement& announcement) {
     popup->SetMessage(shown, PopupKind(announcement.Kind), seconds);
     popup->SetTransparency(core_ != nullptr ? core_->CurrentSettings().MessageTransparency : 0);
     popup->show();
+}
+
+void DesktopEvents::BringForward() {
+    if (!wizard_.isNull()) {
+        wizard_->raise();
+        wizard_->activateWindow();
+    } else if (tray_) {
+        tray_->BringForward();
+    }
 }
 
 void DesktopEvents::FirstRunWizardNeeded() {

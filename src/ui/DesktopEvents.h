@@ -50,6 +50,10 @@ public:
     void Announced(const app::Announcement& announcement) override;
     void FirstRunWizardNeeded() override;
 
+    // A second start asked for the program: the welcome window, the status window or the
+    // tray menu comes forward.
+    void BringForward();
+
     TrayMenu* Menu() const { return menu_.get(); }
     TrayIcon* Tray() const { return tray_.get(); }
     WindowLauncher* Launcher() const { return launcher_.get(); }

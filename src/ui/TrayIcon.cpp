@@ -36,7 +36,7 @@ void TrayIcon::Add() {
     }
     icon_ = std::make_unique<QSystemTrayIcon>(running_ ? RunningIcon() : StoppedIcon());
     icon_->setObjectName(QStringLiteral("trayIcon"));
-    icon_->setToolTip(FromCoreText(app::ApplicationTitle()));
+    icon_->setToolTip(ToolTip());
     // On Wayland a window cannot place a menu of its own beside the icon: the tray draws the
     // menu itself (right click), and asks for it just before it shows it.
     trayDrawsMenu_ = PopupsCannotPlaceThemselves();
@@ -61,14 +61,36 @@ void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-void TrayIcon::ShowState(bool running, const QString& stateText) {
+void TrayIcon::ShowState(bool running, const QString& stateText, const QString& address) {
     running_ = running;
     stateText_ = stateText;
+    address_ = address;
     if (icon_) {
         icon_->setIcon(running ? RunningIcon() : StoppedIcon());
+        icon_->setToolTip(ToolTip());
     }
     if (fallback_) {
-        fallback_->ShowState(running ? RunningIcon() : StoppedIcon(), stateText_);
+        fallback_->ShowState(running ? RunningIcon() : StoppedIcon(), FallbackText());
+    }
+}
+
+QString TrayIcon::ToolTip() const {
+    const QString title = FromCoreText(app::ApplicationTitle());
+    return address_.isEmpty() ? title : title + QLatin1Char('\n') + address_;
+}
+
+QString TrayIcon::FallbackText() const {
+    return address_.isEmpty() ? stateText_ : stateText_ + QLatin1Char('\n') + address_;
+}
+
+void TrayIcon::BringForward() {
+    if (fallback_) {
+        fallback_->showNormal();
+        fallback_->raise();
+        fallback_->activateWindow();
+    } else if (icon_) {
+        const QRect place = icon_->geometry();
+        menu_.OpenAt(place.isValid() ? place.center() : QCursor::pos());
     }
 }
 
@@ -85,7 +107,7 @@ void TrayIcon::CheckForTray() {
     const bool trayThere = QSystemTrayIcon::isSystemTrayAvailable();
     if (!trayThere && !fallback_) {
         fallback_ = std::make_unique<StatusWindow>(menu_);
-        fallback_->ShowState(running_ ? RunningIcon() : StoppedIcon(), stateText_);
+        fallback_->ShowState(running_ ? RunningIcon() : StoppedIcon(), FallbackText());
         fallback_->show();
     } else if (trayThere && fallback_) {
         fallback_.reset();

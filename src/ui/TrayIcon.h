@@ -25,8 +25,12 @@ public:
     ~TrayIcon() override;
 
     void Add();
-    // The state as the icon (running or not) and the status window's text show it.
-    void ShowState(bool running, const QString& stateText);
+    // The state as the icon (running or not), its tooltip and the status window show it, with
+    // the address visitors use while it runs ("" otherwise).
+    void ShowState(bool running, const QString& stateText, const QString& address = {});
+    // A second start asked for the program: the status window comes forward, or the menu
+    // opens at the icon.
+    void BringForward();
     void Remove();
 
     QSystemTrayIcon* SystemTrayIcon() const { return icon_.get(); }
@@ -38,6 +42,8 @@ public:
 
 private:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    QString ToolTip() const;
+    QString FallbackText() const;
     void CheckForTray();
 
     TrayMenu& menu_;
@@ -48,6 +54,7 @@ private:
     bool running_ = false;
     bool trayDrawsMenu_ = false;
     QString stateText_;
+    QString address_;
 };
 
 }  // namespace tolvex::ui

@@ -1,5 +1,7 @@
 #include "ui/TrayMenu.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <utility>
 
 #include "app/AppCore.h"
@@ -40,43 +42,55 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
 
     startStopAction_ = AddItem(QStringLiteral("&Stop"), "startStopAction", "menu/stop.svg", menu);
     connect(startStopAction_, &QAction::triggered, this, [this] { RunUserAction([this] { core_.ToggleServer(); }); });
-    restartAction_ = AddItem(QStringLiteral("Restart"), "restartAction", "menu/restart.svg", menu);
+    restartAction_ = AddItem(QStringLiteral("&Restart"), "restartAction", "menu/restart.svg", menu);
     restartAction_->setEnabled(false);
     connect(restartAction_, &QAction::triggered, this, [this] { RunUserAction([this] { core_.RestartServer(); }); });
     menu->addSeparator();
 
-    sharedFoldersMenu_ = new QMenu(QStringLiteral("Foldery udostępbione"), menu);
+    // The address visitors use, while the server runs.
+    copyAddressAction_ = AddItem(QStringLiteral("&Kopiuj adres"), "copyAddressAction", "menu/copy-address.svg", menu);
+    connect(copyAddressAction_, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(core_.VisitorAddress())); });
+    openAddressAction_ =
+        AddItem(QStringLiteral("&Otwórz w przeglądarce"), "openAddressAction", "menu/open-browser.svg", menu);
+    connect(openAddressAction_, &QAction::triggered, this,
+            [this] { openUrl_(QUrl(QString::fromStdString(core_.VisitorAddress()))); });
+    addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
+    connect(addressQrAction_, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
+    menu->addSeparator();
+
+    sharedFoldersMenu_ = new QMenu(QStringLiteral("Foldery u&dostępnione"), menu);
     sharedFoldersMenu_->setObjectName(QStringLiteral("sharedFoldersMenu"));
     sharedFoldersMenu_->setIcon(ArtworkIcon(QStringLiteral("menu/folder-shared.svg")));
     sharedFoldersMenu_->menuAction()->setObjectName(QStringLiteral("sharedFoldersAction"));
     menu->addMenu(sharedFoldersMenu_);
-    QAction* mainFolder = AddItem(QStringLiteral("Folder Główny"), "mainFolderAction", "menu/folder.svg", menu);
+    QAction* mainFolder = AddItem(QStringLiteral("Folder &Główny"), "mainFolderAction", "menu/folder.svg", menu);
     connect(mainFolder, &QAction::triggered, this, [this] { openUrl_(FolderUrl(platform::app_folder::InAppFolder(core_.AppFolder(), platform::app_folder::kMainFolder))); });
     menu->addSeparator();
 
-    noIPAction_ = AddItem(QStringLiteral("Domeny No-IP"), "noIPDomainsAction", "menu/noip-stopped.svg", menu);
+    noIPAction_ = AddItem(QStringLiteral("Domeny &No-IP"), "noIPDomainsAction", "menu/noip-stopped.svg", menu);
     connect(noIPAction_, &QAction::triggered, this, [this] { RunUserAction([this] { core_.OpenNoIPClient(); }); });
     menu->addSeparator();
 
-    QAction* connections = AddItem(QStringLiteral("Połączenia"), "connectionsAction", "menu/connections.svg", menu);
+    QAction* connections = AddItem(QStringLiteral("&Połączenia"), "connectionsAction", "menu/connections.svg", menu);
     connect(connections, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenConnections(); }); });
-    QAction* settings = AddItem(QStringLiteral("Ustawienia"), "settingsAction", "menu/settings.svg", menu);
+    QAction* settings = AddItem(QStringLiteral("&Ustawienia"), "settingsAction", "menu/settings.svg", menu);
     connect(settings, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenSettings(); }); });
     menu->addSeparator();
 
-    auto* links = new QMenu(QStringLiteral("Brenwick"), menu);
+    auto* links = new QMenu(QStringLiteral("&Brenwick"), menu);
     links->setObjectName(QStringLiteral("linksMenu"));
     links->setIcon(ArtworkIcon(QStringLiteral("menu/links.svg")));
     links->menuAction()->setObjectName(QStringLiteral("linksAction"));
     menu->addMenu(links);
-    QAction* homePage = AddItem(QStringLiteral("Tolvex"), "homePageAction", "menu/home-page.svg", links);
+    QAction* homePage = AddItem(QStringLiteral("&Tolvex"), "homePageAction", "menu/home-page.svg", links);
     connect(homePage, &QAction::triggered, this, [this] { openUrl_(QUrl(QString::fromLatin1(kWebSite))); });
-    QAction* forum = AddItem(QStringLiteral("Forum"), "forumAction", "menu/forum.svg", links);
+    QAction* forum = AddItem(QStringLiteral("&Forum"), "forumAction", "menu/forum.svg", links);
     connect(forum, &QAction::triggered, this, [this] { openUrl_(QUrl(QString::fromLatin1(kForum))); });
 
-    QAction* information = AddItem(QStringLiteral("Informacje"), "informationAction", "menu/info.svg", menu);
+    QAction* information = AddItem(QStringLiteral("&Informacje"), "informationAction", "menu/info.svg", menu);
     connect(information, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenInformation(); }); });
-    QAction* close = AddItem(QStringLiteral("Zamknij"), "closeAction", "menu/quit.svg", menu);
+    QAction* close = AddItem(QStringLiteral("&Zamknij"), "closeAction", "menu/quit.svg", menu);
     // Queued: the menu has closed and its action returned before the program ends.
     connect(close, &QAction::triggered, this, [this] { closeProgram_(); }, Qt::QueuedConnection);
 
@@ -111,6 +125,10 @@ void TrayMenu::ShowState(app::ServerState state) {
 }
 
 bool TrayMenu::PrepareToOpen() {
+    const bool listening = core_.ListeningPort() != 0;
+    for (QAction* action : {copyAddressAction_, openAddressAction_, addressQrAction_}) {
+        action->setEnabled(listening);
+    }
     noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")
                                                                 : QStringLiteral("menu/noip-stopped.svg")));
 

@@ -18,9 +18,9 @@ namespace tolvex::ui {
 
 class WindowLauncher;
 
-// The menu of the tray icon: fifteen items from the title line to "Zamknij". The start/stop
-// item and "Restart" follow the server's state; the shared-folder submenu and the No-IP
-// picture are made anew at every opening.
+// The menu of the tray icon: from the title line to "Zamknij", every item with its access
+// key. The start/stop item, "Restart" and the three address items follow the server's state;
+// the shared-folder submenu and the No-IP picture are made anew at every opening.
 class TrayMenu final : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +34,8 @@ public:
     // The start/stop caption and picture and the enabled "Restart" for a state.
     void ShowState(app::ServerState state);
 
-    // What runs before every opening: the No-IP picture and the shared-folder entries. False
+    // What runs before every opening: the address items, the No-IP picture and the
+    // shared-folder entries. False
     // when the menu must not open this time (the error box is then shown).
     bool PrepareToOpen();
     // PrepareToOpen, then the menu at a point of the screen.
@@ -51,6 +52,9 @@ private:
     QMenu* sharedFoldersMenu_ = nullptr;
     QAction* startStopAction_ = nullptr;
     QAction* restartAction_ = nullptr;
+    QAction* copyAddressAction_ = nullptr;
+    QAction* openAddressAction_ = nullptr;
+    QAction* addressQrAction_ = nullptr;
     QAction* noIPAction_ = nullptr;
 };
 

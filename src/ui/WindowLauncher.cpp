@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/AppCore.h"
+#include "ui/AddressQrWindow.h"
 #include "ui/HistoryWindow.h"
 #include "ui/InformationWindow.h"
 #include "ui/SettingsDialog.h"
@@ -14,7 +15,7 @@ WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent)
     : QObject(parent), core_(core) {}
 
 WindowLauncher::~WindowLauncher() {
-    for (QWidget* window : {connections_.data(), settings_.data(), information_.data()}) {
+    for (QWidget* window : {connections_.data(), settings_.data(), information_.data(), addressQr_.data()}) {
         delete window;
     }
 }
@@ -43,9 +44,20 @@ void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::
 QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
 QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
+QWidget* WindowLauncher::MakeAddressQr() {
+    return new AddressQrWindow(QString::fromStdString(core_.VisitorAddress()));
+}
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
 void WindowLauncher::OpenSettings() { Present(settings_, &WindowLauncher::MakeSettings); }
 void WindowLauncher::OpenInformation() { Present(information_, &WindowLauncher::MakeInformation); }
+void WindowLauncher::OpenAddressQr() {
+    // A window showing an address of an earlier start gives way to one with today's.
+    auto* open = qobject_cast<AddressQrWindow*>(addressQr_.data());
+    if (open != nullptr && open->AddressLabel()->text() != QString::fromStdString(core_.VisitorAddress())) {
+        delete open;
+    }
+    Present(addressQr_, &WindowLauncher::MakeAddressQr);
+}
 
 }  // namespace tolvex::ui

@@ -23,14 +23,18 @@ public:
     void OpenConnections();
     void OpenSettings();
     void OpenInformation();
+    // "Kod QR": the address visitors use while the server runs.
+    void OpenAddressQr();
 
     bool ConnectionsOpen() const { return !connections_.isNull(); }
     bool SettingsOpen() const { return !settings_.isNull(); }
     bool InformationOpen() const { return !information_.isNull(); }
+    bool AddressQrOpen() const { return !addressQr_.isNull(); }
 
     QWidget* Connections() const { return connections_; }
     QWidget* Settings() const { return settings_; }
     QWidget* Information() const { return information_; }
+    QWidget* AddressQr() const { return addressQr_; }
 
 private:
     // Shows a new window centred on the screen, or brings the open one to the front.
@@ -38,10 +42,12 @@ private:
     QWidget* MakeConnections();
     QWidget* MakeSettings();
     QWidget* MakeInformation();
+    QWidget* MakeAddressQr();
 
     app::AppCore& core_;
     QPointer<QWidget> connections_;
     QPointer<QWidget> settings_;
+    QPointer<QWidget> addressQr_;
     QPointer<QWidget> information_;
 };
 

@@ -138,20 +138,17 @@ done
 [ "$("${DRIVER[@]}" count-buttons "$TITLE" Zamknij)" -lt "$before" ] || fail "the closed popup stayed"
 pass "popup closed by its close picture"
 
-# --- A second instance: the box, then exit status 0; the first one goes on.
-"$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/second.err" &
-second=$!
-E2E_PIDS+=("$second")
-"${DRIVER[@]}" wait-button "$TITLE" OK 15 || fail "no box for a second instance"
-labels=$("${DRIVER[@]}" text "$TITLE" label)
-grep -qx "Program jest już uruchomiony!" <<<"$labels" || fail "not the second-instance text"
-"${DRIVER[@]}" press "$TITLE" OK
-wait_exit "$second" 10
-expect_eq "second instance exit status after OK" 0 "$E2E_STATUS"
-port_open "$PORT" || fail "the first instance stopped serving"
-
-# --- "Zamknij": exit status 0, the port free.
-"${DRIVER[@]}" choose Zamknij -- $(click_icon 1)
+# --- A second instance: the running one opens its menu at the icon, and the second ends with
+# status 0 and no box. "Zamknij" chosen from that menu ends the first: status 0, the port free.
+second_start=(bash -c '"$0" --app-folder "$1" 2>"$2"; echo $? >"$3"'
+              "$E2E_BINARY" "$E2E_APP" "$E2E_WORK/second.err" "$E2E_WORK/second.status")
+"${DRIVER[@]}" choose Zamknij -- "${second_start[@]}" || fail "a second start did not bring the menu forward"
+for i in $(seq 1 100); do
+  [ -s "$E2E_WORK/second.status" ] && break
+  sleep 0.1
+done
+expect_eq "second instance exit status" 0 "$(cat "$E2E_WORK/second.status" 2>/dev/null)"
+expect_eq "second instance says nothing" "" "$(cat "$E2E_WORK/second.err")"
 wait_exit "$E2E_PID" 10
 expect_eq "exit status after Zamknij" 0 "$E2E_STATUS"
 port_open "$PORT" && fail "the port still accepts after Zamknij"

@@ -129,7 +129,7 @@ start_server() {
     kill -0 "$E2E_PID" 2>/dev/null && fail "server does not listen on port $E2E_PORT after 10 s"
     wait "$E2E_PID" || true
     forget_pid "$E2E_PID"
-    grep -q "already in use" "$E2E_WORK/server.err" || fail "server ended at start"
+    grep -q "jest już zajęty" "$E2E_WORK/server.err" || fail "server ended at start"
   done
   fail "no port could be bound in three tries"
 }

@@ -17,7 +17,7 @@ second=$!
 E2E_PIDS+=("$second")
 wait_exit "$second" 10
 expect_eq "second instance exit status" 0 "$E2E_STATUS"
-expected=$'Tolvex Mirrowind: Program jest już uruchomiony!\nJeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\nusuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie.'
+expected='Tolvex Mirrowind: Program jest już uruchomiony!'
 expect_eq "second instance message" "$expected" "$(cat "$E2E_WORK/second.err")"
 expect_eq "the first one still serves" 200 \
   "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/publiczny/dane.bin")"
@@ -33,7 +33,7 @@ busy=$!
 E2E_PIDS+=("$busy")
 wait_exit "$busy" 10
 expect_eq "port in use: exit status" 1 "$E2E_STATUS"
-expected=$'Tolvex Mirrowind: Could not bind socket. Address and port are already in use.\nTolvex Mirrowind: Serwer został zatrzymany!'
+expected="Tolvex Mirrowind: Nie można uruchomić serwera: port $E2E_PORT jest już zajęty przez inny program. Wybierz inny port w oknie „Ustawienia”."
 expect_eq "port in use: messages" "$expected" "$(cat "$other/err")"
 
 stop_server

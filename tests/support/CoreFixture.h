@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,10 @@ public:
         ++Kills;
         Note("kill no-ip");
     }
+    std::optional<std::string> MissingFile() const override { return Missing; }
 
     bool Running = false;
+    std::optional<std::string> Missing;  // the client's file, when it is not there
     int Launches = 0;
     int Kills = 0;
 

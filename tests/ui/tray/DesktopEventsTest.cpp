@@ -1,8 +1,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <chrono>
+#include <future>
 
 #include "ui/tray/TrayFixture.h"
+#include "ui/InstanceBeacon.h"
 #include "ui/StatusWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/WelcomeWizard.h"
@@ -12,9 +15,9 @@ namespace {
 
 class DesktopEventsTest : public TrayFixture {};
 
-// A second instance: the three-line box titled "Tolvex Mirrowind" with the information icon;
-// the first one goes on undisturbed.
-TEST_F(DesktopEventsTest, SecondInstanceGetsTheThreeLineBox) {
+// A second instance starts nothing and shows nothing by itself: the program asks the running
+// one to come forward, and shows "Program jest już uruchomiony!" only when nobody answers.
+TEST_F(DesktopEventsTest, SecondInstanceStartsNothing) {
     WriteConfig(0);
     app::AppCore& first = Build();
     first.Start();
@@ -24,17 +27,37 @@ TEST_F(DesktopEventsTest, SecondInstanceGetsTheThreeLineBox) {
     app::AppCore second(CoreSetup(/*hasWizard=*/true), secondEvents, noIP_);
     secondEvents.Attach(second, [] {});
     EXPECT_EQ(app::AppCore::StartResult::SecondInstance, second.Start());
-    ASSERT_NE(nullptr, secondEvents.LatestBox());
-    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), secondEvents.LatestBox()->windowTitle());
-    EXPECT_EQ(QString::fromUtf8("Program jest już uruchomiony!\n"
-                                "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
-                                "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie."),
-              secondEvents.LatestBox()->text());
-    EXPECT_EQ(QMessageBox::Information, secondEvents.LatestBox()->icon());
+    EXPECT_EQ(nullptr, secondEvents.LatestBox());
     EXPECT_EQ(nullptr, secondEvents.Tray()->SystemTrayIcon());
-    EXPECT_TRUE(AnswerBox().has_value());
+    EXPECT_EQ(0, second.ListeningPort());
     secondEvents.Detach();
     EXPECT_TRUE(Accepts(first.ListeningPort()));
+}
+
+// The running one's beacon: asked by a second start, it brings the status window back from
+// its minimised state (the only way back on a desktop without a tray or a taskbar) and says so.
+TEST_F(DesktopEventsTest, ASecondStartBringsTheRunningOneForward) {
+    WriteConfig(0);
+    Build().Start();
+    ClosePopups();
+    const std::string runtime = Runtime / "run";
+    EXPECT_FALSE(ui::AskRunningInstanceToShow(runtime, std::chrono::milliseconds(200))) << "nobody listens yet";
+
+    ui::InstanceBeacon beacon(runtime, [this] { events_->BringForward(); });
+    ASSERT_TRUE(beacon.Listening());
+    ui::TrayIcon* tray = events_->Tray();
+    ASSERT_TRUE(SpinUntil([&] { return tray->FallbackWindow() != nullptr; }));
+    ui::StatusWindow* window = tray->FallbackWindow();
+    window->close();
+    EXPECT_TRUE(window->isMinimized());
+
+    // The asking side blocks, as a second start does; the beacon answers from this event loop.
+    auto asked = std::async(std::launch::async,
+                            [&] { return ui::AskRunningInstanceToShow(runtime, std::chrono::seconds(5)); });
+    ASSERT_TRUE(SpinUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(asked.get());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
 }
 
 // A first start: the welcome window, no icon, nothing listening; once it closes, the icon,
@@ -86,7 +109,8 @@ TEST_F(DesktopEventsTest, StatusWindowStandsInWithoutANotificationArea) {
     ui::StatusWindow* window = tray->FallbackWindow();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), window->windowTitle());
-    EXPECT_EQ(QString::fromUtf8("Serwer WWW działa na porcie %1.").arg(core.ListeningPort()),
+    EXPECT_EQ(QString::fromUtf8("Serwer WWW działa na porcie %1.\n").arg(core.ListeningPort()) +
+                  QString::fromStdString(core.VisitorAddress()),
               window->StateLabel()->text());
 
     Item("startStopAction")->trigger();

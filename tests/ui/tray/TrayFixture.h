@@ -94,11 +94,12 @@ protected:
         return popups;
     }
 
-    // The texts of the popups on screen, in alphabetical order (windows keep no order).
+    // The announcements of the popups on screen (the first line, without the address of a
+    // start), in alphabetical order (windows keep no order).
     static std::vector<QString> PopupTexts() {
         std::vector<QString> texts;
         for (const auto* popup : Popups()) {
-            texts.push_back(popup->MessageLabel()->text());
+            texts.push_back(popup->MessageLabel()->text().section(QLatin1Char('\n'), 0, 0));
         }
         std::sort(texts.begin(), texts.end());
         return texts;

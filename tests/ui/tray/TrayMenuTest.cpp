@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include "support/FakeProgram.h"
 #include "support/ScopedEnv.h"
 #include "ui/tray/TrayFixture.h"
+#include "ui/AddressQrWindow.h"
 #include "ui/MakerAddresses.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowLauncher.h"
@@ -22,17 +25,32 @@ struct ItemRow {
     bool HasPicture;
 };
 
-// The fifteen items in order, with the two links of "Brenwick".
+// The items in order, each with its access key, and the two links of "Brenwick"; the address
+// items work while the server listens.
 TEST_F(TrayMenuTest, ItemsInOrderWithCaptionsPicturesAndStates) {
     WriteConfig(0);
     Build().Start();
+    ASSERT_TRUE(events_->Menu()->PrepareToOpen());
     const ItemRow rows[] = {
-        {"Tolvex Mirrowind 1.1", false, true}, {"&Stop", true, true},   {"Restart", true, true},
-        {"-", true, false},                    {"Foldery udostępbione", true, true},
-        {"Folder Główny", true, true},         {"-", true, false},     {"Domeny No-IP", true, true},
-        {"-", true, false},                    {"Połączenia", true, true}, {"Ustawienia", true, true},
-        {"-", true, false},                    {"Brenwick", true, true}, {"Informacje", true, true},
-        {"Zamknij", true, true},
+        {"Tolvex Mirrowind 1.1", false, true},
+        {"&Stop", true, true},
+        {"&Restart", true, true},
+        {"-", true, false},
+        {"&Kopiuj adres", true, true},
+        {"&Otwórz w przeglądarce", true, true},
+        {"Kod &QR", true, true},
+        {"-", true, false},
+        {"Foldery u&dostępnione", true, true},
+        {"Folder &Główny", true, true},
+        {"-", true, false},
+        {"Domeny &No-IP", true, true},
+        {"-", true, false},
+        {"&Połączenia", true, true},
+        {"&Ustawienia", true, true},
+        {"-", true, false},
+        {"&Brenwick", true, true},
+        {"&Informacje", true, true},
+        {"&Zamknij", true, true},
     };
     const QList<QAction*> actions = Menu()->actions();
     ASSERT_EQ(std::size(rows), static_cast<std::size_t>(actions.size()));
@@ -47,10 +65,10 @@ TEST_F(TrayMenuTest, ItemsInOrderWithCaptionsPicturesAndStates) {
         EXPECT_EQ(row.Enabled, actions[i]->isEnabled());
         EXPECT_EQ(row.HasPicture, !actions[i]->icon().isNull());
     }
-    const QList<QAction*> links = actions[12]->menu()->actions();
+    const QList<QAction*> links = actions[16]->menu()->actions();
     ASSERT_EQ(2, links.size());
-    EXPECT_EQ(QStringLiteral("Tolvex"), links[0]->text());
-    EXPECT_EQ(QStringLiteral("Forum"), links[1]->text());
+    EXPECT_EQ(QStringLiteral("&Tolvex"), links[0]->text());
+    EXPECT_EQ(QStringLiteral("&Forum"), links[1]->text());
     EXPECT_FALSE(links[0]->icon().isNull());
     EXPECT_FALSE(links[1]->icon().isNull());
 }
@@ -65,7 +83,8 @@ TEST_F(TrayMenuTest, StartStopAndRestartFollowTheServer) {
     ASSERT_TRUE(Accepts(port));
     ui::TrayIcon* tray = events_->Tray();
     ASSERT_NE(nullptr, tray->SystemTrayIcon());
-    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), tray->SystemTrayIcon()->toolTip());
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind\n") + QString::fromStdString(core.VisitorAddress()),
+              tray->SystemTrayIcon()->toolTip());
     EXPECT_TRUE(tray->ShowsRunning());
     EXPECT_TRUE(SamePicture(Item("startStopAction")->icon(), "menu/stop.svg"));
 
@@ -74,6 +93,7 @@ TEST_F(TrayMenuTest, StartStopAndRestartFollowTheServer) {
     EXPECT_TRUE(SamePicture(Item("startStopAction")->icon(), "menu/start.svg"));
     EXPECT_FALSE(Item("restartAction")->isEnabled());
     EXPECT_FALSE(tray->ShowsRunning());
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), tray->SystemTrayIcon()->toolTip());
     EXPECT_FALSE(Accepts(port));
 
     Item("startStopAction")->trigger();
@@ -100,12 +120,48 @@ TEST_F(TrayMenuTest, FailedBindShowsTheErrorAndLeavesTheServerStopped) {
     holder.Release();
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(QStringLiteral("Tolvex Mirrowind"), box->Title);
-    EXPECT_EQ(QStringLiteral("Could not bind socket. Address and port are already in use."), box->Text);
+    EXPECT_EQ(QString::fromUtf8("Nie można uruchomić serwera: port %1 jest już zajęty przez inny program. "
+                                "Wybierz inny port w oknie „Ustawienia”.")
+                  .arg(holder.Port()),
+              box->Text);
     EXPECT_EQ(QMessageBox::Critical, box->Icon);
     EXPECT_EQ(QStringLiteral("&Start"), Item("startStopAction")->text());
     EXPECT_FALSE(Item("restartAction")->isEnabled());
     EXPECT_FALSE(events_->Tray()->ShowsRunning());
-    EXPECT_EQ(std::vector<QString>{QString::fromUtf8("Serwer został zatrzymany!")}, PopupTexts());
+    EXPECT_TRUE(PopupTexts().empty()) << "a server that never started is not announced as stopped";
+    ASSERT_TRUE(events_->Menu()->PrepareToOpen());
+    EXPECT_FALSE(Item("copyAddressAction")->isEnabled());
+    EXPECT_FALSE(Item("addressQrAction")->isEnabled());
+}
+
+// The address visitors use: copied, opened in the browser, or shown as a QR code.
+TEST_F(TrayMenuTest, AddressItemsCopyOpenAndShowTheAddress) {
+    WriteConfig(0);
+    app::AppCore& core = Build();
+    core.Start();
+    const QString address = QString::fromStdString(core.VisitorAddress());
+    EXPECT_TRUE(address.startsWith(QStringLiteral("http://")));
+    EXPECT_TRUE(address.endsWith(QStringLiteral(":%1/").arg(core.ListeningPort())));
+    ASSERT_TRUE(events_->Menu()->PrepareToOpen());
+
+    Item("copyAddressAction")->trigger();
+    EXPECT_EQ(address, QGuiApplication::clipboard()->text());
+    Item("openAddressAction")->trigger();
+    EXPECT_EQ(std::vector<QUrl>{QUrl(address)}, Opened);
+
+    Item("addressQrAction")->trigger();
+    ASSERT_TRUE(SpinUntil([&] { return events_->Launcher()->AddressQrOpen(); }));
+    auto* window = qobject_cast<ui::AddressQrWindow*>(events_->Launcher()->AddressQr());
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(QStringLiteral("Kod QR"), window->windowTitle());
+    EXPECT_EQ(address, window->AddressLabel()->text());
+    EXPECT_FALSE(window->CodeLabel()->pixmap().isNull());
+
+    // The start popup says the address too.
+    const auto popups = Popups();
+    EXPECT_TRUE(std::any_of(popups.begin(), popups.end(), [&](const ui::NotificationPopup* popup) {
+        return popup->MessageLabel()->text().endsWith(QLatin1Char('\n') + address);
+    }));
 }
 
 TEST_F(TrayMenuTest, UnreadableFolderFileLeavesTheServerNotStarted) {

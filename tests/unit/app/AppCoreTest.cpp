@@ -58,7 +58,9 @@ TEST_F(AppCoreTest, StartAnnouncesOnlyWhenMessageIsExactlyOne) {
     }
 }
 
-TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
+// A port another program holds: a Polish box naming it and where to choose another, the
+// server stopped without a popup saying so (it never started), and "&Start" tries again.
+TEST_F(AppCoreTest, PortInUseNamesThePortAndStopsUntilStartedAgain) {
     for (const int message : {1, 0}) {
         SCOPED_TRACE(message);
         CoreEventRecorder events;
@@ -67,16 +69,14 @@ TEST_F(AppCoreTest, PortInUseShowsTheServersTextAndStopsUntilStartedAgain) {
         AppCore core(CoreSetup(), events, noIP_);
 
         core.Start();
-        EXPECT_THAT(events.Boxes,
-                    ElementsAre("Tolvex Mirrowind | Could not bind socket. Address and port are already in use. | error"));
+        EXPECT_THAT(events.Boxes, ElementsAre("Tolvex Mirrowind | Nie można uruchomić serwera: port " +
+                                              std::to_string(blocker.Port()) +
+                                              " jest już zajęty przez inny program. Wybierz inny port w oknie "
+                                              "„Ustawienia”. | error"));
         EXPECT_EQ(core.State(), ServerState::Stopped);
         EXPECT_STREQ(StartStopCaption(core.State()), "&Start");
         EXPECT_FALSE(core.RestartEnabled());
-        if (message == 1) {
-            EXPECT_THAT(events.Announcements, ElementsAre(CoreText("Serwer został zatrzymany!")));
-        } else {
-            EXPECT_THAT(events.Announcements, IsEmpty());
-        }
+        EXPECT_THAT(events.Announcements, IsEmpty());
 
         // Once the port is free, "&Start" binds the configured port.
         blocker.Release();
@@ -199,7 +199,9 @@ TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
     EXPECT_EQ(core.FolderListSnapshot()->RecordCount(), 0u);
 }
 
-TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
+// A second instance holds nothing and says nothing itself: its runner asks the running one
+// to come forward.
+TEST_F(AppCoreTest, SecondInstanceStartsNothing) {
     WriteConfig(0, 0);
     AppCore first(CoreSetup(), events_, noIP_);
     ASSERT_EQ(first.Start(), AppCore::StartResult::Started);
@@ -207,12 +209,23 @@ TEST_F(AppCoreTest, SecondInstanceGetsTheThreeLineMessage) {
     CoreEventRecorder secondEvents;
     AppCore second(CoreSetup(), secondEvents, noIP_);
     EXPECT_EQ(second.Start(), AppCore::StartResult::SecondInstance);
-    EXPECT_THAT(secondEvents.Boxes,
-                ElementsAre(CoreText("Tolvex Mirrowind | Program jest już uruchomiony!\n"
-                                   "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
-                                   "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie."
-                                   " | information")));
+    EXPECT_THAT(secondEvents.Steps, IsEmpty());
     EXPECT_EQ(second.ListeningPort(), 0);
+}
+
+// "Domeny No-IP" without the client's file says where the file is expected, and starts nothing.
+TEST_F(AppCoreTest, NoIPWithoutItsFileSaysWhereItBelongs) {
+    WriteConfig(0, 0);
+    testing::FakeNoIPClient missing;
+    missing.Missing = "/srv/tolvex/no-ip/No-IP DUC20.exe";
+    AppCore core(CoreSetup(), events_, missing);
+    core.Start();
+    core.OpenNoIPClient();
+    EXPECT_THAT(events_.Boxes, ElementsAre("Tolvex Mirrowind | Nie znaleziono programu No-IP. Umieść go w pliku "
+                                           "„/srv/tolvex/no-ip/No-IP DUC20.exe” i wybierz „Domeny No-IP” "
+                                           "ponownie. | error"));
+    EXPECT_EQ(missing.Launches, 0);
+    EXPECT_FALSE(core.NoIPClientEndsWithProgram());
 }
 
 TEST_F(AppCoreTest, FirstRunWaitsForTheWizardWhereThereIsOne) {

@@ -28,14 +28,17 @@ TEST(TerminalEventsTest, MessagesAndAnnouncementsBecomeUtf8LinesOnTheStream) {
     events.MessageRaised({app::ApplicationTitle(), "Could not bind socket. Address and port are already in use.",
                           app::MessageKind::Failure});
     events.Announced(app::MakeAnnouncement(app::AnnouncementKind::ServerStopped));
+    app::Announcement started = app::MakeAnnouncement(app::AnnouncementKind::ServerStarted);
+    started.Address = "http://192.168.1.5:8080/";
+    events.Announced(started);
     events.MessageRaised({app::ApplicationTitle(), app::AlreadyRunningText(), app::MessageKind::Notice});
 
     EXPECT_EQ(Written(stream),
               "Tolvex Mirrowind: Could not bind socket. Address and port are already in use.\n"
               "Tolvex Mirrowind: Serwer został zatrzymany!\n"
-              "Tolvex Mirrowind: Program jest już uruchomiony!\n"
-              "Jeżeli brakuje ikonki programu przy zegarze wciśnij CTRL + ALT + DELETE i\n"
-              "usuń proces o nazwie Tolvex Mirrowind, a następnie uruchom program ponownie.\n");
+              "Tolvex Mirrowind: Serwer WWW został uruchomiony!\n"
+              "Tolvex Mirrowind: Adres serwera: http://192.168.1.5:8080/\n"
+              "Tolvex Mirrowind: Program jest już uruchomiony!\n");
     std::fclose(stream);
 }
 
