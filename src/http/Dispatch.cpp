@@ -162,11 +162,8 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
         return BodyOutcome::NoRoom;
     }
-    if (length >= 0) {
-        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    } else {
-        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    }
+    connection.ReadBodyInto(request.ParamText, length >= 0 ? std::optional(length) : Connection::UntilPeerCloses,
+                            dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
     return BodyOutcome::Read;
 }
 
@@ -199,7 +196,7 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     connection.Replaceable = true;
 
     // The head's deadline runs from its first byte; before that only the idle limit counts.
-    if (connection.InputBuffer.Empty() && connection.ReceiveChunk(true, dispatch.IdleTimeoutMs) == 0) {
+    if (connection.InputBuffer.Empty() && connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) == 0) {
         throw RequestLimitExceeded("Read timed out.");
     }
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
@@ -260,7 +257,7 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
         response.BodyText = StatusPage(response);
     }
 
-    bool hasBody = !response.BodyText.empty() || response.BodyStream;
+    bool hasBody = !response.BodyText.empty();
     if (!response.HeaderSent) {
         // Header and a text body leave in one send.
         BufferedWriteScope buffered(connection);

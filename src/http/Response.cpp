@@ -15,15 +15,6 @@ std::string Decimal(std::int64_t value) {
     return std::string(digits, end);
 }
 
-std::int64_t StreamSize(std::istream& stream) {
-    stream.clear();
-    std::streampos position = stream.tellg();
-    stream.seekg(0, std::ios::end);
-    std::streamoff size = stream.tellg();
-    stream.seekg(position);
-    return size < 0 ? 0 : static_cast<std::int64_t>(size);
-}
-
 }  // namespace
 
 const char* StatusCodeText(int code) {
@@ -85,8 +76,6 @@ void Response::SendHeader() {
     if (BodyLength == -1) {
         if (!BodyText.empty()) {
             BodyLength = static_cast<std::int64_t>(BodyText.size());
-        } else if (BodyStream) {
-            BodyLength = StreamSize(*BodyStream);
         }
     }
     if (BodyLength >= 0) {
@@ -133,8 +122,6 @@ void Response::SendBody() {
     if (!BodyText.empty()) {
         Connection->WriteText(BodyText);
         BodyText.clear();
-    } else if (BodyStream) {
-        Connection->WriteFromStream(*BodyStream, true);
     } else {
         Connection->WriteLine("<HTML><BODY><B>" + Decimal(StatusCode) + " " + StatusText + "</B></BODY></HTML>");
     }

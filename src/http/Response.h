@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 #include <string>
 
@@ -31,7 +30,6 @@ public:
     std::int64_t BodyLength = -1;      // Content-Length; -1: taken from the body when the header goes
     CookieList Cookies;       // one Set-Cookie line each, right after the status line
     HeaderList Headers;             // written in order; built without folding
-    std::unique_ptr<std::istream> BodyStream;
     std::string BodyText;
 
     // Set by the engine from the request, read by SendBody and ServeDiskFile.
@@ -46,7 +44,7 @@ public:
     // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
     // this order. Throws HeaderAlreadyWritten.
     void SendHeader();
-    // BodyText, else BodyStream, else a small page naming the status. Nothing for HEAD.
+    // BodyText, else a small page naming the status. Nothing for HEAD.
     void SendBody();
 };
 
