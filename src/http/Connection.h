@@ -84,7 +84,6 @@ public:
     // buffer is sent once it holds that many bytes (-1: only at the end).
     void BeginBufferedWrite(int threshold);
     void EndBufferedWrite();
-    bool WriteBuffered() const { return bufferDepth_ > 0; }
 
     // From then on every wait for input ends at deadline at the latest, as a time-out.
     void SetReadDeadline(std::chrono::steady_clock::time_point deadline);

@@ -25,8 +25,9 @@ bool IsBlankLine(std::string_view line) {
     return true;
 }
 
-// A line of the request; a client silent for the idle limit is dropped.
-std::string ReadRequestLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
+// A line of the request head, the request line included; a client silent for the idle limit
+// is dropped.
+std::string ReadHeadLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
     // Read up to the LF alone, so that the CR before it counts against the budget too.
     std::string line = connection.ReadLine("\n", dispatch.IdleTimeoutMs, budget);
     if (connection.LastReadTimedOut && !connection.PeerClosed) {
@@ -74,7 +75,7 @@ void ReadHeaderBlock(const Dispatch& dispatch, Connection& connection, std::size
     request.ParamText.clear();
     request.Headers.Clear();
     for (;;) {
-        std::string line = ReadRequestLine(dispatch, connection, budget);
+        std::string line = ReadHeadLine(dispatch, connection, budget);
         bool last = IsBlankLine(line);
         request.Headers.Add(std::move(line));
         if (last) {
@@ -204,7 +205,7 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
 
     std::size_t budget = dispatch.MaxHeaderBytes;
-    RequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
+    RequestLine line = SplitRequestLine(ReadHeadLine(dispatch, connection, budget));
     bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
     if (!served || !dispatch.OnRequest) {
         return ReadOutcome::NotServed;

@@ -61,7 +61,7 @@ const char* StatusCodeText(int code) {
 }
 
 Response::Response(http::Connection* connection, PageBufferPool* pageBuffers)
-    : Connection(connection), pageBuffers_(pageBuffers) {
+    : connection_(connection), pageBuffers_(pageBuffers) {
     Headers.FoldOnSet = false;
 }
 
@@ -118,13 +118,13 @@ void Response::Send() {
         BodyLength = static_cast<std::int64_t>(pageLength_);
     }
     // A small body leaves in the same send as its header; a large one follows it.
-    BufferedWriteScope buffered(*Connection);
+    BufferedWriteScope buffered(*connection_);
     SendHeader();
     if (!HeadRequest) {
         if (file_.IsValid()) {
-            Connection->WriteFileRange(file_.Get(), fileOffset, BodyLength);
+            connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
         } else {
-            Connection->WriteBody(Body());
+            connection_->WriteBody(Body());
         }
     }
     buffered.Finish();
@@ -191,7 +191,7 @@ void Response::SendHeader() {
         block.append(Headers[i]).append("\r\n");
     }
     block.append("\r\n");
-    Connection->WriteText(block);
+    connection_->WriteText(block);
 }
 
 }  // namespace tolvex::http

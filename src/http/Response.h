@@ -39,7 +39,6 @@ public:
     std::string Realm;                 // not empty: 401 with a Basic challenge for this realm
     std::string StatusText = "OK";
     std::string BodyType = "text/html";  // value of the Content-Type header; empty: no such line
-    http::Connection* Connection;
     int StatusCode = 200;
     std::int64_t BodyLength = -1;      // Content-Length; -1: taken from the body when the header goes
     CookieList Cookies;       // one Set-Cookie line each, right after the status line
@@ -86,6 +85,7 @@ private:
     // BodyLength, and returns the span's offset.
     std::int64_t ApplyRange();
 
+    http::Connection* connection_;  // reached by Send alone
     bool headerSent_ = false;
     std::string contentRange_;  // not empty: a Content-Range line after "Connection: close"
     PageBufferPool* pageBuffers_;
