@@ -67,17 +67,16 @@ public:
     std::string_view Body() const;
     // The file given; an invalid descriptor when none.
     const platform::UniqueFd& File() const { return file_; }
-    std::int64_t FileSize() const { return fileSize_; }
 
     bool HeaderSent() const { return headerSent_; }
     // The response goes out: status line and headers, then the body, nothing of it for HEAD.
     // A file answers a GET or HEAD Range of one span with 206 or 416. A small body leaves in
-    // the header's own send; a large page follows it straight from its buffer, a large file
-    // by sendfile(). Throws HeaderAlreadyWritten the second time.
+    // the header's own send; a larger text or page follows it straight from where it lies, a
+    // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
     void Send();
 
 private:
-    // Status line, Set-Cookie lines and Headers in one send; Server, Content-Type,
+    // Status line, Set-Cookie lines and Headers as one block; Server, Content-Type,
     // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
     // this order.
     void SendHeader();
