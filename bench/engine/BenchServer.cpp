@@ -1,5 +1,5 @@
 // Serves the files of one folder through the engine, one request per connection, the way the
-// request handler does: a file per GET through ServeDiskFile, its type from the MIME table,
+// request handler does: a file per GET handed to the response, its type from the MIME table,
 // and (with --log) one access-log line per request written as the peer server writes its own
 // (one write on a descriptor kept open).
 //
@@ -39,17 +39,17 @@ int main(int argc, char** argv) {
     http::Server server;
     server.SetDefaultPort(std::atoi(argv[1]));
     server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
-    server.OnRequest = [&](http::ConnectionThread& thread, http::Request& request, http::Response& response) {
+    server.OnRequest = [&](http::Request& request, http::Response& response) {
         if (logFd >= 0) {
             std::string line = request.PeerAddress + "|" + request.RequestPath + "|bench|-\r\n";
             [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
         }
         response.BodyType = response.MimeTable->LookupType(request.RequestPath);
-        const platform::OpenedEntry file = platform::OpenEntry(folder + request.RequestPath);
+        platform::OpenedEntry file = platform::OpenEntry(folder + request.RequestPath);
         if (!file.IsFile()) {
             throw std::runtime_error("Cannot open file");
         }
-        http::Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
+        response.UseFile(std::move(file.Fd), file.Size);
     };
     server.SetActive(true);
     std::signal(SIGINT, OnSignal);

@@ -11,24 +11,26 @@ namespace tolvex::http {
 
 namespace {
 
-// Files up to this size travel in the same send as their header when a write buffer is open.
-constexpr std::int64_t SmallFileLimit = 64 * 1024;
+// Bodies up to this size travel in the same send as their header when a write buffer is open;
+// a larger one is not worth copying into the buffer.
+constexpr std::int64_t SmallBodyLimit = 64 * 1024;
 
 }  // namespace
 
 Connection::~Connection() { Disconnect(); }
 
 bool Connection::IsConnected() {
-    CheckDisconnect(false, false);
+    CheckDisconnect(WhenPeerGone::Continue);
     return Socket.SocketOpen;
 }
 
-void Connection::CheckDisconnect(bool raiseIfClosed, bool ignoreBuffered) {
+void Connection::CheckDisconnect(WhenPeerGone whenGone) {
     if (PeerClosed || !Socket.SocketOpen) {
         if (Socket.SocketOpen) {
             Disconnect();
         }
-        if (raiseIfClosed && (InputBuffer.Empty() || ignoreBuffered)) {
+        if (whenGone == WhenPeerGone::Raise ||
+            (whenGone == WhenPeerGone::RaiseUnlessBuffered && InputBuffer.Empty())) {
             throw ConnectionClosedGracefully();
         }
     }
@@ -41,21 +43,21 @@ void Connection::RaiseReceiveError(int code) {
     throw SocketError(code);
 }
 
-std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* destination,
-                                           std::size_t size, bool toInputBuffer) {
-    CheckDisconnect(raiseIfClosed, false);
+std::size_t Connection::ReceiveChunk(WhenPeerGone whenGone, int timeoutMs) {
+    const auto size = static_cast<std::size_t>(RecvBufferSize);
+    std::size_t n = ReceiveInto(InputBuffer.Reserve(size), size, whenGone, timeoutMs);
+    InputBuffer.Commit(n);
+    return n;
+}
+
+std::size_t Connection::ReceiveInto(char* target, std::size_t size, WhenPeerGone whenGone, int timeoutMs) {
+    CheckDisconnect(whenGone);
     if (!IsConnected()) {
         return 0;
     }
     int waitMs = WaitLimit(timeoutMs);
     if (waitMs == 0 && timeoutMs != 0) {
         return 0;  // past the read deadline: a time-out, whatever is waiting
-    }
-    char* target = destination;
-    if (target == nullptr) {
-        size = static_cast<std::size_t>(RecvBufferSize);
-        target = InputBuffer.Reserve(size);
-        toInputBuffer = true;
     }
     // With deferred accept the request is usually there already: try once without a wait.
     ssize_t n = platform::SocketReceive(Socket.SocketId, target, size, true);
@@ -84,24 +86,8 @@ std::size_t Connection::ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* de
         throw SocketError(code);
     }
     PeerClosed = (n == 0);
-    if (toInputBuffer) {
-        if (destination == nullptr) {
-            InputBuffer.Commit(static_cast<std::size_t>(n));
-        } else {
-            InputBuffer.Append(destination, static_cast<std::size_t>(n));
-        }
-    }
-    CheckDisconnect(raiseIfClosed, false);
+    CheckDisconnect(whenGone);
     return static_cast<std::size_t>(n);
-}
-
-std::string Connection::TakeBufferedInput(std::size_t count) {
-    if (count > InputBuffer.Size()) {
-        throw NotEnoughDataInBuffer();
-    }
-    std::string text(InputBuffer.Data(), count);
-    InputBuffer.DropFront(count);
-    return text;
 }
 
 std::string Connection::ReadLine(std::string_view terminator, int timeoutMs, std::size_t maxLength) {
@@ -116,7 +102,7 @@ std::string Connection::ReadLine(std::string_view terminator, int timeoutMs, std
         std::size_t from = searched >= terminator.size() ? searched - terminator.size() + 1 : 0;
         std::size_t found = input.find(terminator, from);
         if (found != std::string_view::npos) {
-            if (maxLength != NoLimit && found + terminator.size() > maxLength) {
+            if (maxLength != NoLengthLimit && found + terminator.size() > maxLength) {
                 throw RequestLimitExceeded("Request too large.");
             }
             std::size_t length = found;
@@ -128,25 +114,26 @@ std::string Connection::ReadLine(std::string_view terminator, int timeoutMs, std
             return line;
         }
         searched = input.size();
-        if (maxLength != NoLimit && searched >= maxLength) {
+        if (maxLength != NoLengthLimit && searched >= maxLength) {
             throw RequestLimitExceeded("Request too large.");
         }
-        CheckDisconnect(true, true);
-        if (ReceiveChunk(true, timeoutMs) == 0) {
+        CheckDisconnect(WhenPeerGone::Raise);
+        if (ReceiveChunk(WhenPeerGone::RaiseUnlessBuffered, timeoutMs) == 0) {
             LastReadTimedOut = true;
             return {};
         }
     }
 }
 
-void Connection::ReadToStream(std::string& stream, std::int64_t count, bool untilClose, int timeoutMs,
-                                    std::int64_t maxSize) {
-    if (!untilClose && count > maxSize) {
+void Connection::ReadBodyInto(std::string& body, std::optional<std::int64_t> length, int timeoutMs,
+                              std::int64_t maxSize) {
+    const bool untilClose = !length.has_value();
+    if (!untilClose && *length > maxSize) {
         throw RequestLimitExceeded("Request too large.");
     }
-    std::int64_t wanted = untilClose ? std::numeric_limits<std::int64_t>::max() : count;
-    if (!untilClose && count > 0) {
-        stream.reserve(stream.size() + static_cast<std::size_t>(count));
+    std::int64_t wanted = untilClose ? std::numeric_limits<std::int64_t>::max() : *length;
+    if (!untilClose && *length > 0) {
+        body.reserve(body.size() + static_cast<std::size_t>(*length));
     }
     std::int64_t taken = 0;
     auto checkSize = [&] {
@@ -156,7 +143,7 @@ void Connection::ReadToStream(std::string& stream, std::int64_t count, bool unti
     };
     std::size_t fromBuffer = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(InputBuffer.Size())));
     if (fromBuffer > 0) {
-        stream.append(InputBuffer.Data(), fromBuffer);
+        body.append(InputBuffer.Data(), fromBuffer);
         InputBuffer.DropFront(fromBuffer);
         wanted -= static_cast<std::int64_t>(fromBuffer);
         taken += static_cast<std::int64_t>(fromBuffer);
@@ -164,10 +151,13 @@ void Connection::ReadToStream(std::string& stream, std::int64_t count, bool unti
     }
     while (wanted > 0 && IsConnected()) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(wanted, RecvBufferSize));
-        std::size_t before = stream.size();
-        stream.resize(before + chunk);
-        std::size_t n = ReceiveChunk(!untilClose, timeoutMs, stream.data() + before, chunk, false);
-        stream.resize(before + n);
+        std::size_t before = body.size();
+        body.resize(before + chunk);
+        // A body read until the close ends with the close; a counted one cut short by it is
+        // an error.
+        std::size_t n = ReceiveInto(body.data() + before, chunk,
+                                    untilClose ? WhenPeerGone::Continue : WhenPeerGone::RaiseUnlessBuffered, timeoutMs);
+        body.resize(before + n);
         if (n == 0 && Socket.SocketOpen && !PeerClosed) {
             throw RequestLimitExceeded("Read timed out.");
         }
@@ -194,21 +184,21 @@ void Connection::SendAll(const char* data, std::size_t count, bool more) {
             RaiseSendError(static_cast<int>(-n));
         }
         PeerClosed = (n == 0);
-        CheckDisconnect(true, false);
+        CheckDisconnect(WhenPeerGone::RaiseUnlessBuffered);
         data += n;
         count -= static_cast<std::size_t>(n);
     }
 }
 
-void Connection::WriteBytes(const void* data, std::size_t count, bool sendNow) {
+void Connection::WriteBytes(const void* data, std::size_t count) {
     if (count == 0 || data == nullptr) {
         return;
     }
-    CheckDisconnect(true, true);
-    if (bufferDepth_ > 0 && !sendNow) {
+    CheckDisconnect(WhenPeerGone::Raise);
+    if (bufferDepth_ > 0) {
         outputBuffer_.Append(data, count);
         if (flushThreshold_ > 0 && outputBuffer_.Size() >= static_cast<std::size_t>(flushThreshold_)) {
-            FlushBufferedWrite(flushThreshold_);
+            SendBuffered(static_cast<std::size_t>(flushThreshold_), false);
         }
         return;
     }
@@ -224,39 +214,22 @@ void Connection::WriteLine(std::string_view text) {
     WriteText(line);
 }
 
-void Connection::WriteFromStream(std::istream& stream, bool fromStart) {
-    if (fromStart) {
-        stream.clear();
-        stream.seekg(0);
+void Connection::WriteBody(std::string_view body) {
+    if (bufferDepth_ > 0 && static_cast<std::int64_t>(body.size()) > SmallBodyLimit) {
+        CheckDisconnect(WhenPeerGone::Raise);
+        SendBufferedAhead();
+        SendAll(body.data(), body.size(), false);
+        return;
     }
-    std::streamoff position = stream.tellg();
-    stream.seekg(0, std::ios::end);
-    std::streamoff size = stream.tellg();
-    stream.seekg(position);
-    std::string scratch(static_cast<std::size_t>(SendBufferSize), '\0');
-    while (size > position) {
-        std::streamoff n = std::min<std::streamoff>(size - position, SendBufferSize);
-        stream.read(scratch.data(), n);
-        std::streamsize got = stream.gcount();
-        if (got <= 0) {
-            throw NoDataToRead();
-        }
-        WriteBytes(scratch.data(), static_cast<std::size_t>(got));
-        position += got;
-    }
-}
-
-std::int64_t Connection::WriteFileContents(int fileFd, std::int64_t size) {
-    WriteFileRange(fileFd, 0, size);
-    return size;
+    WriteText(body);
 }
 
 void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count) {
     if (count <= 0) {
         return;
     }
-    CheckDisconnect(true, true);
-    if (bufferDepth_ > 0 && count <= SmallFileLimit) {
+    CheckDisconnect(WhenPeerGone::Raise);
+    if (bufferDepth_ > 0 && count <= SmallBodyLimit) {
         char* target = outputBuffer_.Reserve(static_cast<std::size_t>(count));
         std::int64_t done = 0;
         while (done < count) {
@@ -269,11 +242,7 @@ void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t co
         outputBuffer_.Commit(static_cast<std::size_t>(count));
         return;
     }
-    if (!outputBuffer_.Empty()) {
-        // The header rides in front of the file's first bytes.
-        SendAll(outputBuffer_.Data(), outputBuffer_.Size(), true);
-        outputBuffer_.Clear();
-    }
+    SendBufferedAhead();
     while (count > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
         ssize_t n = platform::SocketSendFile(Socket.SocketId, fileFd, offset, chunk);
@@ -294,16 +263,21 @@ void Connection::BeginBufferedWrite(int threshold) {
     }
 }
 
-void Connection::FlushBufferedWrite(int count, bool more) {
+void Connection::SendBuffered(std::size_t count, bool more) {
     if (outputBuffer_.Empty()) {
         return;
     }
-    std::size_t size = outputBuffer_.Size();
-    std::size_t n = (count != -1 && count >= 0 && static_cast<std::size_t>(count) <= size)
-                        ? static_cast<std::size_t>(count)
-                        : size;
+    std::size_t n = std::min(count, outputBuffer_.Size());
     SendAll(outputBuffer_.Data(), n, more);
     outputBuffer_.DropFront(n);
+}
+
+void Connection::SendBufferedAhead() {
+    if (!outputBuffer_.Empty()) {
+        // The header rides in front of the body's first bytes.
+        SendAll(outputBuffer_.Data(), outputBuffer_.Size(), true);
+        outputBuffer_.Clear();
+    }
 }
 
 void Connection::EndBufferedWrite() {
@@ -325,7 +299,7 @@ void Connection::EndBufferedWrite() {
     // A connection carries one response and ends right after it, so the last bytes may wait
     // for the close: they leave together with the end of the connection, in one segment
     // instead of two, and the client reads the response and its end in one go.
-    FlushBufferedWrite(-1, true);
+    SendBuffered(outputBuffer_.Size(), true);
 }
 
 void Connection::SetReadDeadline(std::chrono::steady_clock::time_point deadline) {

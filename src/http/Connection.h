@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,12 +16,24 @@
 namespace tolvex::http {
 
 // One accepted connection: blocking reads of lines and counted runs through InputBuffer,
-// writes of text, streams and files, and an optional write buffer that turns many small
+// writes of text, bodies in memory and files, and an optional write buffer that turns many small
 // writes into one send. Used by its own connection thread only; the one exception is
 // DisconnectFromOtherThread, which a server stop calls.
 class Connection {
 public:
-    static constexpr std::size_t NoLimit = std::numeric_limits<std::size_t>::max();
+    // No bound on a line's length.
+    static constexpr std::size_t NoLengthLimit = std::numeric_limits<std::size_t>::max();
+    // A wait for input that ends only when input comes (or the read deadline passes).
+    static constexpr int NoTimeLimit = -1;
+    // A body that ends where the peer closes its sending side, not at a known length.
+    static constexpr std::optional<std::int64_t> UntilPeerCloses = std::nullopt;
+
+    // What a call does once it finds the peer gone.
+    enum class WhenPeerGone {
+        Continue,             // the socket is closed; the caller judges what it got
+        RaiseUnlessBuffered,  // ConnectionClosedGracefully, unless input is still buffered
+        Raise,                // ConnectionClosedGracefully
+    };
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -31,7 +43,6 @@ public:
     Binding Socket;
     ByteQueue InputBuffer;
     int RecvBufferSize = 32768;
-    int SendBufferSize = 32768;
     bool PeerClosed = false;
     bool LastReadTimedOut = false;
     // The connection may be closed to make room for a new one: it has not completed its
@@ -40,42 +51,39 @@ public:
     std::atomic<bool> Replaceable{true};
 
     bool IsConnected();
-    // Notices a closed peer: closes the socket, and with raiseIfClosed throws
-    // ConnectionClosedGracefully when nothing is buffered (or ignoreBuffered is set).
-    void CheckDisconnect(bool raiseIfClosed, bool ignoreBuffered);
-    // One wait (timeoutMs, -2: no limit) and one receive into InputBuffer (toInputBuffer) or
-    // into destination (size bytes at most). Returns the count, 0 for nothing.
-    std::size_t ReceiveChunk(bool raiseIfClosed, int timeoutMs, char* destination = nullptr,
-                             std::size_t size = 0, bool toInputBuffer = true);
-    std::size_t BufferedInputSize() const { return InputBuffer.Size(); }
-    std::string TakeBufferedInput(std::size_t count);
+    // Notices a closed peer: closes the socket, and throws as whenGone says.
+    void CheckDisconnect(WhenPeerGone whenGone);
+    // One wait (timeoutMs at most, or NoTimeLimit) and one receive into InputBuffer. Returns
+    // the count received, 0 for nothing.
+    std::size_t ReceiveChunk(WhenPeerGone whenGone, int timeoutMs);
 
     // The next line without its terminator (LF when empty; then a CR before it is dropped too).
     // Returns the empty text with LastReadTimedOut set when nothing more arrives (time-out, or
     // the peer closed after part of a line). maxLength bounds the bytes a line may take
     // (terminator included); beyond it RequestLimitExceeded is thrown.
-    std::string ReadLine(std::string_view terminator = {}, int timeoutMs = -2,
-                         std::size_t maxLength = NoLimit);
-    // Appends count bytes to stream (count >= 0), or everything until the peer closes
-    // (untilClose). More than maxSize bytes throw RequestLimitExceeded; a peer silent for
-    // timeoutMs throws it too.
-    void ReadToStream(std::string& stream, std::int64_t count, bool untilClose,
-                      int timeoutMs = -2, std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
+    std::string ReadLine(std::string_view terminator = {}, int timeoutMs = NoTimeLimit,
+                         std::size_t maxLength = NoLengthLimit);
+    // Appends a body of length bytes to body, or everything until the peer closes
+    // (UntilPeerCloses). More than maxSize bytes throw RequestLimitExceeded; a peer silent for
+    // timeoutMs throws it too; a peer that closes before length bytes throws
+    // ConnectionClosedGracefully.
+    void ReadBodyInto(std::string& body, std::optional<std::int64_t> length, int timeoutMs = NoTimeLimit,
+                      std::int64_t maxSize = std::numeric_limits<std::int64_t>::max());
 
-    void WriteBytes(const void* data, std::size_t count, bool sendNow = false);
+    void WriteBytes(const void* data, std::size_t count);
     void WriteText(std::string_view text);
     void WriteLine(std::string_view text);
-    void WriteFromStream(std::istream& stream, bool fromStart);
-    // The whole of an open file of size bytes from its first byte; returns size.
-    std::int64_t WriteFileContents(int fileFd, std::int64_t size);
-    // count bytes of an open file from offset, by sendfile() (buffered output goes first).
+    // A body in memory: a small one joins what is buffered (the header's own send), a larger
+    // one leaves straight from where it lies, after what is buffered, without a copy.
+    void WriteBody(std::string_view body);
+    // count bytes of an open file from offset: a small run joins what is buffered, a larger
+    // one follows it by sendfile().
     void WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count);
 
-    // Write buffering nests: only the outermost EndBufferedWrite sends.
+    // Write buffering nests: only the outermost EndBufferedWrite sends. threshold: the
+    // buffer is sent once it holds that many bytes (-1: only at the end).
     void BeginBufferedWrite(int threshold);
-    void FlushBufferedWrite(int count = -1, bool more = false);
     void EndBufferedWrite();
-    bool WriteBuffered() const { return bufferDepth_ > 0; }
 
     // From then on every wait for input ends at deadline at the latest, as a time-out.
     void SetReadDeadline(std::chrono::steady_clock::time_point deadline);
@@ -98,12 +106,19 @@ public:
     void DisconnectFromOtherThread();
 
 private:
+    // One wait and one receive into size bytes at target; see ReceiveChunk.
+    std::size_t ReceiveInto(char* target, std::size_t size, WhenPeerGone whenGone, int timeoutMs);
     void SendAll(const char* data, std::size_t count, bool more);
+    // The first count bytes of the write buffer; more: further bytes follow soon, so the
+    // system may hold these back to fill a segment.
+    void SendBuffered(std::size_t count, bool more);
+    // The write buffer as it is, before bytes that bypass it.
+    void SendBufferedAhead();
     void RaiseSendError(int code);
     [[noreturn]] void RaiseReceiveError(int code);
 
-    // The wait for input allowed by timeoutMs and the read deadline (-2: no limit); 0 when the
-    // deadline has passed.
+    // The wait for input allowed by timeoutMs and the read deadline (NoTimeLimit: none); 0
+    // when the deadline has passed.
     int WaitLimit(int timeoutMs) const;
 
     ByteQueue outputBuffer_;

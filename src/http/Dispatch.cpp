@@ -25,8 +25,9 @@ bool IsBlankLine(std::string_view line) {
     return true;
 }
 
-// A line of the request; a client silent for the idle limit is dropped.
-std::string ReadRequestLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
+// A line of the request head, the request line included; a client silent for the idle limit
+// is dropped.
+std::string ReadHeadLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
     // Read up to the LF alone, so that the CR before it counts against the budget too.
     std::string line = connection.ReadLine("\n", dispatch.IdleTimeoutMs, budget);
     if (connection.LastReadTimedOut && !connection.PeerClosed) {
@@ -74,7 +75,7 @@ void ReadHeaderBlock(const Dispatch& dispatch, Connection& connection, std::size
     request.ParamText.clear();
     request.Headers.Clear();
     for (;;) {
-        std::string line = ReadRequestLine(dispatch, connection, budget);
+        std::string line = ReadHeadLine(dispatch, connection, budget);
         bool last = IsBlankLine(line);
         request.Headers.Add(std::move(line));
         if (last) {
@@ -162,11 +163,8 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
         return BodyOutcome::NoRoom;
     }
-    if (length >= 0) {
-        connection.ReadToStream(request.ParamText, length, false, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    } else {
-        connection.ReadToStream(request.ParamText, -1, true, dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
-    }
+    connection.ReadBodyInto(request.ParamText, length >= 0 ? std::optional(length) : Connection::UntilPeerCloses,
+                            dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
     return BodyOutcome::Read;
 }
 
@@ -176,66 +174,74 @@ std::string StatusPage(const Response& response) {
            "</B></BODY></HTML>\r\n";
 }
 
-// The engine's own short answer (411, 503), without the request handler.
-void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
-    Response response(&connection);
-    response.ServerSoftware = IsBlankLine(dispatch.ServerSoftware) ? DefaultServerSoftware : dispatch.ServerSoftware;
-    response.SetStatus(status);
-    response.BodyText = StatusPage(response);
-    BufferedWriteScope buffered(connection);
-    response.SendHeader();
-    response.SendBody();
-    buffered.Finish();
+std::string_view ServerToken(const Dispatch& dispatch) {
+    if (IsBlankLine(dispatch.ServerSoftware)) {
+        return DefaultServerSoftware;
+    }
+    return dispatch.ServerSoftware;
 }
 
-}  // namespace
+// What reading a request came to.
+enum class ReadOutcome {
+    Complete,        // the request is whole, for the handler
+    NotServed,       // a method nobody answers: the connection closes without a byte
+    LengthRequired,  // a POST body of a coding that is not read
+    NoRoom,          // no room for the POST body in time
+};
 
-void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
-    Connection& connection = *thread.PeerConnection;
-    struct CloseAtEnd {
-        Connection& connection;
-        ~CloseAtEnd() { connection.Disconnect(); }
-    } closeAtEnd{connection};
+// Reading: waits for the first byte within the idle limit, then takes the request line and
+// head within the head's deadline, the body of a POST once the budget for bodies holds room
+// for it, and completes the request (parameters, cookies, host, path, credentials). A broken
+// limit or a client gone throws: the connection then closes without a byte. The connection
+// stays replaceable meanwhile.
+ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Request& request,
+                        BodyReservation& reservation) {
     connection.Replaceable = true;
-
     // The head's deadline runs from its first byte; before that only the idle limit counts.
-    if (connection.InputBuffer.Empty() && connection.ReceiveChunk(true, dispatch.IdleTimeoutMs) == 0) {
+    if (connection.InputBuffer.Empty() &&
+        connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) == 0) {
         throw RequestLimitExceeded("Read timed out.");
     }
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
 
     std::size_t budget = dispatch.MaxHeaderBytes;
-    RequestLine line = SplitRequestLine(ReadRequestLine(dispatch, connection, budget));
+    RequestLine line = SplitRequestLine(ReadHeadLine(dispatch, connection, budget));
     bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
     if (!served || !dispatch.OnRequest) {
-        if (dispatch.OnOtherMethod) {
-            connection.ClearReadDeadline();
-            dispatch.OnOtherMethod(thread, line.Command, line.Target, line.Version);
-        }
-        return;
+        return ReadOutcome::NotServed;
     }
-
-    BodyReservation reservation;  // outlives the request, which holds the body
-    Request request;
     request.PeerAddress = connection.Socket.ClientIP;
-    request.Command = line.Command;
-    request.Version = line.Version;
+    request.Command = std::move(line.Command);
+    request.Version = std::move(line.Version);
     ReadHeaderBlock(dispatch, connection, budget, request);
     connection.ClearReadDeadline();
 
     BodyOutcome body = ReadBody(dispatch, connection, request, reservation);
     if (body != BodyOutcome::Read) {
-        connection.Replaceable = false;
-        AnswerWithStatus(dispatch, connection, body == BodyOutcome::LengthRequired ? 411 : 503);
-        connection.Replaceable = true;
-        connection.CloseLingering(Connection::InputAfterResponse::Pending, dispatch.LingerQuietMs,
-                                  dispatch.LingerMaxMs);
-        return;
+        return body == BodyOutcome::LengthRequired ? ReadOutcome::LengthRequired : ReadOutcome::NoRoom;
     }
     CompleteRequest(dispatch, line.Target, request);
-    connection.Replaceable = false;
+    return ReadOutcome::Complete;
+}
 
+// Answering without the handler (411, 503): the engine's own page of the status.
+void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
+    connection.Replaceable = false;
     Response response(&connection);
+    response.ServerSoftware = ServerToken(dispatch);
+    response.SetStatus(status);
+    response.BodyText = StatusPage(response);
+    response.Send();
+}
+
+// Answering a complete request: the handler fills the response, then the engine sends it.
+// An error of the handler gives 500 with the engine's page (never the error's text, which
+// names disk paths and our insides); an error once the status line has gone out is passed
+// on, so that only the end of the connection follows. The connection is not replaceable
+// meanwhile: it carries a response.
+void AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& request) {
+    connection.Replaceable = false;
+    Response response(&connection, dispatch.PageBuffers.get());
     response.MimeTable = dispatch.MimeTable;
     response.HeadRequest = request.Command == "HEAD";
     if (request.Command != "POST") {
@@ -244,44 +250,69 @@ void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread) {
     if (dispatch.SessionState) {
         FindSessionFromCookie(dispatch, request, response);
     }
-    response.ServerSoftware = DefaultServerSoftware;
-    if (!IsBlankLine(dispatch.ServerSoftware)) {
-        response.ServerSoftware = dispatch.ServerSoftware;
-    }
+    response.ServerSoftware = ServerToken(dispatch);
 
     try {
-        dispatch.OnRequest(thread, request, response);
+        dispatch.OnRequest(request, response);
     } catch (...) {
-        if (response.HeaderSent) {
-            throw;  // the client has a status line already: only the end of the connection is left
+        if (response.HeaderSent()) {
+            throw;
         }
-        // The error's text names disk paths and our insides: it is not for the client.
         response.SetStatus(500);
+        response.DropBody();
         response.BodyText = StatusPage(response);
     }
-
-    bool hasBody = !response.BodyText.empty() || response.BodyStream;
-    if (!response.HeaderSent) {
-        // Header and a text body leave in one send.
-        BufferedWriteScope buffered(connection);
-        response.SendHeader();
-        if (hasBody) {
-            response.SendBody();
-        }
-        buffered.Finish();
-    } else if (hasBody) {
-        response.SendBody();
+    if (!response.HeaderSent()) {
+        response.Send();
     }
+}
 
+// What the client of an answered request may still send.
+Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
     // A body of another method was never read; it is on its way or waiting still.
     bool unreadBody = request.Command != "POST" &&
                       (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
                        !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
-    Connection::InputAfterResponse input = unreadBody         ? Connection::InputAfterResponse::Pending
-                                           : ClientCloses(request) ? Connection::InputAfterResponse::None
-                                                                   : Connection::InputAfterResponse::Unknown;
+    if (unreadBody) {
+        return Connection::InputAfterResponse::Pending;
+    }
+    return ClientCloses(request) ? Connection::InputAfterResponse::None : Connection::InputAfterResponse::Unknown;
+}
+
+// Closing after a response: lingering, unless nothing can be left unread, so that no input
+// of the client turns the end of its response into a reset. The connection may make room
+// for a new one meanwhile.
+void CloseAfterResponse(const Dispatch& dispatch, Connection& connection, Connection::InputAfterResponse input) {
     connection.Replaceable = true;
     connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
+}
+
+}  // namespace
+
+void HandleConnection(const Dispatch& dispatch, Connection& connection) {
+    struct CloseAtEnd {
+        Connection& connection;
+        ~CloseAtEnd() { connection.Disconnect(); }
+    } closeAtEnd{connection};
+
+    BodyReservation reservation;  // outlives the request, which holds the body
+    Request request;
+    switch (ReadRequest(dispatch, connection, request, reservation)) {
+        case ReadOutcome::NotServed:
+            return;
+        case ReadOutcome::LengthRequired:
+            AnswerWithStatus(dispatch, connection, 411);
+            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+            return;
+        case ReadOutcome::NoRoom:
+            AnswerWithStatus(dispatch, connection, 503);
+            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+            return;
+        case ReadOutcome::Complete:
+            AnswerRequest(dispatch, connection, request);
+            CloseAfterResponse(dispatch, connection, InputAfterAnswer(request));
+            return;
+    }
 }
 
 }  // namespace tolvex::http

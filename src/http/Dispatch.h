@@ -10,25 +10,20 @@
 #include "http/Request.h"
 #include "http/RequestLimits.h"
 #include "http/Response.h"
-#include "http/ConnectionThread.h"
 
 namespace tolvex::http {
 
+class Connection;
 class Session;
 class SessionList;
 class MimeTable;
-
-using RequestCallback =
-    std::function<void(ConnectionThread& thread, Request& request, Response& response)>;
-using OtherMethodCallback = std::function<void(ConnectionThread& thread, const std::string& method,
-                                             const std::string& target, const std::string& version)>;
+class PageBufferPool;
 
 // What a request needs of its server, copied at activation and shared by the connection
 // threads of that activation, so a request still running after a stop never reaches the
 // server object. The limits apply to each request; Bodies is shared by every connection.
 struct Dispatch : RequestLimits {
     RequestCallback OnRequest;
-    OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
     std::string ServerSoftware;
     bool SessionState = false;
@@ -38,17 +33,19 @@ struct Dispatch : RequestLimits {
     std::shared_ptr<http::MimeTable> MimeTable;
     // The bodies held at once; none: bodies are bounded one by one only.
     std::shared_ptr<BodyBudget> Bodies;
+    // Buffers of pages kept between responses; none: each response has its own.
+    std::shared_ptr<PageBufferPool> PageBuffers;
 };
 
 // The product token of the Server header when the server names none.
 inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 
-// One request on the thread's connection: read, answer, close. The connection is closed on
-// every path; errors before the handler leave without a byte written, an error of the handler
-// gives 500 with the engine's page of it (never the error's text), and an error after the
-// status line and headers went out ends the connection without another byte. A body is read
-// for POST only: a chunked one gets 411, and one for which the bodies in memory leave no room
-// in time gets 503.
-void HandleConnection(const Dispatch& dispatch, ConnectionThread& thread);
+// One request on the connection: read, answer, close. The connection is closed on every path;
+// errors before the handler leave without a byte written, an error of the handler gives 500
+// with the engine's page of it (never the error's text), and an error after the status line
+// and headers went out ends the connection without another byte. A body is read for POST
+// only: a chunked one gets 411, and one for which the bodies in memory leave no room in time
+// gets 503.
+void HandleConnection(const Dispatch& dispatch, Connection& connection);
 
 }  // namespace tolvex::http

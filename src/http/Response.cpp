@@ -1,9 +1,12 @@
 #include "http/Response.h"
 
 #include <charconv>
+#include <optional>
 
-#include "http/Error.h"
 #include "http/Connection.h"
+#include "http/Error.h"
+#include "http/PageBufferPool.h"
+#include "http/RequestReader.h"
 
 namespace tolvex::http {
 
@@ -13,15 +16,6 @@ std::string Decimal(std::int64_t value) {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return std::string(digits, end);
-}
-
-std::int64_t StreamSize(std::istream& stream) {
-    stream.clear();
-    std::streampos position = stream.tellg();
-    stream.seekg(0, std::ios::end);
-    std::streamoff size = stream.tellg();
-    stream.seekg(position);
-    return size < 0 ? 0 : static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -66,8 +60,15 @@ const char* StatusCodeText(int code) {
     }
 }
 
-Response::Response(http::Connection* connection) : Connection(connection) {
+Response::Response(http::Connection* connection, PageBufferPool* pageBuffers)
+    : connection_(connection), pageBuffers_(pageBuffers) {
     Headers.FoldOnSet = false;
+}
+
+Response::~Response() {
+    if (pageBuffers_ != nullptr && pageBufferTaken_) {
+        pageBuffers_->Give(std::move(pageBuffer_));
+    }
 }
 
 void Response::SetStatus(int code) {
@@ -75,19 +76,90 @@ void Response::SetStatus(int code) {
     StatusText = StatusCodeText(code);
 }
 
+std::string& Response::PageBuffer() {
+    if (!pageBufferTaken_) {
+        pageBufferTaken_ = true;
+        if (pageBuffers_ != nullptr) {
+            pageBuffer_ = pageBuffers_->Take();
+        }
+    }
+    return pageBuffer_;
+}
+
+void Response::UsePage(std::size_t length) {
+    DropBody();
+    usesPage_ = true;
+    pageLength_ = length;
+}
+
+void Response::UseFile(platform::UniqueFd file, std::int64_t size) {
+    DropBody();
+    file_ = std::move(file);
+    fileSize_ = size;
+}
+
+void Response::DropBody() {
+    usesPage_ = false;
+    file_.Reset();
+}
+
+std::string_view Response::Body() const {
+    if (usesPage_) {
+        return std::string_view(pageBuffer_.data(), pageLength_);
+    }
+    return BodyText;
+}
+
+void Response::Send() {
+    std::int64_t fileOffset = 0;
+    if (file_.IsValid()) {
+        fileOffset = ApplyRange();
+    } else if (usesPage_) {
+        BodyLength = static_cast<std::int64_t>(pageLength_);
+    }
+    // A small body leaves in the same send as its header; a large one follows it.
+    BufferedWriteScope buffered(*connection_);
+    SendHeader();
+    if (!HeadRequest) {
+        if (file_.IsValid()) {
+            connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
+        } else {
+            connection_->WriteBody(Body());
+        }
+    }
+    buffered.Finish();
+}
+
+std::int64_t Response::ApplyRange() {
+    std::int64_t offset = 0;
+    BodyLength = fileSize_;
+    if (!RangeHeader.empty() && StatusCode == 200 && Realm.empty()) {
+        if (std::optional<ByteRange> range = ParseByteRange(RangeHeader, fileSize_)) {
+            if (range->Satisfiable) {
+                SetStatus(206);
+                contentRange_ = "bytes " + std::to_string(range->First) + "-" + std::to_string(range->Last) + "/" +
+                                std::to_string(fileSize_);
+                offset = range->First;
+                BodyLength = range->Last - range->First + 1;
+            } else {
+                SetStatus(416);
+                contentRange_ = "bytes */" + std::to_string(fileSize_);
+                BodyLength = 0;
+            }
+        }
+    }
+    return offset;
+}
+
 void Response::SendHeader() {
-    if (HeaderSent) {
+    if (headerSent_) {
         throw HeaderAlreadyWritten();
     }
-    HeaderSent = true;
+    headerSent_ = true;
     Headers.SetHeader("Server", ServerSoftware);
     Headers.SetHeader("Content-Type", BodyType);
-    if (BodyLength == -1) {
-        if (!BodyText.empty()) {
-            BodyLength = static_cast<std::int64_t>(BodyText.size());
-        } else if (BodyStream) {
-            BodyLength = StreamSize(*BodyStream);
-        }
+    if (BodyLength == -1 && !BodyText.empty()) {
+        BodyLength = static_cast<std::int64_t>(BodyText.size());
     }
     if (BodyLength >= 0) {
         Headers.SetHeader("Content-Length", Decimal(BodyLength));
@@ -95,8 +167,8 @@ void Response::SendHeader() {
     // Every connection ends after its one response; a client told so neither sends a second
     // request on it nor counts the close as an error.
     Headers.SetHeader("Connection", "close");
-    if (!ContentRange.empty()) {
-        Headers.SetHeader("Content-Range", ContentRange);
+    if (!contentRange_.empty()) {
+        Headers.SetHeader("Content-Range", contentRange_);
     }
     // The challenge always goes last, also one the handler set itself (a realm without a name).
     std::string challenge = Headers.HeaderValue("WWW-Authenticate");
@@ -109,8 +181,6 @@ void Response::SendHeader() {
         Headers.Add("WWW-Authenticate" + Headers.Separator + challenge);
     }
 
-    // Status line and headers leave in one send.
-    BufferedWriteScope buffered(*Connection);
     std::string block;
     block.reserve(256);
     block.append("HTTP/1.1 ").append(Decimal(StatusCode)).append(" ").append(StatusText).append("\r\n");
@@ -121,23 +191,7 @@ void Response::SendHeader() {
         block.append(Headers[i]).append("\r\n");
     }
     block.append("\r\n");
-    Connection->WriteText(block);
-    buffered.Finish();
-}
-
-void Response::SendBody() {
-    if (HeadRequest) {
-        BodyText.clear();
-        return;
-    }
-    if (!BodyText.empty()) {
-        Connection->WriteText(BodyText);
-        BodyText.clear();
-    } else if (BodyStream) {
-        Connection->WriteFromStream(*BodyStream, true);
-    } else {
-        Connection->WriteLine("<HTML><BODY><B>" + Decimal(StatusCode) + " " + StatusText + "</B></BODY></HTML>");
-    }
+    connection_->WriteText(block);
 }
 
 }  // namespace tolvex::http

@@ -1,53 +1,99 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "http/Cookie.h"
 #include "http/HeaderList.h"
+#include "platform/UniqueFd.h"
 
 namespace tolvex::http {
 
 class Session;
 class MimeTable;
 class Connection;
+class PageBufferPool;
+class Request;
+class Response;
 
-// The response the request handler fills; the engine writes whatever the handler has not
-// written itself once it returns.
+// The request handler: it fills the response, and the engine sends it once this returns.
+using RequestCallback = std::function<void(Request& request, Response& response)>;
+
+// The response the request handler fills. The handler says what the body is (a text, a page
+// built in the response's page buffer, or an opened file) and never writes it: the engine
+// sends every response through Send, the one place where a body leaves.
 class Response {
 public:
-    explicit Response(http::Connection* connection);
+    // pageBuffers: where page buffers are taken from and given back to; none: the response
+    // has a buffer of its own.
+    explicit Response(http::Connection* connection, PageBufferPool* pageBuffers = nullptr);
+    ~Response();
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
 
     std::shared_ptr<http::Session> Session;
     std::string ServerSoftware;        // value of the Server header; empty: no Server line
     std::string Realm;                 // not empty: 401 with a Basic challenge for this realm
     std::string StatusText = "OK";
     std::string BodyType = "text/html";  // value of the Content-Type header; empty: no such line
-    http::Connection* Connection;
-    bool HeaderSent = false;
     int StatusCode = 200;
     std::int64_t BodyLength = -1;      // Content-Length; -1: taken from the body when the header goes
     CookieList Cookies;       // one Set-Cookie line each, right after the status line
     HeaderList Headers;             // written in order; built without folding
-    std::unique_ptr<std::istream> BodyStream;
-    std::string BodyText;
+    std::string BodyText;     // the body when neither a page nor a file is given
 
-    // Set by the engine from the request, read by SendBody and ServeDiskFile.
+    // Set by the engine from the request, read by Send.
     bool HeadRequest = false;          // HEAD: headers as for GET, no body
     std::string RangeHeader;           // the request's Range header for GET and HEAD
-    std::string ContentRange;          // not empty: a Content-Range line after "Connection: close"
-    std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table for ServeDiskFile
+    std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table
 
     // Sets StatusCode and its StatusText ("Unknown Response Code" for an unlisted code).
     void SetStatus(int code);
-    // Status line, Set-Cookie lines and Headers in one send; Server, Content-Type,
+
+    // A buffer to build a page in where it is sent from: a page of megabytes is neither
+    // copied nor, with buffers kept by the engine, faulted in afresh. Its content is junk
+    // until written; UsePage then makes its first length bytes the body.
+    std::string& PageBuffer();
+    void UsePage(std::size_t length);
+    // An opened file of size bytes as the body, held open by the response until it is sent.
+    void UseFile(platform::UniqueFd file, std::int64_t size);
+    // Forgets a page or file given, so that BodyText is the body again.
+    void DropBody();
+
+    // What follows the header when no file is given: the page, else BodyText.
+    std::string_view Body() const;
+    // The file given; an invalid descriptor when none.
+    const platform::UniqueFd& File() const { return file_; }
+
+    bool HeaderSent() const { return headerSent_; }
+    // The response goes out: status line and headers, then the body, nothing of it for HEAD.
+    // A file answers a GET or HEAD Range of one span with 206 or 416. A small body leaves in
+    // the header's own send; a larger text or page follows it straight from where it lies, a
+    // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
+    void Send();
+
+private:
+    // Status line, Set-Cookie lines and Headers as one block; Server, Content-Type,
     // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
-    // this order. Throws HeaderAlreadyWritten.
+    // this order.
     void SendHeader();
-    // BodyText, else BodyStream, else a small page naming the status. Nothing for HEAD.
-    void SendBody();
+    // The span of the file the Range header asks for: sets the status, the Content-Range and
+    // BodyLength, and returns the span's offset.
+    std::int64_t ApplyRange();
+
+    http::Connection* connection_;  // reached by Send alone
+    bool headerSent_ = false;
+    std::string contentRange_;  // not empty: a Content-Range line after "Connection: close"
+    PageBufferPool* pageBuffers_;
+    std::string pageBuffer_;
+    bool pageBufferTaken_ = false;
+    bool usesPage_ = false;
+    std::size_t pageLength_ = 0;
+    platform::UniqueFd file_;
+    std::int64_t fileSize_ = 0;
 };
 
 // The reason phrase of a status code, "Unknown Response Code" when it has none.

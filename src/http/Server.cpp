@@ -1,10 +1,9 @@
 #include "http/Server.h"
 
 #include "http/Error.h"
-#include "http/RequestReader.h"
-#include "http/SessionList.h"
 #include "http/MimeTable.h"
-#include "http/Connection.h"
+#include "http/PageBufferPool.h"
+#include "http/SessionList.h"
 
 namespace tolvex::http {
 
@@ -65,7 +64,6 @@ ConnectionHandler Server::MakeConnectionHandler() {
     static_cast<RequestLimits&>(*dispatch) = Limits;
     dispatch->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
     dispatch->OnRequest = OnRequest;
-    dispatch->OnOtherMethod = OnOtherMethod;
     dispatch->ParseParams = ParseParams;
     dispatch->ServerSoftware = ServerSoftware;
     dispatch->SessionState = sessionState_;
@@ -73,39 +71,8 @@ ConnectionHandler Server::MakeConnectionHandler() {
     dispatch->SessionTimeOut = SessionTimeOut;
     dispatch->SessionList = SessionList;
     dispatch->MimeTable = MimeTable;
-    return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, thread); };
-}
-
-std::int64_t Server::ServeDiskFile(ConnectionThread& thread, Response& response, int fileFd,
-                                  std::int64_t size) {
-    std::int64_t offset = 0;
-    std::int64_t count = size;
-    if (!response.RangeHeader.empty() && response.StatusCode == 200 && response.Realm.empty()) {
-        if (std::optional<ByteRange> range = ParseByteRange(response.RangeHeader, size)) {
-            if (range->Satisfiable) {
-                response.SetStatus(206);
-                response.ContentRange = "bytes " + std::to_string(range->First) + "-" +
-                                        std::to_string(range->Last) + "/" + std::to_string(size);
-                offset = range->First;
-                count = range->Last - range->First + 1;
-            } else {
-                response.SetStatus(416);
-                response.ContentRange = "bytes */" + std::to_string(size);
-                count = 0;
-            }
-        }
-    }
-    response.BodyLength = count;
-
-    Connection& connection = *thread.PeerConnection;
-    // A small file leaves in the same send as its header; a large one follows it by sendfile().
-    BufferedWriteScope buffered(connection);
-    response.SendHeader();
-    if (!response.HeadRequest) {
-        connection.WriteFileRange(fileFd, offset, count);
-    }
-    buffered.Finish();
-    return response.HeadRequest ? 0 : count;
+    dispatch->PageBuffers = std::make_shared<PageBufferPool>();
+    return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, *thread.PeerConnection); };
 }
 
 }  // namespace tolvex::http

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "http/Dispatch.h"
 #include "http/SessionCleanerThread.h"
@@ -16,7 +13,7 @@ namespace tolvex::http {
 class MimeTable;
 
 // The HTTP server: one request per connection, answered by OnRequest for GET, POST and
-// HEAD; every other method gets its connection closed without a byte (or OnOtherMethod).
+// HEAD; every other method gets its connection closed without a byte.
 // The properties are read when the server is activated: set them before Active.
 class Server : public TcpServer {
 public:
@@ -24,7 +21,6 @@ public:
     ~Server() override;
 
     RequestCallback OnRequest;
-    OtherMethodCallback OnOtherMethod;
     bool ParseParams = true;
     std::string ServerSoftware;  // Server header; blank: the engine's own product token
     RequestLimits Limits;        // per request, and the bodies in memory at once
@@ -41,14 +37,6 @@ public:
     std::shared_ptr<http::MimeTable> MimeTable;  // handed to every response
 
     void SetActive(bool value) override;
-
-    // Answers with an open file of size bytes (the caller keeps the descriptor): Content-Length,
-    // then the bytes (a small file in the header's own send, a larger one by sendfile()). A GET
-    // or HEAD Range of one span gives 206 or 416. Returns the bytes of the file sent (0 for
-    // HEAD). The response's BodyType is sent as it is.
-    // Static: a request still running after a stop never needs the server object.
-    static std::int64_t ServeDiskFile(ConnectionThread& thread, Response& response, int fileFd,
-                                      std::int64_t size);
 
 protected:
     ConnectionHandler MakeConnectionHandler() override;

@@ -1,8 +1,8 @@
 #include "request/AccessLog.h"
-#include "platform/AppFolderLayout.h"
 
 #include <ctime>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/FileSystem.h"
 #include "request/HandlerContext.h"
 #include "request/PercentEncoding.h"

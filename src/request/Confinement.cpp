@@ -1,10 +1,10 @@
 #include "request/Confinement.h"
-#include "platform/AppFolderLayout.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/FileSystem.h"
 
 namespace tolvex::request {

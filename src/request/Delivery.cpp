@@ -1,8 +1,9 @@
 #include "request/Delivery.h"
-#include "platform/AppFolderLayout.h"
 
 #include "http/MimeTable.h"
 #include "http/Response.h"
+#include "platform/AppFolderLayout.h"
+#include "request/ListingPage.h"
 #include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
 
@@ -28,13 +29,11 @@ std::string LocationFor(std::string_view requestPath) {
 
 }  // namespace
 
-Delivery::Delivery(std::string_view appFolder, http::Response& response, const FileSender& sendFile,
-                   const PageSender& sendPage)
-    : appFolder_(appFolder), response_(response), sendFile_(sendFile), sendPage_(sendPage) {}
+Delivery::Delivery(std::string_view appFolder, http::Response& response) : appFolder_(appFolder), response_(response) {}
 
-void Delivery::File(const platform::OpenedEntry& file, std::string_view lastSegment) {
+void Delivery::File(platform::OpenedEntry&& file, std::string_view lastSegment) {
     response_.BodyType = ReplyTypeFor(*response_.MimeTable, lastSegment);
-    sendFile_(response_, file);
+    response_.UseFile(std::move(file.Fd), file.Size);
 }
 
 void Delivery::Refusal(std::string_view realm) {
@@ -45,18 +44,18 @@ void Delivery::Refusal(std::string_view realm) {
         // link name (the top level) must still ask for its login
         response_.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
     }
-    const platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kRefusalPage);
+    platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kRefusalPage);
     if (page.IsFile()) {
         response_.BodyType = kHtml;
-        sendFile_(response_, page);
+        response_.UseFile(std::move(page.Fd), page.Size);
     } else {
-        SendNotFoundPage();
+        UseNotFoundPage();
     }
 }
 
 void Delivery::NotFound() {
     response_.SetStatus(404);
-    SendNotFoundPage();
+    UseNotFoundPage();
 }
 
 void Delivery::FolderRedirect(std::string_view requestPath) {
@@ -65,24 +64,21 @@ void Delivery::FolderRedirect(std::string_view requestPath) {
     response_.BodyLength = 0;  // no body, but a length, so that no client waits for one
 }
 
-void Delivery::Page(std::string_view page) {
+void Delivery::Listing(const ListingSource& listing) {
+    const std::size_t length = BuildListingPage(listing, response_.PageBuffer());
     response_.BodyType = kHtml;
-    if (sendPage_) {
-        sendPage_(response_, page);
-    } else {
-        response_.BodyText = page;
-    }
+    response_.UsePage(length);
 }
 
 platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {
     return platform::OpenEntry(platform::app_folder::OwnPage(appFolder_, name));
 }
 
-void Delivery::SendNotFoundPage() {
-    const platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kNotFoundPage);
+void Delivery::UseNotFoundPage() {
+    platform::OpenedEntry page = OpenOwnPage(platform::app_folder::kNotFoundPage);
     if (page.IsFile()) {
         response_.BodyType = kHtml;
-        sendFile_(response_, page);
+        response_.UseFile(std::move(page.Fd), page.Size);
     } else {
         response_.BodyText = "HTTP/1.0 404 Not found";
     }

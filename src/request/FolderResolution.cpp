@@ -1,4 +1,5 @@
 #include "request/FolderResolution.h"
+
 #include "platform/AppFolderLayout.h"
 
 namespace tolvex::request {

@@ -1,5 +1,4 @@
 #include "request/ListingPage.h"
-#include "platform/AppFolderLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/AppFolderLayout.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListingCache.h"
 #include "platform/ShortDate.h"

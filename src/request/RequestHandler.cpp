@@ -26,32 +26,13 @@ bool NamesTheRoot(std::string_view subPath) {
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
     : context_(std::move(context)), protected_(context_->AppFolder()) {}
 
-void RequestHandler::Answer(http::ConnectionThread& thread, http::Request& request,
-                                          http::Response& response) const {
-    const FileSender sendFile = [&thread](http::Response& response, const platform::OpenedEntry& file) {
-        http::Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
-    };
-    // A listing leaves straight from the buffer it was built in: handed over as BodyText it
-    // would be copied once more, megabytes at a time.
-    const PageSender sendPage = [&thread](http::Response& response, std::string_view page) {
-        response.BodyLength = static_cast<std::int64_t>(page.size());
-        response.SendHeader();
-        if (!response.HeadRequest) {
-            thread.PeerConnection->WriteBytes(page.data(), page.size());
-        }
-    };
-    Handle(request, response, sendFile, sendPage);
-}
-
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
-    return [handler = std::move(handler)](http::ConnectionThread& thread, http::Request& request,
-                                          http::Response& response) {
-        handler->Answer(thread, request, response);
+    return [handler = std::move(handler)](http::Request& request, http::Response& response) {
+        handler->Handle(request, response);
     };
 }
 
-void RequestHandler::Handle(const http::Request& request, http::Response& response,
-                            const FileSender& sendFile, const PageSender& sendPage) const {
+void RequestHandler::Handle(const http::Request& request, http::Response& response) const {
     const HandlerContext& context = *context_;
     const std::string& appFolder = context.AppFolder();
 
@@ -64,7 +45,7 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         folders = std::make_shared<const config::FolderList>();
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
-    Delivery deliver(appFolder, response, sendFile, sendPage);
+    Delivery deliver(appFolder, response);
 
     // A protected folder says nothing about its content, not even what is missing there.
     if (!CheckAccess(where.FolderLogin, where.FolderPassword, request.LoginName, request.LoginPassword)) {
@@ -79,7 +60,7 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     const std::string diskPath = where.Root + *subPath;
     // The request's one look-up: from here on every decision is taken on what this opened, and
     // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
-    const platform::OpenedEntry entry = platform::OpenEntry(diskPath);
+    platform::OpenedEntry entry = platform::OpenEntry(diskPath);
     if (entry.What != platform::OpenedEntry::Kind::Nothing && protected_.Contains(entry)) {
         deliver.NotFound();
         return;
@@ -88,14 +69,14 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
         ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
     } else {
-        ServeName(deliver, entry, parts, where, request.RequestPath);
+        ServeName(deliver, std::move(entry), parts, where, request.RequestPath);
     }
 }
 
-void RequestHandler::ServeName(Delivery& deliver, const platform::OpenedEntry& entry, const RequestPathParts& parts,
+void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
                                const FolderResolution& where, std::string_view requestPath) const {
     if (entry.IsFile()) {
-        deliver.File(entry, parts.LastSegment);
+        deliver.File(std::move(entry), parts.LastSegment);
         return;
     }
     // A folder named without its "/" is sent on to the name with it: the relative links of
@@ -121,9 +102,9 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
         deliver.NotFound();
         return;
     }
-    const IndexDocument index = FindIndexDocument(folder, protected_);
+    IndexDocument index = FindIndexDocument(folder, protected_);
     if (!index.Name.empty()) {
-        deliver.File(index.File, index.Name);
+        deliver.File(std::move(index.File), index.Name);
         return;
     }
     ListingSource listing;
@@ -134,10 +115,7 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
     listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;
-    std::string buffer = pageBuffers_.Take();
-    const std::size_t length = BuildListingPage(listing, buffer);
-    deliver.Page(std::string_view(buffer.data(), length));
-    pageBuffers_.Give(std::move(buffer));
+    deliver.Listing(listing);
 }
 
 }  // namespace tolvex::request

@@ -19,7 +19,7 @@ namespace {
 
 using namespace tolvex;
 
-void Handler(http::ConnectionThread&, http::Request& request, http::Response& response) {
+void Handler(http::Request& request, http::Response& response) {
     std::string range = request.Headers.HeaderValue("Range");
     if (std::optional<http::ByteRange> span = http::ParseByteRange(range, 1000)) {
         if (span->Satisfiable && (span->First < 0 || span->Last >= 1000 || span->First > span->Last)) {
@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::shutdown(fds[1], SHUT_WR);
 
-    auto connection = std::make_unique<http::Connection>();
-    connection->Socket.Adopt(fds[0], "127.0.0.1", 40000);
-    http::ConnectionThread thread(nullptr, nullptr, std::move(connection));
+    http::Connection connection;
+    connection.Socket.Adopt(fds[0], "127.0.0.1", 40000);
     http::Dispatch dispatch;
     dispatch.OnRequest = Handler;
     dispatch.ServerSoftware = "fuzz";
@@ -73,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dispatch.Bodies = std::make_shared<http::BodyBudget>(16384);
     dispatch.BodyWaitMs = 0;
     try {
-        http::HandleConnection(dispatch, thread);
+        http::HandleConnection(dispatch, connection);
     } catch (const std::exception&) {
         // Every failure ends the connection quietly; only crashes matter here.
     }
-    if (thread.PeerConnection->Socket.SocketOpen) {
+    if (connection.Socket.SocketOpen) {
         std::abort();  // the connection must be closed on every path
     }
     ::close(fds[1]);

@@ -80,15 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     http::Response response(nullptr);
     response.MimeTable = site.mimeTable;
     try {
-        site.handler.Handle(request, response, [](http::Response&, const platform::OpenedEntry& file) {
-            Check(file.IsFile() && file.Fd.IsValid());
-            const auto where = platform::OpenedNativePath(file);
-            Check(where.has_value());
-            Check(!IsInside(*where, site.conf) && !IsInside(*where, site.logs));
-        });
+        site.handler.Handle(request, response);
     } catch (const platform::FileError&) {
         // a listing whose note cannot be read fails as a whole; nothing was sent
     }
-    Check(response.BodyText.find("SECRET") == std::string::npos);
+    if (response.File().IsValid()) {
+        struct stat status {};
+        Check(::fstat(response.File().Get(), &status) == 0 && S_ISREG(status.st_mode));
+        std::error_code error;
+        const auto where = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(response.File().Get()), error);
+        Check(!error);
+        Check(!IsInside(where.string(), site.conf) && !IsInside(where.string(), site.logs));
+    }
+    Check(response.Body().find("SECRET") == std::string_view::npos);
     return 0;
 }

@@ -37,7 +37,7 @@ protected:
         }
         server_.SetDefaultPort(0);
         server_.ServerSoftware = "S";
-        server_.OnRequest = [this](ConnectionThread&, Request& request, Response& response) {
+        server_.OnRequest = [this](Request& request, Response& response) {
             response.BodyText = request.RequestPath == "/big" ? body_ : "small";
         };
         server_.SetActive(true);

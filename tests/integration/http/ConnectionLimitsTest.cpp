@@ -71,7 +71,7 @@ protected:
     void Start() {
         server_.SetDefaultPort(0);
         server_.ServerSoftware = "S";
-        server_.OnRequest = [this](ConnectionThread&, Request& request, Response& response) {
+        server_.OnRequest = [this](Request& request, Response& response) {
             if (request.RequestPath == "/wait") {
                 gate_.Pass();
             }
@@ -161,7 +161,7 @@ TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
     std::atomic<int> holding{0};
     std::atomic<int> most{0};
     server_.SetDefaultPort(0);
-    server_.OnRequest = [&](ConnectionThread&, Request& request, Response& response) {
+    server_.OnRequest = [&](Request& request, Response& response) {
         int now = ++holding;
         for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
         }

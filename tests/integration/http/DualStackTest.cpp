@@ -66,7 +66,7 @@ TEST(DualStack, BothFamiliesOnOnePortEachClientInItsOwnForm) {
     }
     Server server;
     server.SetDefaultPort(0);
-    server.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
+    server.OnRequest = [](Request& request, Response& response) {
         response.BodyText = request.PeerAddress;
     };
     server.SetActive(true);
@@ -104,7 +104,7 @@ TEST(DualStack, BindingToOneIPv4AddressStaysIPv4) {
     Server server;
     server.SetDefaultPort(0);
     server.Bindings.Add().IP = "127.0.0.1";
-    server.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
+    server.OnRequest = [](Request& request, Response& response) {
         response.BodyText = request.PeerAddress;
     };
     server.SetActive(true);

@@ -23,14 +23,14 @@ using testing::LoopbackClient;
 
 constexpr const char* Product = "Tolvex Mirrowind (Brenwick)";
 
-// The file at path sent the way the request handler sends one: opened once, then its
-// descriptor and size go to the engine.
-void ServeFile(ConnectionThread& thread, Response& response, const std::string& path) {
-    const platform::OpenedEntry file = platform::OpenEntry(path);
+// The file at path given the way the request handler gives one: opened once, then its
+// descriptor and size go to the response, which the engine sends.
+void ServeFile(Response& response, const std::string& path) {
+    platform::OpenedEntry file = platform::OpenEntry(path);
     if (!file.IsFile()) {
         throw platform::FileError("Cannot open file " + path);
     }
-    Server::ServeDiskFile(thread, response, file.Fd.Get(), file.Size);
+    response.UseFile(std::move(file.Fd), file.Size);
 }
 
 // A file of the given size with varied bytes, removed when the test ends.
@@ -96,8 +96,8 @@ std::string Head(const std::string& status, const std::string& type, std::int64_
 
 TEST_F(HTTPServerTest, FileIsSentWithItsLengthAfterThreeHeaders) {
     TempFile file(1534);
-    Start([&](ConnectionThread& thread, Request&, Response& response) {
-        ServeFile(thread, response, file.Path());
+    Start([&](Request&, Response& response) {
+        ServeFile(response, file.Path());
     });
     EXPECT_EQ(Exchange("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n"),
               Head("200 OK", "text/html", 1534) + file.Content());
@@ -107,9 +107,9 @@ TEST_F(HTTPServerTest, ResponsesCarryTheServersTypeTable) {
     TempFile file(10);
     std::string named = file.Path() + ".txt";
     std::rename(file.Path().c_str(), named.c_str());
-    Start([&](ConnectionThread& thread, Request&, Response& response) {
+    Start([&](Request&, Response& response) {
         response.BodyType = response.MimeTable->LookupType(named);
-        ServeFile(thread, response, named);
+        ServeFile(response, named);
     });
     EXPECT_EQ(Exchange("GET /a.txt HTTP/1.0\r\n\r\n"), Head("200 OK", "text/plain", 10) + file.Content());
     std::rename(named.c_str(), file.Path().c_str());
@@ -117,16 +117,16 @@ TEST_F(HTTPServerTest, ResponsesCarryTheServersTypeTable) {
 
 TEST_F(HTTPServerTest, LargeFileArrivesWhole) {
     TempFile file(3 * 1024 * 1024 + 7);
-    Start([&](ConnectionThread& thread, Request&, Response& response) {
+    Start([&](Request&, Response& response) {
         response.BodyType = "application/octet-stream";
-        ServeFile(thread, response, file.Path());
+        ServeFile(response, file.Path());
     });
     EXPECT_EQ(Exchange("GET /big HTTP/1.0\r\n\r\n"),
               Head("200 OK", "application/octet-stream", 3 * 1024 * 1024 + 7) + file.Content());
 }
 
 TEST_F(HTTPServerTest, RefusedLoginCarriesTheChallengeLast) {
-    Start([](ConnectionThread&, Request&, Response& response) {
+    Start([](Request&, Response& response) {
         response.Realm = "Muzyka";
         response.BodyText = "<html>401</html>";
     });
@@ -136,7 +136,7 @@ TEST_F(HTTPServerTest, RefusedLoginCarriesTheChallengeLast) {
 }
 
 TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
-    Start([](ConnectionThread&, Request&, Response& response) {
+    Start([](Request&, Response& response) {
         response.SetStatus(401);
         response.Headers.SetHeader("WWW-Authenticate", "Basic realm=\"\"");
         response.BodyType = "text/html";
@@ -148,9 +148,9 @@ TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
 }
 
 TEST_F(HTTPServerTest, HandlerErrorBecomes500WithoutItsMessage) {
-    Start([](ConnectionThread& thread, Request& request, Response& response) {
+    Start([](Request& request, Response& response) {
         if (request.RequestPath == "/missing") {
-            ServeFile(thread, response, "/nonexistent/tolvex/plik.txt");
+            ServeFile(response, "/nonexistent/tolvex/plik.txt");
         }
         throw std::runtime_error("Something broke.");
     });
@@ -163,15 +163,15 @@ TEST_F(HTTPServerTest, HandlerErrorBecomes500WithoutItsMessage) {
 }
 
 TEST_F(HTTPServerTest, HandlerThatSetsNothingGivesHeadersOnly) {
-    Start([](ConnectionThread&, Request&, Response&) {});
+    Start([](Request&, Response&) {});
     EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n"), Head("200 OK", "text/html", -1));
 }
 
 TEST_F(HTTPServerTest, HeadGetsTheHeadersOfGetWithoutBody) {
     TempFile file(1534);
-    Start([&](ConnectionThread& thread, Request& request, Response& response) {
+    Start([&](Request& request, Response& response) {
         if (request.RequestPath == "/file") {
-            ServeFile(thread, response, file.Path());
+            ServeFile(response, file.Path());
         } else {
             response.BodyText = "0123456789";
         }
@@ -183,8 +183,8 @@ TEST_F(HTTPServerTest, HeadGetsTheHeadersOfGetWithoutBody) {
 
 TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
     TempFile file(1534);
-    Start([&](ConnectionThread& thread, Request&, Response& response) {
-        ServeFile(thread, response, file.Path());
+    Start([&](Request&, Response& response) {
+        ServeFile(response, file.Path());
     });
     struct Case {
         const char* range;
@@ -213,7 +213,7 @@ TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
 }
 
 // Describes what the handler saw, as its body.
-void Describe(ConnectionThread&, Request& request, Response& response) {
+void Describe(Request& request, Response& response) {
     std::string text = request.Command + "|" + request.RequestPath + "|" + request.Version + "|" +
                        request.PeerAddress + "|" + request.HostName + "|" + request.LoginName + "|" +
                        request.LoginPassword + "|" + request.ParamText + "|";
@@ -266,7 +266,7 @@ TEST_F(HTTPServerTest, WhatTheHandlerSees) {
 TEST_F(HTTPServerTest, PostReadUntilTheClientShutsDownItsSide) {
     std::atomic<int> calls{0};
     std::string seen;
-    Start([&](ConnectionThread&, Request& request, Response&) {
+    Start([&](Request& request, Response&) {
         seen = request.ParamText;
         ++calls;
     });
@@ -281,7 +281,7 @@ TEST_F(HTTPServerTest, PostReadUntilTheClientShutsDownItsSide) {
 
 TEST_F(HTTPServerTest, BadRequestsAreClosedWithoutAByte) {
     std::atomic<int> calls{0};
-    Start([&](ConnectionThread&, Request&, Response& response) {
+    Start([&](Request&, Response& response) {
         ++calls;
         response.BodyText = "served";
     });
@@ -317,7 +317,7 @@ TEST_F(HTTPServerTest, ClientGoneMidRequestFreesItsThread) {
 }
 
 TEST_F(HTTPServerTest, FiftySimultaneousClientsAreEachAnswered) {
-    Start([](ConnectionThread&, Request& request, Response& response) {
+    Start([](Request& request, Response& response) {
         response.BodyText = request.RequestPath;
     });
     constexpr int Clients = 50;
@@ -353,7 +353,7 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
         Server server;
         server.SetDefaultPort(0);
         server.TerminateWaitTime = 50;
-        server.OnRequest = [&](ConnectionThread&, Request&, Response& response) {
+        server.OnRequest = [&](Request&, Response& response) {
             entered = true;
             for (int i = 0; i < 1000 && !release; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -384,7 +384,7 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
 TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
     Server server;
     server.SetDefaultPort(0);
-    server.OnRequest = [](ConnectionThread&, Request&, Response& response) {
+    server.OnRequest = [](Request&, Response& response) {
         response.BodyText = "ok";
     };
     server.SetActive(true);
@@ -434,7 +434,7 @@ TEST(HTTPServerSessions, StopEndsEverySessionOnce) {
     std::atomic<int> ended{0};
     server.OnSessionStart = [&](Session&) { ++started; };
     server.OnSessionEnd = [&](Session&) { ++ended; };
-    server.OnRequest = [](ConnectionThread&, Request&, Response&) {};
+    server.OnRequest = [](Request&, Response&) {};
     server.SetActive(true);
     std::string answer = LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID="), 0u) << answer;

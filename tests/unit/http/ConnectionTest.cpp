@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 #include "http/Error.h"
@@ -94,21 +93,21 @@ TEST(Connection, SilentPeerTimesOutAndKeepsWhatArrived) {
 TEST(Connection, OverlongLineIsRefused) {
     ConnectionPair pair;
     pair.Send(std::string(100, 'x'));
-    EXPECT_THROW(pair.Connection->ReadLine({}, -2, 64), RequestLimitExceeded);
+    EXPECT_THROW(pair.Connection->ReadLine({}, Connection::NoTimeLimit, 64), RequestLimitExceeded);
     ConnectionPair fits;
     fits.Send(std::string(62, 'x') + "\r\n");
-    EXPECT_EQ(fits.Connection->ReadLine({}, -2, 64), std::string(62, 'x'));
+    EXPECT_EQ(fits.Connection->ReadLine({}, Connection::NoTimeLimit, 64), std::string(62, 'x'));
 }
 
-TEST(Connection, ReadToStreamTakesBufferedBytesFirst) {
+TEST(Connection, ReadBodyIntoTakesBufferedBytesFirst) {
     ConnectionPair pair;
     pair.Send("line\nabcd");
     EXPECT_EQ(pair.Connection->ReadLine(), "line");
     std::string body;
-    pair.Connection->ReadToStream(body, 0, false);
+    pair.Connection->ReadBodyInto(body, 0);
     EXPECT_EQ(body, "");
     std::thread writer([&] { pair.Send("efghij"); });
-    pair.Connection->ReadToStream(body, 10, false);
+    pair.Connection->ReadBodyInto(body, 10);
     writer.join();
     EXPECT_EQ(body, "abcdefghij");
 }
@@ -118,7 +117,7 @@ TEST(Connection, CountedReadCutShortRaises) {
     pair.Send("abc");
     pair.ClosePeer();
     std::string body;
-    EXPECT_THROW(pair.Connection->ReadToStream(body, 10, false), ConnectionClosedGracefully);
+    EXPECT_THROW(pair.Connection->ReadBodyInto(body, 10), ConnectionClosedGracefully);
 }
 
 TEST(Connection, ReadUntilCloseAndItsLimit) {
@@ -126,16 +125,16 @@ TEST(Connection, ReadUntilCloseAndItsLimit) {
     pair.Send("a=1&b=2");
     pair.ShutdownPeerSending();
     std::string body;
-    pair.Connection->ReadToStream(body, -1, true);
+    pair.Connection->ReadBodyInto(body, Connection::UntilPeerCloses);
     EXPECT_EQ(body, "a=1&b=2");
 
     ConnectionPair big;
     big.Send(std::string(1000, 'x'));
     big.ShutdownPeerSending();
     std::string tooMuch;
-    EXPECT_THROW(big.Connection->ReadToStream(tooMuch, -1, true, -2, 999), RequestLimitExceeded);
+    EXPECT_THROW(big.Connection->ReadBodyInto(tooMuch, Connection::UntilPeerCloses, Connection::NoTimeLimit, 999), RequestLimitExceeded);
     ConnectionPair announced;
-    EXPECT_THROW(announced.Connection->ReadToStream(tooMuch, 1000, false, -2, 999), RequestLimitExceeded);
+    EXPECT_THROW(announced.Connection->ReadBodyInto(tooMuch, 1000, Connection::NoTimeLimit, 999), RequestLimitExceeded);
 }
 
 TEST(Connection, EmptyTextSendsNothingEmptyLineSendsCrLf) {
@@ -177,16 +176,6 @@ TEST(Connection, WritingAfterThePeerClosedRaisesBeforeAnyByte) {
     EXPECT_THROW(pair.Connection->WriteText("late"), ConnectionClosedGracefully);
 }
 
-TEST(Connection, StreamIsWrittenFromItsStart) {
-    ConnectionPair pair;
-    pair.Connection->SendBufferSize = 3;
-    std::istringstream stream("0123456789");
-    stream.seekg(5);
-    pair.Connection->WriteFromStream(stream, true);
-    pair.Connection->Disconnect();
-    EXPECT_EQ(pair.ReceiveAll(), "0123456789");
-}
-
 TEST(Connection, WholeOpenFileIsWritten) {
     char name[] = "/tmp/tolvex-conn-XXXXXX";
     int fd = ::mkstemp(name);
@@ -197,7 +186,7 @@ TEST(Connection, WholeOpenFileIsWritten) {
     ConnectionPair pair;
     std::string received;
     std::thread reader([&] { received = pair.ReceiveAll(); });
-    EXPECT_EQ(pair.Connection->WriteFileContents(fd, 100000), 100000);
+    pair.Connection->WriteFileRange(fd, 0, 100000);
     pair.Connection->Disconnect();
     reader.join();
     ::close(fd);

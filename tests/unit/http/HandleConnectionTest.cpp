@@ -1,6 +1,7 @@
 #include "http/Dispatch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,13 +28,12 @@ struct Exchange {
             pair.ShutdownPeerSending();
         }
         pair.Connection->Socket.ClientIP = peer;
-        ConnectionThread thread(nullptr, nullptr, std::move(pair.Connection));
         try {
-            HandleConnection(dispatch, thread);
+            HandleConnection(dispatch, *pair.Connection);
         } catch (const std::exception& e) {
             error = e.what();
         }
-        closed = !thread.PeerConnection->Socket.SocketOpen;
+        closed = !pair.Connection->Socket.SocketOpen;
         return pair.ReceiveAll();
     }
 
@@ -44,7 +44,7 @@ struct Exchange {
 
 Dispatch Answering(std::string body) {
     Dispatch dispatch;
-    dispatch.OnRequest = [body](ConnectionThread&, Request&, Response& response) {
+    dispatch.OnRequest = [body](Request&, Response& response) {
         response.BodyText = body;
     };
     return dispatch;
@@ -121,7 +121,7 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     dispatch.SessionList = std::make_shared<SessionList>();
     dispatch.SessionList->TimeOut = 600000;
     dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
+    dispatch.OnRequest = [](Request& request, Response& response) {
         ASSERT_TRUE(request.Session);
         EXPECT_EQ(request.Session, response.Session);
         response.BodyText = request.Session->SessionId;
@@ -147,7 +147,7 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
 Dispatch Echoing() {
     Dispatch dispatch;
     dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](ConnectionThread&, Request& request, Response& response) {
+    dispatch.OnRequest = [](Request& request, Response& response) {
         response.BodyText = "[" + request.ParamText + "|" + request.LoginName + "|" + request.LoginPassword + "]";
     };
     return dispatch;
@@ -189,7 +189,7 @@ TEST(HandleConnection, BodyIsReadForPostOnly) {
 TEST(HandleConnection, ChunkedBodyGets411WithoutTheHandler) {
     std::atomic<int> calls{0};
     Dispatch dispatch = Echoing();
-    dispatch.OnRequest = [&](ConnectionThread&, Request&, Response&) { ++calls; };
+    dispatch.OnRequest = [&](Request&, Response&) { ++calls; };
     Exchange exchange(dispatch);
     for (const char* coding : {"chunked", "Chunked", "gzip, chunked"}) {
         EXPECT_EQ(exchange.Run(std::string("POST / HTTP/1.1\r\nTransfer-Encoding: ") + coding +
@@ -244,11 +244,10 @@ TEST(HandleConnection, HeadMustBeCompleteWithinItsDeadlineFromTheFirstByte) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    ConnectionThread thread(nullptr, nullptr, std::move(pair.Connection));
     auto start = std::chrono::steady_clock::now();
     std::string error;
     try {
-        HandleConnection(dispatch, thread);
+        HandleConnection(dispatch, *pair.Connection);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -256,20 +255,22 @@ TEST(HandleConnection, HeadMustBeCompleteWithinItsDeadlineFromTheFirstByte) {
     closed = true;
     trickler.join();
     EXPECT_EQ(error, "Read timed out.");
-    EXPECT_FALSE(thread.PeerConnection->Socket.SocketOpen);
+    EXPECT_FALSE(pair.Connection->Socket.SocketOpen);
     EXPECT_GE(took, std::chrono::milliseconds(350));
     EXPECT_LT(took, std::chrono::milliseconds(3000));
     EXPECT_EQ(pair.ReceiveAvailable(), "");
 }
 
 TEST(HandleConnection, ErrorAfterTheHeaderEndsTheConnectionWithoutAnotherByte) {
+    // A file that turns out shorter than its size said: the send fails after its first bytes.
+    char name[] = "/tmp/tolvex-short-XXXXXX";
+    const platform::UniqueFd file(::mkstemp(name));
+    ::unlink(name);
+    ASSERT_EQ(::write(file.Get(), "first bytes", 11), 11);
     Dispatch dispatch;
     dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](ConnectionThread& thread, Request&, Response& response) {
-        response.BodyLength = 30000000;
-        response.SendHeader();
-        thread.PeerConnection->WriteText("first bytes");
-        throw std::runtime_error("No data to read.");
+    dispatch.OnRequest = [&file](Request&, Response& response) {
+        response.UseFile(platform::UniqueFd(::dup(file.Get())), 30000000);
     };
     Exchange exchange(dispatch);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"),

@@ -22,7 +22,7 @@ using testing::AppFolderFixture;
 using testing::FakeContext;
 using testing::Record;
 
-// What a request turned into; the file is the one the engine would have been asked to send.
+// What a request turned into; the file is the one the response holds for the engine to send.
 struct Outcome {
     int Status = 0;
     std::string BodyType;
@@ -31,6 +31,11 @@ struct Outcome {
     std::string Realm;
     std::string Location;
 };
+
+// Where the system says an open descriptor is, every symbolic link resolved.
+std::string NativePathOf(const platform::UniqueFd& fd) {
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd.Get())).string();
+}
 
 class RequestHandlerTest : public ::testing::Test {
 protected:
@@ -59,15 +64,15 @@ protected:
         response.MimeTable = mimeTable_;
         Outcome outcome;
         RequestHandler handler(context_);
-        handler.Handle(request, response, [&outcome](http::Response& r, const platform::OpenedEntry& file) {
-            EXPECT_TRUE(outcome.SentFile.empty()) << "a second file";
-            EXPECT_TRUE(file.IsFile());
-            outcome.SentFile = platform::OpenedNativePath(file).value_or("?");
-            outcome.BodyType = r.BodyType;
-        });
+        handler.Handle(request, response);
+        if (response.File().IsValid()) {
+            struct stat status {};
+            EXPECT_TRUE(::fstat(response.File().Get(), &status) == 0 && S_ISREG(status.st_mode));
+            outcome.SentFile = NativePathOf(response.File());
+        }
         outcome.Status = response.Realm.empty() ? response.StatusCode : 401;
-        if (outcome.SentFile.empty()) outcome.BodyType = response.BodyType;
-        outcome.BodyText = response.BodyText;
+        outcome.BodyType = response.BodyType;
+        outcome.BodyText = response.Body();
         outcome.Realm = response.Realm;
         outcome.Location = response.Headers.HeaderValue("Location");
         return outcome;
@@ -154,7 +159,7 @@ TEST_F(RequestHandlerTest, EmptyLinkNameProtectsTheTopLevelWithAChallenge) {
     request.RequestPath = "/";
     http::Response response(nullptr);
     response.MimeTable = mimeTable_;
-    RequestHandler(context_).Handle(request, response, [](http::Response&, const platform::OpenedEntry&) {});
+    RequestHandler(context_).Handle(request, response);
     EXPECT_EQ(response.StatusCode, 401);
     EXPECT_EQ(response.Headers.HeaderValue("WWW-Authenticate"), "Basic realm=\"\"");
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "request/PageBufferPool.h"
+#include "http/PageBufferPool.h"
 
-namespace tolvex::request {
+namespace tolvex::http {
 namespace {
 
 TEST(PageBufferPoolTest, KeepsAFewBuffersUpToTheirLimit) {
@@ -27,4 +27,4 @@ TEST(PageBufferPoolTest, KeepsAFewBuffersUpToTheirLimit) {
 }
 
 }  // namespace
-}  // namespace tolvex::request
+}  // namespace tolvex::http

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvex::request {
+namespace tolvex::http {
 
 // Buffers for listing pages, kept between requests. A page of a 10,000-entry folder runs to
 // megabytes; a fresh buffer for every listing would be zero-filled and faulted in page by
@@ -27,4 +27,4 @@ private:
     std::vector<std::string> kept_;
 };
 
-}  // namespace tolvex::request
+}  // namespace tolvex::http

@@ -1,8 +1,8 @@
-#include "request/PageBufferPool.h"
+#include "http/PageBufferPool.h"
 
 #include <utility>
 
-namespace tolvex::request {
+namespace tolvex::http {
 
 PageBufferPool::PageBufferPool(std::size_t maxKept, std::size_t maxBytes) : maxKept_(maxKept), maxBytes_(maxBytes) {}
 
@@ -30,4 +30,4 @@ void PageBufferPool::Give(std::string buffer) {
     // one too many is freed outside the lock
 }
 
-}  // namespace tolvex::request
+}  // namespace tolvex::http
