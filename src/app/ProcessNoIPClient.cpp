@@ -1,5 +1,7 @@
 #include "app/ProcessNoIPClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -37,7 +39,7 @@ bool ProcessNoIPClient::IsClient(const platform::ProcessEntry& process) {
 }
 
 bool ProcessNoIPClient::Matches(const platform::ProcessEntry& process) const {
-    return IsClient(process) && (!scope_ || scope_(process));
+    return process.Uid == ::getuid() && IsClient(process) && (!scope_ || scope_(process));
 }
 
 std::optional<std::string> ProcessNoIPClient::MissingFile() const {
@@ -47,7 +49,11 @@ std::optional<std::string> ProcessNoIPClient::MissingFile() const {
     return clientPath_;
 }
 
-void ProcessNoIPClient::Launch() { platform::LaunchDetached(clientPath_); }
+void ProcessNoIPClient::Launch() {
+    if (const pid_t launched = platform::LaunchDetached(clientPath_); launched != 0) {
+        launched_ = launched;
+    }
+}
 
 bool ProcessNoIPClient::Find() {
     const auto processes = platform::ListProcesses();
@@ -56,8 +62,11 @@ bool ProcessNoIPClient::Find() {
 }
 
 void ProcessNoIPClient::Kill() {
+    const pid_t launched = std::exchange(launched_, 0);
     for (const auto& process : platform::ListProcesses()) {
-        if (Matches(process)) {
+        // The number of a client that has ended may since belong to another process: the
+        // name and the user are checked on it all the same.
+        if (Matches(process) && (launched == 0 || process.Pid == launched)) {
             platform::KillProcess(process.Pid);
         }
     }

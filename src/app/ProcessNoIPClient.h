@@ -28,17 +28,20 @@ public:
 
     void Launch() override;
     bool Find() override;
-    // Ends every client, whoever started it; one that cannot be ended is skipped.
+    // Ends the client this program started, when it started one; else every client of this
+    // program's user. Other users' processes are never touched.
     void Kill() override;
     std::optional<std::string> MissingFile() const override;
 
     const std::string& ClientPath() const { return clientPath_; }
 
 private:
+    // A client of this program's user, in the scope.
     bool Matches(const platform::ProcessEntry& process) const;
 
     std::string clientPath_;
     ProcessScope scope_;
+    pid_t launched_ = 0;
 };
 
 }  // namespace tolvex::app

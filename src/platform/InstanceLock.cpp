@@ -20,12 +20,20 @@ std::string InstanceLock::DefaultRuntimeFolder() {
     // instance would stop another's from starting.
     folder += "/tolvex-" + std::to_string(::getuid());
     ::mkdir(folder.c_str(), 0700);
+    struct stat found {};
+    if (::lstat(folder.c_str(), &found) != 0 || !S_ISDIR(found.st_mode) || found.st_uid != ::getuid() ||
+        (found.st_mode & 07777) != 0700) {
+        throw RuntimeFolderRefused("Folder " + folder +
+                                   " nie należy wyłącznie do tego użytkownika (właściciel i prawa 0700), więc "
+                                   "program go nie użyje. Usuń go albo ustaw zmienną XDG_RUNTIME_DIR.");
+    }
     return folder;
 }
 
 InstanceLock::InstanceLock(const std::string& runtimeFolder) {
     const std::string path = runtimeFolder + "/" + kName;
-    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    // A link at the lock's place would make us create or lock a file of someone else's choosing.
+    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
     if (!fd_.IsValid()) {
         state_ = State::Unavailable;
         return;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,14 +72,21 @@ bool IsZombie(const std::string& processFolder) {
 
 }  // namespace
 
-void LaunchDetached(const std::string& nativePath) {
+pid_t LaunchDetached(const std::string& nativePath) {
     std::string argv0 = nativePath;
     char* argv[] = {argv0.data(), nullptr};
     char* const* envp = environ;
+    // The intermediate child tells the program's number through a pipe before it ends.
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return 0;
+    }
+    UniqueFd readEnd(pipeEnds[0]);
+    UniqueFd writeEnd(pipeEnds[1]);
 
     const pid_t child = ::fork();
     if (child < 0) {
-        return;
+        return 0;
     }
     if (child == 0) {
         // The intermediate child ends at once; its child, the program, goes to the reaper.
@@ -86,11 +94,21 @@ void LaunchDetached(const std::string& nativePath) {
         if (grandchild == 0) {
             ExecInChild(argv0.c_str(), argv, envp);
         }
+        if (grandchild > 0) {
+            (void)!::write(writeEnd.Get(), &grandchild, sizeof grandchild);
+        }
         ::_exit(0);
     }
+    writeEnd.Reset();
+    pid_t launched = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(readEnd.Get(), &launched, sizeof launched);
+    } while (got < 0 && errno == EINTR);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return got == static_cast<ssize_t>(sizeof launched) ? launched : 0;
 }
 
 std::vector<ProcessEntry> ListProcesses(const std::string& procRoot) {
@@ -111,6 +129,10 @@ std::vector<ProcessEntry> ListProcesses(const std::string& procRoot) {
         }
         ProcessEntry process;
         process.Pid = static_cast<pid_t>(pid);
+        struct stat owner {};
+        if (::stat(processFolder.c_str(), &owner) == 0) {
+            process.Uid = owner.st_uid;
+        }
         process.CommandName = ReadSmallFile(processFolder + "/comm");
         if (!process.CommandName.empty() && process.CommandName.back() == '\n') {
             process.CommandName.pop_back();

@@ -105,6 +105,17 @@ else
   fi
 fi
 
+# The unit's sandbox, as systemd rates it: "OK" (4.0 or less) at the most.
+if systemd-analyze security --help 2>/dev/null | grep -q -- '--offline'; then
+  exposure=$(systemd-analyze security --offline=true "$unit" 2>/dev/null |
+             sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 4.0) }' || fail "unit exposure $exposure above 4.0"
+  pass "unit exposure $exposure"
+else
+  echo "SKIP: systemd-analyze security --offline is not available"
+fi
+
 # --- The unpacked program, started by a user who has never run it.
 program="$root/usr/bin/tolvex-mirrowind"
 shipped="$root/usr/share/tolvex-mirrowind"

@@ -80,12 +80,13 @@ protected:
     // Started as the user would: by path, not through the client under test.
     pid_t StartProgram(const std::string& path) {
         testing::WriteIdleProgram(path);
-        platform::LaunchDetached(path);
+        const pid_t launched = platform::LaunchDetached(path);
         pid_t pid = 0;
         EXPECT_TRUE(WaitUntil([&] {
             pid = static_cast<pid_t>(std::atol(TempFolder::Read(path + ".pid").c_str()));
             return pid > 0;
         }));
+        EXPECT_EQ(launched, pid) << "the number of the program itself, not of a step on the way";
         return pid;
     }
 
@@ -131,6 +132,28 @@ TEST_F(ProcessNoIPClientRunTest, ClientIsKnownByNameWhereverItLies) {
     EXPECT_TRUE(WaitUntil([&] { return !Running(first) && !Running(second); }));
     EXPECT_FALSE(client_.Find());
     EXPECT_TRUE(Running(otherName));
+}
+
+// Started by the program, the client is the one the program ends: a copy the user started
+// by hand goes on.
+TEST_F(ProcessNoIPClientRunTest, KillEndsOnlyTheClientItStarted) {
+    testing::WriteIdleProgram(client_.ClientPath());
+    const pid_t users = StartProgram(folder_ / "elsewhere/No-IP DUC20.exe");
+    client_.Launch();
+    pid_t ours = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        ours = static_cast<pid_t>(std::atol(TempFolder::Read(client_.ClientPath() + ".pid").c_str()));
+        return ours > 0;
+    }));
+    ASSERT_NE(ours, users);
+
+    client_.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return !Running(ours); }));
+    EXPECT_TRUE(Running(users));
+
+    // Having ended its own, it is back to ending every copy of this user.
+    client_.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return !Running(users); }));
 }
 
 }  // namespace

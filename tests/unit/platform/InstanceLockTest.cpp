@@ -78,5 +78,47 @@ TEST(InstanceLock, RuntimeFolderFromEnvironmentElseAFolderOfTheUser) {
     EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
 }
 
+// In the temp folder anyone may make "tolvex-<uid>" first: a folder open to others, or a link
+// to one, is refused with its name and never used; a lock file that is a link is not opened.
+TEST(InstanceLock, AForeignOrOpenFolderInTheTempFolderIsRefused) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string name = "tolvex-" + std::to_string(::getuid());
+    struct Case {
+        const char* What;
+        void (*Plant)(const TempFolder& tmp, const std::string& folder);
+    };
+    const Case cases[] = {
+        {"open to everybody",
+         [](const TempFolder&, const std::string& folder) {
+             std::filesystem::create_directory(folder);
+             std::filesystem::permissions(folder, std::filesystem::perms::all);
+         }},
+        {"a link to another folder",
+         [](const TempFolder& tmp, const std::string& folder) {
+             std::filesystem::create_directory(tmp / "elsewhere");
+             std::filesystem::permissions(tmp / "elsewhere", std::filesystem::perms::owner_all);
+             std::filesystem::create_directory_symlink(tmp / "elsewhere", folder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempFolder tmp;
+        ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+        c.Plant(tmp, tmp / name);
+        try {
+            InstanceLock::DefaultRuntimeFolder();
+            ADD_FAILURE() << "the folder was taken";
+        } catch (const RuntimeFolderRefused& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find(tmp / name), std::string::npos) << refusal.what();
+        }
+    }
+
+    TempFolder own;
+    std::filesystem::create_directory_symlink(own / "elsewhere", own / "TolvexMirrowind");
+    InstanceLock lock(own.Path());
+    EXPECT_EQ(lock.GetState(), InstanceLock::State::Unavailable);
+    EXPECT_FALSE(std::filesystem::exists(own / "elsewhere")) << "nothing made through the link";
+}
+
 }  // namespace
 }  // namespace tolvex::platform
