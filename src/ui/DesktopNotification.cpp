@@ -1,6 +1,7 @@
 #include "ui/DesktopNotification.h"
 
 #include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QVariantMap>
@@ -14,6 +15,17 @@ namespace tolvex::ui {
 
 bool PopupsCannotPlaceThemselves() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool StatusNotifierHostPresent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
 QDBusMessage DesktopNotificationMessage(const QString& text, int seconds) {

@@ -37,9 +37,10 @@ void TrayIcon::Add() {
     icon_ = std::make_unique<QSystemTrayIcon>(running_ ? RunningIcon() : StoppedIcon());
     icon_->setObjectName(QStringLiteral("trayIcon"));
     icon_->setToolTip(ToolTip());
-    // On Wayland a window cannot place a menu of its own beside the icon: the tray draws the
-    // menu itself (right click), and asks for it just before it shows it.
-    trayDrawsMenu_ = PopupsCannotPlaceThemselves();
+    // On Wayland a window cannot place a menu of its own beside the icon, and a
+    // StatusNotifierItem's panel draws its menus itself (read over D-Bus): there the tray
+    // shows the menu (right click), and asks for it just before it shows it.
+    trayDrawsMenu_ = PopupsCannotPlaceThemselves() || StatusNotifierHostPresent();
     if (trayDrawsMenu_) {
         icon_->setContextMenu(menu_.Menu());
         connect(menu_.Menu(), &QMenu::aboutToShow, this, [this] { menu_.PrepareToOpen(); });

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The tray icon as KDE Plasma, GNOME's AppIndicator extension and XFCE show it: a
+# StatusNotifierItem. A small host of the test's own (sni_host.py) owns the watcher on the
+# session bus; the program registers its item there, the host reads its title, tooltip and
+# icon, reads the menu over com.canonical.dbusmenu and clicks "Stop", "Start" and "Zamknij".
+#
+# Runs itself again inside a D-Bus session of its own. Exit status 77 (skipped) when the
+# desktop tools are missing (./test.sh installs them).
+set -euo pipefail
+
+if [ -z "${TOLVEX_DESKTOP_SESSION:-}" ]; then
+  for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  /usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0")' 2>/dev/null ||
+    { echo "SKIP: python3-gi is not installed"; exit 77; }
+  export TOLVEX_DESKTOP_SESSION=1
+  exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+fi
+
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+HOST=(/usr/bin/python3 "$E2E_SOURCE/tests/e2e/sni_host.py")
+
+start_virtual_desktop 1024x768
+PORT=$(free_port)
+make_app_folder
+make_shared_folders
+printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=0\r\nMessageLayered=0\r\nNoIP=0\r\n' \
+  "$PORT" >"$E2E_APP/conf/config.conf"
+
+# The watcher first, as a panel is there before the programs of a session.
+"${HOST[@]}" watch >"$E2E_WORK/watcher.out" 2>"$E2E_WORK/watcher.err" &
+E2E_PIDS+=($!)
+for i in $(seq 1 100); do
+  grep -q ready "$E2E_WORK/watcher.out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q ready "$E2E_WORK/watcher.out" || fail "the watcher did not start"
+
+"$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+
+mapfile -t seen < <("${HOST[@]}" wait-item 15) || fail "no StatusNotifierItem registered"
+expect_eq "item id" "tolvex-mirrowind" "${seen[0]}"
+expect_eq "item status" "Active" "${seen[1]}"
+[[ "${seen[2]}" == "Tolvex Mirrowind | http://"*":$PORT/" ]] || fail "the tooltip does not give the address: ${seen[2]}"
+pass "item registered, the address in its tooltip"
+
+labels=$("${HOST[@]}" menu)
+for label in _Stop _Restart "_Kopiuj adres" "Kod _QR" "Domeny _No-IP" _Ustawienia _Zamknij; do
+  grep -qxF "$label" <<<"$labels" || fail "menu item $label missing; the menu: $labels"
+done
+pass "menu read over dbusmenu"
+
+running_icon=$("${HOST[@]}" icon)
+"${HOST[@]}" click _Stop
+for i in $(seq 1 50); do
+  port_open "$PORT" || break
+  sleep 0.1
+done
+port_open "$PORT" && fail "Stop clicked over D-Bus left the port open"
+for i in $(seq 1 50); do
+  [ "$("${HOST[@]}" icon)" != "$running_icon" ] && break
+  sleep 0.1
+done
+[ "$("${HOST[@]}" icon)" != "$running_icon" ] || fail "the icon did not show the stopped server"
+grep -qxF _Start <<<"$("${HOST[@]}" menu)" || fail "the menu does not offer Start after Stop"
+pass "Stop over D-Bus: the port closed, the icon and the menu changed"
+
+"${HOST[@]}" click _Start
+for i in $(seq 1 50); do
+  port_open "$PORT" && break
+  sleep 0.1
+done
+port_open "$PORT" || fail "Start clicked over D-Bus did not open the port"
+for i in $(seq 1 50); do
+  [ "$("${HOST[@]}" icon)" = "$running_icon" ] && break
+  sleep 0.1
+done
+expect_eq "icon of the running server again" "$running_icon" "$("${HOST[@]}" icon)"
+pass "Start over D-Bus"
+
+"${HOST[@]}" click _Zamknij
+wait_exit "$E2E_PID" 10
+expect_eq "exit status after Zamknij over D-Bus" 0 "$E2E_STATUS"
+echo "desktop-sni: all passed"
