@@ -30,7 +30,7 @@ std::string OpensslSays(const std::string& arguments) {
     return out;
 }
 
-constexpr std::time_t kNow = 1796601600;  // 2026-12-13
+constexpr std::time_t kNow = 1796601600;  // 2026-12-07
 constexpr std::time_t kDay = 24 * 60 * 60;
 
 class SelfSignedCertificateTest : public ::testing::Test {
