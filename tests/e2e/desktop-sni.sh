@@ -31,11 +31,7 @@ printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=0\
 # The watcher first, as a panel is there before the programs of a session.
 "${HOST[@]}" watch >"$E2E_WORK/watcher.out" 2>"$E2E_WORK/watcher.err" &
 E2E_PIDS+=($!)
-for i in $(seq 1 100); do
-  grep -q ready "$E2E_WORK/watcher.out" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q ready "$E2E_WORK/watcher.out" || fail "the watcher did not start"
+wait_until 10 grep -q ready "$E2E_WORK/watcher.out" || fail "the watcher did not start"
 
 "$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
 E2E_PID=$!
@@ -53,33 +49,21 @@ for label in _Stop _Restart "_Kopiuj adres" "Kod _QR" "Domeny _No-IP" _Ustawieni
 done
 pass "menu read over dbusmenu"
 
+port_closed() { ! port_open "$PORT"; }
+icon_is() { [ "$("${HOST[@]}" icon)" = "$1" ]; }
+icon_is_not() { ! icon_is "$1"; }
+
 running_icon=$("${HOST[@]}" icon)
 "${HOST[@]}" click _Stop
-for i in $(seq 1 50); do
-  port_open "$PORT" || break
-  sleep 0.1
-done
-port_open "$PORT" && fail "Stop clicked over D-Bus left the port open"
-for i in $(seq 1 50); do
-  [ "$("${HOST[@]}" icon)" != "$running_icon" ] && break
-  sleep 0.1
-done
-[ "$("${HOST[@]}" icon)" != "$running_icon" ] || fail "the icon did not show the stopped server"
+wait_until 5 port_closed || fail "Stop clicked over D-Bus left the port open"
+wait_until 5 icon_is_not "$running_icon" || fail "the icon did not show the stopped server"
 grep -qxF _Start <<<"$("${HOST[@]}" menu)" || fail "the menu does not offer Start after Stop"
 pass "Stop over D-Bus: the port closed, the icon and the menu changed"
 
 "${HOST[@]}" click _Start
-for i in $(seq 1 50); do
-  port_open "$PORT" && break
-  sleep 0.1
-done
-port_open "$PORT" || fail "Start clicked over D-Bus did not open the port"
-for i in $(seq 1 50); do
-  [ "$("${HOST[@]}" icon)" = "$running_icon" ] && break
-  sleep 0.1
-done
-expect_eq "icon of the running server again" "$running_icon" "$("${HOST[@]}" icon)"
-pass "Start over D-Bus"
+wait_until 5 port_open "$PORT" || fail "Start clicked over D-Bus did not open the port"
+wait_until 5 icon_is "$running_icon" || fail "the icon did not show the running server again"
+pass "Start over D-Bus: the port open, the icon of the running server again"
 
 "${HOST[@]}" click _Zamknij
 wait_exit "$E2E_PID" 10

@@ -143,10 +143,7 @@ pass "popup closed by its close picture"
 second_start=(bash -c '"$0" --app-folder "$1" 2>"$2"; echo $? >"$3"'
               "$E2E_BINARY" "$E2E_APP" "$E2E_WORK/second.err" "$E2E_WORK/second.status")
 "${DRIVER[@]}" choose Zamknij -- "${second_start[@]}" || fail "a second start did not bring the menu forward"
-for i in $(seq 1 100); do
-  [ -s "$E2E_WORK/second.status" ] && break
-  sleep 0.1
-done
+wait_until 10 test -s "$E2E_WORK/second.status" || true
 expect_eq "second instance exit status" 0 "$(cat "$E2E_WORK/second.status" 2>/dev/null)"
 expect_eq "second instance says nothing" "" "$(cat "$E2E_WORK/second.err")"
 wait_exit "$E2E_PID" 10

@@ -140,6 +140,18 @@ stop_server() {
   wait_exit "$E2E_PID" 10
 }
 
+# wait_until SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or the time is
+# up; the status of its last run.
+wait_until() {
+  local tries=$(($1 * 10)) i
+  shift
+  for i in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
 # wait_exit PID SECONDS: bounded wait for a process the test started; sets E2E_STATUS.
 wait_exit() {
   local i
