@@ -1,5 +1,5 @@
 # Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
-BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev"
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev qt6-translations-l10n"
 # Making the Debian package (CPack computes its dependencies with dpkg-shlibdeps and file).
 PACKAGE_PACKAGES="dpkg-dev file"
 TEST_PACKAGES="clang libclang-rt-14-dev curl wget chromium stunnel4 openssl"

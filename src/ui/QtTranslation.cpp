@@ -7,7 +7,7 @@
 
 namespace tolvex::ui {
 
-bool InstallPolishQtTranslation(QApplication& application) {
+QTranslator* InstallPolishQtTranslation(QApplication& application) {
     auto* translator = new QTranslator(&application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -15,10 +15,10 @@ bool InstallPolishQtTranslation(QApplication& application) {
         qWarning("The Polish translation of Qt (qtbase_pl.qm) is not in %s; Qt's own texts stay English.",
                  qPrintable(folder));
         delete translator;
-        return false;
+        return nullptr;
     }
     QApplication::installTranslator(translator);
-    return true;
+    return translator;
 }
 
 }  // namespace tolvex::ui
