@@ -117,7 +117,7 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     const int loginWidth = std::max(90, metrics.horizontalAdvance(QStringLiteral("Zalog. jako")) + padding);
     const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * table_->frameWidth();
     const int operationWidth = std::max(793 - addressWidth - timeWidth - loginWidth - scrollWidth,
-                                        metrics.averageCharWidth() * 30);
+                                        metrics.averageCharWidth() * 40);
     const int widths[] = {addressWidth, timeWidth, operationWidth, loginWidth};
     for (int column = 0; column < HistoryModel::kColumnCount; ++column) {
         table_->setColumnWidth(column, widths[column]);

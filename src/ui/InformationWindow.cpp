@@ -118,7 +118,8 @@ QWidget* InformationWindow::BuildInformationTab() {
     tab->setObjectName(QStringLiteral("informationTab"));
     auto* picture = new QLabel(tab);
     picture->setObjectName(QStringLiteral("logoPicture"));
-    picture->setPixmap(ArtworkPixmap(QStringLiteral("windows/logo.svg"), QSize(160, 80), devicePixelRatioF()));
+    picture->setPixmap(InkedArtworkPixmap(QStringLiteral("windows/logo.svg"), QSize(160, 80), devicePixelRatioF(),
+                                          palette().color(QPalette::WindowText)));
     picture->setAccessibleName(QStringLiteral("Tolvex Mirrowind"));
     auto* text = new QLabel(
         QStringLiteral("Tolvex Mirrowind jest to program, dzięki któremu możemy udostępnić swoje pliki w internecie. "
