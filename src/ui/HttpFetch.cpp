@@ -44,6 +44,8 @@ void HttpFetch::Start(const QUrl& url) {
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tolvex Mirrowind/1.1"));
     request.setRawHeader("Accept", "text/html, */*");
+    // One request now and then: no connection to keep open for a next one.
+    request.setRawHeader("Connection", "close");
     reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::requestSent, this, [this] {
         // Sent again after each redirect: the progress bar runs once for the whole fetch.

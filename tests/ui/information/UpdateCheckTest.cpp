@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDir>
 #include <QStringList>
 
@@ -175,7 +177,12 @@ TEST(UpdateCheckTest, CancelInTheMiddleEndsTheCheck) {
         UpdateCheck check;
         Outcome outcome(check);
         check.Start();
-        ASSERT_TRUE(SpinUntil([&] { return server.Requests.size() == (holdNews ? 2 : 1); }));
+        // The request the server holds has come (Qt may have sent an answered one twice).
+        const QByteArray held = holdNews ? "GET /update_whatnew_mirrowind.php " : "GET /update_ver_mirrowind.php ";
+        ASSERT_TRUE(SpinUntil([&] {
+            return std::any_of(server.Requests.begin(), server.Requests.end(),
+                               [&](const QByteArray& request) { return request.startsWith(held); });
+        }));
         EXPECT_TRUE(check.Running());
         check.Cancel();
         EXPECT_FALSE(check.Running());
