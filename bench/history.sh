@@ -15,4 +15,4 @@ ensure_packages $BUILD_PACKAGES
 
 cmake -S . -B build-bench-history -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTOLVEX_BENCH=ON >/dev/null
 cmake --build build-bench-history -j2 --target history_bench >/dev/null
-build-bench-history/history_bench "$lines" "$rate" "$seconds"
+build-bench-history/bench/history_bench "$lines" "$rate" "$seconds"

@@ -39,7 +39,7 @@ public:
     void ServerStateChanged(tolvex::app::ServerState) override {}
     void TrayIconChanged(tolvex::app::TrayIconChange) override {}
     void MessageRaised(const tolvex::app::CoreMessage&) override {}
-    void Announced(const std::string&) override {}
+    void Announced(const tolvex::app::Announcement&) override {}
     void FirstRunWizardNeeded() override {}
 };
 

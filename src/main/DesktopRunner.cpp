@@ -18,6 +18,7 @@
 #include "ui/CoreText.h"
 #include "ui/DesktopEvents.h"
 #include "ui/InstanceBeacon.h"
+#include "ui/QtTranslation.h"
 
 namespace tolvex::program {
 namespace {
@@ -36,6 +37,8 @@ int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) 
     static char programName[] = "tolvex-mirrowind";
     static char* argv[] = {programName, nullptr};
     QApplication application(argc, argv);
+    // Qt's own dialogs and context menus speak Polish like the rest.
+    ui::InstallPolishQtTranslation(application);
     // Boxes and the welcome window come and go; only "Zamknij" or a signal ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("tolvex-mirrowind"));

@@ -1,5 +1,6 @@
 #include "ui/Artwork.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -15,6 +16,16 @@ void EnsureRegistered() {
     (void)registered;
 }
 
+QPixmap Render(QSvgRenderer& renderer, QSize size, qreal devicePixelRatio) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
 }  // namespace
 
 QString ArtworkPath(const QString& name) {
@@ -25,14 +36,17 @@ QString ArtworkPath(const QString& name) {
 QIcon ArtworkIcon(const QString& name) { return QIcon(ArtworkPath(name)); }
 
 QPixmap ArtworkPixmap(const QString& name, QSize size, qreal devicePixelRatio) {
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(ArtworkPath(name));
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return Render(renderer, size, devicePixelRatio);
+}
+
+QPixmap InkedArtworkPixmap(const QString& name, QSize size, qreal devicePixelRatio, const QColor& ink) {
+    QFile file(ArtworkPath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QSvgRenderer renderer(file.readAll().replace("currentColor", ink.name().toLatin1()));
+    return Render(renderer, size, devicePixelRatio);
 }
 
 }  // namespace tolvex::ui

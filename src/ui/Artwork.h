@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
@@ -15,5 +16,8 @@ QString ArtworkPath(const QString& name);
 QIcon ArtworkIcon(const QString& name);
 // The picture rendered at size (logical pixels) for the screen's device pixel ratio.
 QPixmap ArtworkPixmap(const QString& name, QSize size, qreal devicePixelRatio = 1.0);
+// The same with the picture's "currentColor" parts in ink: the palette's text colour, so they
+// read on a light and on a dark window alike.
+QPixmap InkedArtworkPixmap(const QString& name, QSize size, qreal devicePixelRatio, const QColor& ink);
 
 }  // namespace tolvex::ui

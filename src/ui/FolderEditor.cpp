@@ -1,6 +1,9 @@
 #include "ui/FolderEditor.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +21,25 @@
 
 namespace tolvex::ui {
 namespace {
+
+constexpr int kPasswordColumn = 3;
+// What the list shows for a password: the same for every one, so not even its length shows.
+const QString kMaskedPassword = QStringLiteral("••••••");
+// The real password of a row, beside its masked text.
+constexpr int kPasswordRole = Qt::UserRole;
+
+void SetRowTexts(QTreeWidgetItem* item, const QStringList& texts) {
+    for (int column = 0; column < texts.size(); ++column) {
+        if (column == kPasswordColumn) {
+            item->setData(column, kPasswordRole, texts[column]);
+            item->setText(column, texts[column].isEmpty() ? QString() : kMaskedPassword);
+        } else {
+            item->setText(column, texts[column]);
+        }
+    }
+}
+
+QString Password(const QTreeWidgetItem* item) { return item->data(kPasswordColumn, kPasswordRole).toString(); }
 
 QLineEdit* LabelledEdit(const char* name, const QString& caption, QGridLayout* grid, int row, QWidget* parent) {
     auto* label = new QLabel(caption, parent);
@@ -68,20 +90,30 @@ FolderEditor::FolderEditor(QWidget* parent) : QWidget(parent) {
     auto* loginGrid = new QGridLayout(loginGroup);
     login_ = LabelledEdit("loginEdit", QStringLiteral("Login:"), loginGrid, 0, loginGroup);
     password_ = LabelledEdit("passwordEdit", QStringLiteral("Hasło:"), loginGrid, 1, loginGroup);
+    password_->setEchoMode(QLineEdit::Password);
+    auto* showPassword = new QCheckBox(QStringLiteral("Po&każ"), loginGroup);
+    showPassword->setObjectName(QStringLiteral("showPasswordCheck"));
+    connect(showPassword, &QCheckBox::toggled, this,
+            [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    loginGrid->addWidget(showPassword, 2, 1);
+    for (QLineEdit* field : {path_, linkName_, login_, password_}) {
+        field->installEventFilter(this);
+    }
 
-    auto* add = new QPushButton(QStringLiteral("Dodaj"), this);
+    auto* add = new QPushButton(QStringLiteral("&Dodaj"), this);
     add->setObjectName(QStringLiteral("addButton"));
     connect(add, &QPushButton::clicked, this, &FolderEditor::Add);
-    auto* remove = new QPushButton(QStringLiteral("Usuń"), this);
+    auto* remove = new QPushButton(QStringLiteral("U&suń"), this);
     remove->setObjectName(QStringLiteral("removeButton"));
     connect(remove, &QPushButton::clicked, this, &FolderEditor::Remove);
 
-    auto* help = new QLabel(QStringLiteral("Nazwa w linku - Np. gdy wpiszemy moj_folder to link będzie wyglodać tak: "
+    auto* help = new QLabel(QStringLiteral("Nazwa w linku - Np. gdy wpiszemy moj_folder to link będzie wyglądać tak: "
                                            "http://twój_IP/moj_folder/"),
                             this);
     help->setObjectName(QStringLiteral("linkNameHelp"));
     help->setWordWrap(true);
-    help->setStyleSheet(QStringLiteral("color: #606060"));
+    // Dimmed as the palette dims a hint, light or dark.
+    help->setForegroundRole(QPalette::PlaceholderText);
 
     auto* editorRow = new QHBoxLayout;
     editorRow->addWidget(folderGroup, 3);
@@ -104,8 +136,10 @@ FolderEditor::FolderEditor(QWidget* parent) : QWidget(parent) {
 void FolderEditor::SetRows(const std::vector<app::SharedFolderRow>& rows) {
     list_->clear();
     for (const app::SharedFolderRow& row : rows) {
-        list_->addTopLevelItem(new QTreeWidgetItem({FromCoreText(row.Path), FromCoreText(row.LinkName),
-                                                    FromCoreText(row.Login), FromCoreText(row.Password)}));
+        auto* item = new QTreeWidgetItem;
+        SetRowTexts(item, {FromCoreText(row.Path), FromCoreText(row.LinkName), FromCoreText(row.Login),
+                           FromCoreText(row.Password)});
+        list_->addTopLevelItem(item);
     }
     Reset();
 }
@@ -115,7 +149,7 @@ std::vector<app::SharedFolderRow> FolderEditor::Rows() const {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list_->topLevelItem(i);
         rows.push_back({ToCoreText(item->text(0)), ToCoreText(item->text(1)), ToCoreText(item->text(2)),
-                        ToCoreText(item->text(3))});
+                        ToCoreText(Password(item))});
     }
     return rows;
 }
@@ -144,19 +178,17 @@ void FolderEditor::OnSelectionChanged() {
     path_->setText(item->text(0));
     linkName_->setText(item->text(1));
     login_->setText(item->text(2));
-    password_->setText(item->text(3));
+    password_->setText(Password(item));
 }
 
 void FolderEditor::Add() {
     const QStringList texts = {path_->text(), linkName_->text(), login_->text(), password_->text()};
     QTreeWidgetItem* row = editMode_ ? list_->topLevelItem(editIndex_) : nullptr;
-    if (row != nullptr) {
-        for (int column = 0; column < 4; ++column) {
-            row->setText(column, texts[column]);
-        }
-    } else {
-        list_->addTopLevelItem(new QTreeWidgetItem(texts));
+    if (row == nullptr) {
+        row = new QTreeWidgetItem;
+        list_->addTopLevelItem(row);
     }
+    SetRowTexts(row, texts);
     Reset();
 }
 
@@ -172,6 +204,19 @@ QString FolderEditor::ChooseFolder(QWidget* parent) {
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Wybieranie folderu"),
                                              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
                                              QFileDialog::ShowDirsOnly);
+}
+
+bool FolderEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the folder's fields takes the row in ("Dodaj") instead of pressing the dialog's
+    // OK with the typed row left out.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Add();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FolderEditor::Browse() {

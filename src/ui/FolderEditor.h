@@ -17,7 +17,8 @@ namespace tolvex::ui {
 // The tab "Udostępnianie": the list of shared folders and the editor below it. Selecting a
 // row puts the editor into edit mode for that row; "Dodaj" then updates the row in place, or
 // appends a new one outside edit mode; "Usuń" removes the row being edited. After either, and
-// whenever Reset is called, the editor is back in add mode with empty fields.
+// whenever Reset is called, the editor is back in add mode with empty fields. Passwords show
+// as bullets, in the list always, in the field unless "Pokaż" is ticked.
 class FolderEditor : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     // The system's folder chooser titled "Wybieranie folderu", starting at the desktop.
     static QString ChooseFolder(QWidget* parent);
     void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnSelectionChanged();

@@ -1,8 +1,8 @@
 #include "ui/HistoryModel.h"
 
+#include <algorithm>
 #include <limits>
 
-#include "ui/CoreText.h"
 
 namespace tolvex::ui {
 namespace {
@@ -18,16 +18,23 @@ int ClampedCount(std::size_t count) {
 HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ClampedCount(rows_.Count());
+    return parent.isValid() ? 0 : ClampedCount(rows_.Count() + liveRows_.size());
 }
 
 int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
+std::string_view HistoryModel::Row(std::size_t index) const {
+    return index < rows_.Count() ? rows_.Row(index) : std::string_view(liveRows_[index - rows_.Count()]);
+}
+
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.Count()) {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    return FromCoreText(std::string(app::RowField(rows_.Row(static_cast<std::size_t>(index.row())), index.column())));
+    const std::string_view field = app::RowField(Row(static_cast<std::size_t>(index.row())), index.column());
+    // Enough bytes for kMaxCellCharacters characters of up to four bytes each, and a cut one.
+    const std::size_t bytes = std::min<std::size_t>(field.size(), kMaxCellCharacters * 4 + 3);
+    return QString::fromUtf8(field.data(), static_cast<qsizetype>(bytes)).left(kMaxCellCharacters);
 }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -41,18 +48,35 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 void HistoryModel::Replace(app::LogRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    liveRows_.clear();
     endResetModel();
 }
 
-void HistoryModel::Append(const std::vector<std::string>& rows) {
-    const int first = ClampedCount(rows_.Count());
-    const int last = ClampedCount(rows_.Count() + rows.size()) - 1;
-    if (rows.empty() || last < first) {
+void HistoryModel::Append(std::vector<std::string> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    // Of a batch larger than the bound only its newest rows are ever shown.
+    if (rows.size() > kMaxLiveRows) {
+        rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(kMaxLiveRows));
+    }
+    const std::size_t dropped = liveRows_.size() + rows.size() > kMaxLiveRows
+                                    ? liveRows_.size() + rows.size() - kMaxLiveRows
+                                    : 0;
+    if (dropped > 0) {
+        const int first = ClampedCount(rows_.Count());
+        beginRemoveRows(QModelIndex(), first, ClampedCount(rows_.Count() + dropped) - 1);
+        liveRows_.erase(liveRows_.begin(), liveRows_.begin() + static_cast<std::ptrdiff_t>(dropped));
+        endRemoveRows();
+    }
+    const int first = rowCount();
+    const int last = ClampedCount(rows_.Count() + liveRows_.size() + rows.size()) - 1;
+    if (last < first) {
         return;
     }
     beginInsertRows(QModelIndex(), first, last);
-    for (const std::string& row : rows) {
-        rows_.Append(row);
+    for (std::string& row : rows) {
+        liveRows_.push_back(std::move(row));
     }
     endInsertRows();
 }
@@ -60,6 +84,7 @@ void HistoryModel::Append(const std::vector<std::string>& rows) {
 void HistoryModel::Clear() {
     beginResetModel();
     rows_.Clear();
+    liveRows_.clear();
     endResetModel();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,16 @@ namespace tolvex::ui {
 
 // The connection history as a table model: one row per access-log line, cut into the columns
 // "IP", "Czas", "Operacja", "Zalog. jako" only when a cell is drawn, so a million rows cost
-// their bytes and nothing per cell.
+// their bytes and nothing per cell. The loaded log is kept whole; of the rows added live only
+// the newest kMaxLiveRows stay, so a window left open under a flood of requests does not grow
+// without end.
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kColumnCount = 4;
+    static constexpr std::size_t kMaxLiveRows = 100000;
+    // A cell shows at most this many characters: a path of a megabyte would stall every repaint.
+    static constexpr int kMaxCellCharacters = 300;
 
     explicit HistoryModel(QObject* parent = nullptr);
 
@@ -25,12 +31,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     void Replace(app::LogRows rows);
-    // New rows at the end, in the order given, announced as one insertion.
-    void Append(const std::vector<std::string>& rows);
+    // New rows at the end, in the order given, announced as one insertion; beyond kMaxLiveRows
+    // the oldest live rows go.
+    void Append(std::vector<std::string> rows);
     void Clear();
 
 private:
+    std::string_view Row(std::size_t index) const;
+
     app::LogRows rows_;
+    std::deque<std::string> liveRows_;
 };
 
 }  // namespace tolvex::ui

@@ -1,6 +1,7 @@
 #include "ui/HistoryWindow.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -21,15 +23,22 @@ namespace tolvex::ui {
 namespace {
 
 constexpr int kOperationColumn = 2;
-// About one frame: live rows that arrive within it go into the table together.
-constexpr int kFlushIntervalMs = 16;
+// Live rows that arrive within this time go into the table together: ten repaints a second at
+// most, however many requests come.
+constexpr int kFlushIntervalMs = 100;
+// The longest address the "IP" column must show whole.
+const QString kWidestAddress = QStringLiteral("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255");
 
 // The banner across the top: our picture stretched to the window's width, with its text.
 class Banner : public QWidget {
 public:
     explicit Banner(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("historyBanner"));
-        setFixedHeight(41);
+        // Room for the text in its font, and never less than the banner picture was drawn for.
+        QFont font = this->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.1);
+        setFixedHeight(std::max(41, QFontMetrics(font).height() + 16));
         setAccessibleName(Text());
     }
     static QString Text() { return QStringLiteral("Historia połączeń do serwera."); }
@@ -55,7 +64,7 @@ protected:
 // Live rows on their way from the connection threads to this window's thread.
 struct HistoryWindow::Inbox {
     std::mutex Mutex;
-    std::vector<std::string> Rows;
+    std::deque<std::string> Rows;
     bool FlushPosted = false;
 };
 
@@ -64,16 +73,16 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(QStringLiteral("Połączenia"));
     setWindowIcon(ArtworkIcon(QStringLiteral("menu/connections.svg")));
-    resize(793, 571);
 
-    QMenu* logMenu = menuBar()->addMenu(QStringLiteral("Połączenia"));
+    // Alt and the underlined letter open a menu, or F10 the first one.
+    QMenu* logMenu = menuBar()->addMenu(QStringLiteral("&Połączenia"));
     logMenu->setObjectName(QStringLiteral("logMenu"));
-    clear_ = logMenu->addAction(QStringLiteral("Wyczyść"));
+    clear_ = logMenu->addAction(QStringLiteral("&Wyczyść"));
     clear_->setObjectName(QStringLiteral("clearAction"));
-    connect(clear_, &QAction::triggered, this, &HistoryWindow::ClearLog);
-    QMenu* windowMenu = menuBar()->addMenu(QStringLiteral("Okno"));
+    connect(clear_, &QAction::triggered, this, &HistoryWindow::AskToClearLog);
+    QMenu* windowMenu = menuBar()->addMenu(QStringLiteral("&Okno"));
     windowMenu->setObjectName(QStringLiteral("windowMenu"));
-    onTop_ = windowMenu->addAction(QStringLiteral("Na wierzchu"));
+    onTop_ = windowMenu->addAction(QStringLiteral("&Na wierzchu"));
     onTop_->setObjectName(QStringLiteral("onTopAction"));
     onTop_->setCheckable(true);
     connect(onTop_, &QAction::toggled, this, [this](bool onTop) {
@@ -93,20 +102,28 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     table_->setWordWrap(false);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->verticalHeader()->hide();
-    // Fixed row heights: the view never measures a million rows.
+    // Fixed row heights, one line of the font: the view never measures a million rows.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setMinimumSectionSize(1);
-    table_->verticalHeader()->setDefaultSectionSize(16);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(false);
-    // The widths of the original 8-point font; a date and time in today's larger desktop font
-    // needs a little more room or it is cut short; "Operacja" gives it up.
-    const int timeWidth = std::max(100, table_->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + 14);
-    const int widths[] = {90, timeWidth, 501 - (timeWidth - 100), 90};
+    // Widths in the desktop's font: an IPv6 address and a date and time whole, a login of about
+    // twelve letters; "Operacja" takes the rest of a window of at least 793 pixels.
+    const QFontMetrics metrics = table_->fontMetrics();
+    const int padding = 2 * metrics.averageCharWidth() + 8;
+    const int addressWidth = metrics.horizontalAdvance(kWidestAddress) + padding;
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + padding;
+    const int loginWidth = std::max(90, metrics.horizontalAdvance(QStringLiteral("Zalog. jako")) + padding);
+    const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * table_->frameWidth();
+    const int operationWidth = std::max(793 - addressWidth - timeWidth - loginWidth - scrollWidth,
+                                        metrics.averageCharWidth() * 40);
+    const int widths[] = {addressWidth, timeWidth, operationWidth, loginWidth};
     for (int column = 0; column < HistoryModel::kColumnCount; ++column) {
         table_->setColumnWidth(column, widths[column]);
     }
     table_->installEventFilter(this);
+    resize(addressWidth + timeWidth + operationWidth + loginWidth + scrollWidth, 571);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -121,7 +138,7 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel_->setLineWidth(2);
     panel_->setAutoFillBackground(true);
-    panel_->setFixedSize(257, 65);
+
     auto* picture = new QLabel(panel_);
     picture->setPixmap(ArtworkPixmap(QStringLiteral("windows/loading.svg"), QSize(32, 32), devicePixelRatioF()));
     auto* loadingText = new QLabel(QStringLiteral("Ładowanie..."), panel_);
@@ -130,6 +147,7 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     panelLayout->setContentsMargins(16, 8, 16, 8);
     panelLayout->addWidget(picture);
     panelLayout->addWidget(loadingText, 1);
+    panel_->setFixedSize(panel_->sizeHint().expandedTo(QSize(257, 65)));
     panel_->hide();
 
     flushTimer_.setSingleShot(true);
@@ -223,10 +241,16 @@ void HistoryWindow::FinishLoading(std::shared_ptr<app::LogRows> rows, bool faile
     if (rows) {
         model_->Replace(std::move(*rows));
     }
+    // It opens at the newest row, and so follows the rows that come live.
+    table_->scrollToBottom();
     if (failed || !copyRemoved) {
         OpenBox(this, QMessageBox::Warning, ProgramBoxTitle(), QStringLiteral("Błąd przy generowaniu logów."));
     }
     SetPanelShown(false);
+}
+
+void HistoryWindow::AskToClearLog() {
+    AskBox(this, ErrorBoxTitle(), QStringLiteral("Czy na pewno wyczyścić historię połączeń?"), [this] { ClearLog(); });
 }
 
 void HistoryWindow::ClearLog() {
@@ -248,6 +272,10 @@ void HistoryWindow::Listen() {
     }
     core_.LiveRows().Connect([this, inbox = inbox_](std::string row) {
         std::lock_guard lock(inbox->Mutex);
+        // While the window's thread is behind, only as many rows wait as the table would keep.
+        if (inbox->Rows.size() >= HistoryModel::kMaxLiveRows) {
+            inbox->Rows.pop_front();
+        }
         inbox->Rows.push_back(std::move(row));
         if (!inbox->FlushPosted) {
             inbox->FlushPosted = true;
@@ -269,18 +297,19 @@ void HistoryWindow::StopListening() {
 }
 
 void HistoryWindow::FlushLiveRows() {
-    std::vector<std::string> rows;
+    std::deque<std::string> waiting;
     {
         std::lock_guard lock(inbox_->Mutex);
-        rows.swap(inbox_->Rows);
+        waiting.swap(inbox_->Rows);
         inbox_->FlushPosted = false;
     }
+    std::vector<std::string> rows(std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
     if (rows.empty() || Loading()) {
         return;
     }
     QScrollBar* scroll = table_->verticalScrollBar();
     const bool atBottom = scroll->value() == scroll->maximum();
-    model_->Append(rows);
+    model_->Append(std::move(rows));
     if (atBottom) {
         table_->scrollToBottom();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +26,8 @@ class HistoryModel;
 // "Połączenia": the access log as a table. On showing it loads the log through logs/temp.log
 // (on a thread of its own, behind the loading panel); once loaded, every request logged
 // afterwards arrives as a live row, gathered from the connection threads and added in
-// batches, at most one per frame.
+// batches, at most ten a second; the view opens at the newest row and follows new rows while
+// it is at the end.
 class HistoryWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ private:
     struct Inbox;
     void StartLoading();
     void FinishLoading(std::shared_ptr<app::LogRows> rows, bool failed, bool copyRemoved);
+    // "Wyczyść": asks first ("Nie" is the default), then empties the log.
+    void AskToClearLog();
     void ClearLog();
     void SetPanelShown(bool shown);
     void CentrePanel();

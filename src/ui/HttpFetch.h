@@ -1,21 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 
-class QTcpSocket;
+class QNetworkAccessManager;
 
 namespace tolvex::ui {
 
-// One HTTP/1.0 GET on a connection of its own: the body is everything after the header lines
-// until the server closes the connection. The status is not looked at, except that 300, 301
-// and 302 are first followed to their Location (at most ten times). No time limit: it lasts
-// until the server closes or Cancel is called; an answer of more than 4 MiB fails.
+// One GET through Qt's network access: the system's proxy, HTTP and HTTPS, redirects followed
+// (at most ten, never from HTTPS down to HTTP). The body is whatever the server sent, whatever
+// its status; a fetch that has not ended within the time limit (15 s), or an answer of more
+// than 4 MiB, fails.
 class HttpFetch : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kTimeLimit{15000};
+
     explicit HttpFetch(QObject* parent = nullptr);
     ~HttpFetch() override;
 
@@ -23,25 +28,24 @@ public:
     void Start(const QUrl& url);
     // Ends a running fetch: Failed follows at once. Nothing happens when none runs.
     void Cancel();
-    bool Running() const { return socket_ != nullptr; }
+    bool Running() const { return reply_ != nullptr; }
+    void SetTimeLimit(std::chrono::milliseconds limit) { limit_.setInterval(limit); }
 
 signals:
+    // The request went out on an open connection; Disconnected follows it, once, at the end.
     void Connected();
     void Disconnected();
     void Finished(const QByteArray& body);
     void Failed();
 
 private:
-    void Open(const QUrl& url);
-    void OnConnected();
-    void OnClosed();
+    void OnFinished();
     void Fail();
-    void DropSocket();
+    void DropReply();
 
-    QTcpSocket* socket_ = nullptr;
-    QUrl url_;
-    QByteArray received_;
-    int redirects_ = 0;
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> reply_;
+    QTimer limit_;
     bool connected_ = false;
 };
 

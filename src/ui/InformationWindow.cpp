@@ -1,7 +1,7 @@
 #include "ui/InformationWindow.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include "ui/LinkLabel.h"
 #include "ui/MakerAddresses.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowSizing.h"
 
 namespace tolvex::ui {
 namespace {
@@ -30,9 +31,13 @@ QLabel* ProgramIcon(QWidget* parent) {
     return icon;
 }
 
+// Dimmed as the palette dims a hint, so it reads on a light and on a dark theme.
 QLabel* GreyHeading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #808080; font-weight: bold"));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -40,13 +45,12 @@ QUrl At(const char* base, const char* path) { return QUrl(QString::fromLatin1(ba
 
 }  // namespace
 
-InformationWindow::InformationWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+InformationWindow::InformationWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("informationWindow"));
     setWindowTitle(QStringLiteral("Informacje"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ArtworkIcon(QStringLiteral("app/tolvex-mirrowind.svg")));
-    setFixedSize(425, 300);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -57,18 +61,17 @@ InformationWindow::InformationWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &InformationWindow::OnTabChanged);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(tabs_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(buttons);
+    FitToContents(*this);
 
     progressTimer_.setInterval(250);
     connect(&progressTimer_, &QTimer::timeout, this,
@@ -82,7 +85,7 @@ InformationWindow::InformationWindow(QWidget* parent) : QWidget(parent, Qt::Wind
         progress_->setValue(100);
     });
     connect(&check_, &UpdateCheck::VersionReceived, this, [this](const QByteArray& body) {
-        news_->setPlainText(QStringLiteral("Wykryto nową wersje. Proszę czekać..."));
+        news_->setPlainText(QStringLiteral("Wykryto nową wersję. Proszę czekać..."));
         newVersion_->setText(UpdateCheck::PlainText(body));
         runningVersion_->setText(QString::fromLatin1(UpdateCheck::RunningVersion()));
         if (body != UpdateCheck::RunningVersion()) {
@@ -100,7 +103,7 @@ InformationWindow::InformationWindow(QWidget* parent) : QWidget(parent, Qt::Wind
     connect(&check_, &UpdateCheck::Failed, this, [this] {
         news_->clear();
         OpenBox(this, QMessageBox::Warning, ProgramBoxTitle(),
-                QStringLiteral("Nie można nawziązać połączenia z serwerem."));
+                QStringLiteral("Nie można nawiązać połączenia z serwerem."));
     });
 }
 
@@ -115,7 +118,8 @@ QWidget* InformationWindow::BuildInformationTab() {
     tab->setObjectName(QStringLiteral("informationTab"));
     auto* picture = new QLabel(tab);
     picture->setObjectName(QStringLiteral("logoPicture"));
-    picture->setPixmap(ArtworkPixmap(QStringLiteral("windows/logo.svg"), QSize(160, 80), devicePixelRatioF()));
+    picture->setPixmap(InkedArtworkPixmap(QStringLiteral("windows/logo.svg"), QSize(160, 80), devicePixelRatioF(),
+                                          palette().color(QPalette::WindowText)));
     picture->setAccessibleName(QStringLiteral("Tolvex Mirrowind"));
     auto* text = new QLabel(
         QStringLiteral("Tolvex Mirrowind jest to program, dzięki któremu możemy udostępnić swoje pliki w internecie. "
@@ -163,7 +167,7 @@ QWidget* InformationWindow::BuildUpdateTab() {
     news_->setAcceptRichText(false);
     news_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     news_->setAccessibleName(QStringLiteral("Co nowego"));
-    download_ = new QPushButton(QStringLiteral("Pobierz"), tab);
+    download_ = new QPushButton(QStringLiteral("&Pobierz"), tab);
     download_->setObjectName(QStringLiteral("downloadButton"));
     download_->setEnabled(false);
     connect(download_, &QPushButton::clicked, this,
@@ -256,11 +260,11 @@ void InformationWindow::ResetUpdateTab() {
     news_->clear();
 }
 
-void InformationWindow::closeEvent(QCloseEvent* event) {
+void InformationWindow::done(int result) {
     check_.disconnect(this);
     check_.Cancel();
     progressTimer_.stop();
-    event->accept();
+    QDialog::done(result);
 }
 
 }  // namespace tolvex::ui

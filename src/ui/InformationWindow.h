@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QTimer>
-#include <QWidget>
+#include <QDialog>
 
 #include "ui/UpdateCheck.h"
 
@@ -14,15 +14,16 @@ class QTextEdit;
 namespace tolvex::ui {
 
 // "Informacje": what the program is, the update check, and where to get help. The check runs
-// each time its tab is shown; leaving the tab or closing the window cancels it.
-class InformationWindow : public QWidget {
+// each time its tab is shown; leaving the tab or closing the window cancels it. Enter and
+// Escape close it.
+class InformationWindow : public QDialog {
     Q_OBJECT
 public:
     explicit InformationWindow(QWidget* parent = nullptr);
     ~InformationWindow() override;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // However it closes (OK, Enter, Escape, the title bar), a running check ends without a box.
+    void done(int result) override;
 
 private:
     QWidget* BuildInformationTab();

@@ -8,7 +8,9 @@ namespace tolvex::ui {
 LinkLabel::LinkLabel(const QString& caption, const QUrl& target, QWidget* parent, const QString& trailing)
     : QLabel(parent), target_(target) {
     setTextFormat(Qt::RichText);
-    QString text = QStringLiteral("<a href=\"%1\" style=\"color:#0000ff; text-decoration:underline\">%2</a>")
+    // No colour of its own: the label draws anchors in the palette's link colour, which a dark
+    // theme sets to one that reads on its background.
+    QString text = QStringLiteral("<a href=\"%1\" style=\"text-decoration:underline\">%2</a>")
                        .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), caption.toHtmlEscaped());
     if (!trailing.isEmpty()) {
         text += QLatin1Char(' ') + trailing.toHtmlEscaped();

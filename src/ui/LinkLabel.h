@@ -6,8 +6,8 @@
 
 namespace tolvex::ui {
 
-// A label that opens an address (web page or mail) in the desktop's program for it: blue,
-// underlined, hand cursor, reachable with the keyboard; its caption is its accessible name.
+// A label that opens an address (web page or mail) in the desktop's program for it: in the
+// palette's link colour, underlined, hand cursor, reachable with the keyboard; its caption is its accessible name.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
+#include <functional>
 
 #include "app/CoreEvents.h"
 
@@ -12,6 +13,10 @@ namespace tolvex::ui {
 // opens window-modal and goes away by itself when answered, so a timer, a fetch or a core
 // event never waits for a person. The returned box deletes itself when "OK" closes it.
 QMessageBox* OpenBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// A question with "Tak" and "Nie", "Nie" the default and the answer of Escape; it opens like
+// OpenBox and runs onYes (as a user action) only when "Tak" is pressed.
+QMessageBox* AskBox(QWidget* parent, const QString& title, const QString& text, std::function<void()> onYes);
 
 // "Tolvex": the title of the windows' own messages.
 inline QString ProgramBoxTitle() { return QStringLiteral("Tolvex"); }

@@ -1,5 +1,6 @@
 #include "ui/NotificationPopup.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include "app/AppTexts.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
+#include "ui/WindowSizing.h"
 
 namespace tolvex::ui {
 namespace {
@@ -73,30 +75,35 @@ NotificationPopup::NotificationPopup(QRect area)
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
     setMouseTracking(true);
 
     statusPicture_ = new QLabel(this);
     statusPicture_->setObjectName(QStringLiteral("statusPicture"));
-    statusPicture_->setGeometry(12, 6, 18, 18);
+    statusPicture_->setFixedSize(18, 18);
     statusPicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     statusPicture_->hide();
 
     messageLabel_ = new QLabel(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel_->move(8, 28);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    messageLabel_->setFont(font);
     messageLabel_->setAttribute(Qt::WA_TranslucentBackground);
     messageLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The card behind it is our cream picture whatever the theme, so its text stays dark.
     QPalette palette = messageLabel_->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     messageLabel_->setPalette(palette);
 
     closeButton_ = new NotificationCloseButton(this);
-    closeButton_->move(218, 5);
+    // The places the card's picture leaves free: the status at the top left, the cross at the
+    // top right, the message below them.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 5, 6, 4);
+    layout->setHorizontalSpacing(0);
+    layout->setVerticalSpacing(3);
+    layout->addWidget(statusPicture_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(closeButton_, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    layout->addWidget(messageLabel_, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(1, 1);
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { slide_->SlideOut(); });
 
     // Until SetMessage says otherwise, it rests until closed.
@@ -106,9 +113,10 @@ NotificationPopup::NotificationPopup(QRect area)
 void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) {
     if (!text.isEmpty()) {
         messageLabel_->setText(text);
-        messageLabel_->adjustSize();
         messageLabel_->setAccessibleName(text);
     }
+    // 240 x 48, or more when the text needs it in a big font.
+    setFixedSize(FittingSize(*this, QSize(kWidth, kHeight)));
     switch (kind) {
     case Kind::Started:
         ShowStatus(QStringLiteral("started"));
@@ -128,9 +136,9 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
     }
 
     const int right = area_.x() + area_.width();
-    top_ = area_.y() + area_.height() - kHeight - kBottomMargin;
+    top_ = area_.y() + area_.height() - height() - kBottomMargin;
     delete slide_;
-    slide_ = new NotificationSlide(this, right + 1, right - kWidth - kRightMargin, top_, seconds);
+    slide_ = new NotificationSlide(this, right + 1, right - width() - kRightMargin, top_, seconds);
     connect(slide_, &NotificationSlide::Finished, this, &QWidget::close);
 }
 

@@ -28,7 +28,7 @@ private:
     bool highlighted_ = false;
 };
 
-// One announcement: a borderless 240 x 48 window that slides in at the bottom right of the
+// One announcement: a borderless window of 240 x 48 (more when a big font needs it) that slides in at the bottom right of the
 // screen's free area, rests, slides out and deletes itself. Several may be on screen at
 // once, the newest on top; each runs its own clock.
 class NotificationPopup final : public QWidget {

@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,11 +24,12 @@
 #include "ui/LinkLabel.h"
 #include "ui/MakerAddresses.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowSizing.h"
 
 namespace tolvex::ui {
 namespace {
 
-const QString kTransparencyCaption = QStringLiteral("Przezroczystość (Windows2000 lub nowszy)");
+const QString kTransparencyCaption = QStringLiteral("P&rzezroczystość");
 
 // A spin field that holds whatever the settings hold: out-of-range values are refused when
 // saving, with a message, not clipped in silence.
@@ -35,29 +37,21 @@ QSpinBox* NumberField(const char* name, const QString& caption, QWidget* parent,
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(QString::fromLatin1(name));
     spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    spin->setAccessibleName(caption);
+    spin->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     auto* label = new QLabel(caption, parent);
     label->setBuddy(spin);
     *labelOut = label;
     return spin;
 }
 
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 }  // namespace
 
-SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent)
-    : QWidget(parent, Qt::Window), core_(core) {
+SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent) : QDialog(parent), core_(core) {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Ustawienia"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ArtworkIcon(QStringLiteral("menu/settings.svg")));
-    setFixedSize(641, 345);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -65,35 +59,37 @@ SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent)
     folders_ = new FolderEditor(this);
     tabs_->addTab(folders_, QStringLiteral("Udostępnianie"));
 
-    auto* defaults = Button("defaultsButton", QStringLiteral("Domyślne"), this);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    const auto add = [buttons](const char* name, const QString& caption, QDialogButtonBox::ButtonRole role) {
+        QPushButton* button = buttons->addButton(caption, role);
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
+    };
+    QPushButton* defaults = add("defaultsButton", QStringLiteral("Do&myślne"), QDialogButtonBox::ResetRole);
     defaults->setToolTip(QStringLiteral("Przywraca domyślne ustawienia; udostępnione foldery zostają."));
-    auto* ok = Button("okButton", QStringLiteral("OK"), this);
-    auto* cancel = Button("cancelButton", QStringLiteral("Anuluj"), this);
-    auto* apply = Button("applyButton", QStringLiteral("Zastosuj"), this);
+    QPushButton* ok = add("okButton", QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    add("cancelButton", QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
+    QPushButton* apply = add("applyButton", QStringLiteral("&Zastosuj"), QDialogButtonBox::ApplyRole);
     ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
     connect(defaults, &QPushButton::clicked, this, [this] { Show(app::DefaultSettings(Values())); });
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (Save()) {
-            close();
-        }
-    });
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::Apply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaults);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
     layout->addWidget(tabs_, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 
     Show(core_.SettingsForEditing());
     tabs_->setCurrentIndex(0);
+    FitToContents(*this);
+}
+
+void SettingsDialog::accept() {
+    if (Save()) {
+        QDialog::accept();
+    }
 }
 
 QWidget* SettingsDialog::BuildSettingsTab() {
@@ -101,14 +97,14 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     tab->setObjectName(QStringLiteral("settingsTab"));
 
     auto* server = new QGroupBox(QStringLiteral("Serwer"), tab);
-    autostartCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj przy starcie systemu"), server);
+    autostartCheck_ = new QCheckBox(QStringLiteral("&Uruchamiaj przy starcie systemu"), server);
     autostartCheck_->setObjectName(QStringLiteral("autostartCheck"));
     QLabel* portLabel = nullptr;
-    port_ = NumberField("portSpin", QStringLiteral("Port:"), server, &portLabel);
+    port_ = NumberField("portSpin", QStringLiteral("&Port:"), server, &portLabel);
     auto* iconsLabel = new QLabel(QStringLiteral("Zestaw ikon:"), server);
-    windowsIcons_ = new QRadioButton(QStringLiteral("Windows"), server);
+    windowsIcons_ = new QRadioButton(QStringLiteral("&Windows"), server);
     windowsIcons_->setObjectName(QStringLiteral("windowsIconsRadio"));
-    linuxIcons_ = new QRadioButton(QStringLiteral("Linux"), server);
+    linuxIcons_ = new QRadioButton(QStringLiteral("&Linux"), server);
     linuxIcons_->setObjectName(QStringLiteral("linuxIconsRadio"));
     auto* iconGroup = new QButtonGroup(server);
     iconGroup->addButton(windowsIcons_);
@@ -124,11 +120,11 @@ QWidget* SettingsDialog::BuildSettingsTab() {
 
     auto* messages = new QGroupBox(QStringLiteral("Wyświetlanie informacji"), tab);
     messageCheck_ =
-        new QCheckBox(QStringLiteral("Pokazuj wysuwane informacje podczas startu, stopu i restartu serwera"), messages);
+        new QCheckBox(QStringLiteral("Po&kazuj wysuwane informacje podczas startu, stopu i restartu serwera"), messages);
     messageCheck_->setObjectName(QStringLiteral("messageCheck"));
     QLabel* timeLabel = nullptr;
     messageTime_ =
-        NumberField("messageTimeSpin", QStringLiteral("Czas wyświetlania informacji (w sekundach):"), messages, &timeLabel);
+        NumberField("messageTimeSpin", QStringLiteral("&Czas wyświetlania informacji (w sekundach):"), messages, &timeLabel);
     transparencyCheck_ = new QCheckBox(kTransparencyCaption, messages);
     transparencyCheck_->setObjectName(QStringLiteral("transparencyCheck"));
     transparency_ = new QSlider(Qt::Horizontal, messages);
@@ -153,7 +149,7 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     messageGrid->setColumnStretch(2, 1);
 
     auto* domains = new QGroupBox(QStringLiteral("Domeny"), tab);
-    noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program No-IP przy starcie"), domains);
+    noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program &No-IP przy starcie"), domains);
     noIPCheck_->setObjectName(QStringLiteral("noIPCheck"));
     auto* register_ = new LinkLabel(QStringLiteral("Rejestracja w systemie No-IP"), QUrl(QString::fromLatin1(kNoIPSignUp)), domains);
     register_->setObjectName(QStringLiteral("noIPRegistrationLink"));
@@ -173,7 +169,7 @@ QWidget* SettingsDialog::BuildSettingsTab() {
 }
 
 void SettingsDialog::SetTransparencyCaption() {
-    transparencyCheck_->setText(QStringLiteral("Przezroczystość (%1/255)").arg(transparency_->value()));
+    transparencyCheck_->setText(QStringLiteral("P&rzezroczystość (%1/255)").arg(transparency_->value()));
 }
 
 void SettingsDialog::Show(const app::SettingsValues& values) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "app/Settings.h"
 
@@ -19,9 +19,9 @@ namespace tolvex::ui {
 class FolderEditor;
 
 // "Ustawienia": every setting of the program and the shared folders. It opens with the values
-// in memory, never the files; "OK" and "Zastosuj" save (AppCore::ApplySettings), "Anuluj" and the
-// title bar close without saving.
-class SettingsDialog : public QWidget {
+// in memory, never the files; "OK" (also Enter) and "Zastosuj" save (AppCore::ApplySettings),
+// "Anuluj", Escape and the title bar close without saving.
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SettingsDialog(app::AppCore& core, QWidget* parent = nullptr);
@@ -30,6 +30,9 @@ public:
     // The controls as values, and back.
     app::SettingsValues Values() const;
     void Show(const app::SettingsValues& values);
+
+    // OK and Enter: saves, and closes only when the save went through.
+    void accept() override;
 
 private:
     QWidget* BuildSettingsTab();

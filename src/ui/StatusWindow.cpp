@@ -37,7 +37,8 @@ StatusWindow::StatusWindow(TrayMenu& menu) : QWidget(nullptr), menu_(menu) {
     layout->addWidget(note, 1, 1);
     layout->addWidget(menuButton_, 2, 1, Qt::AlignRight);
     layout->setColumnStretch(1, 1);
-    setFixedWidth(340);
+    // Wider when the state's text needs it in the desktop's font.
+    setMinimumWidth(340);
 }
 
 void StatusWindow::ShowState(const QIcon& icon, const QString& text) {

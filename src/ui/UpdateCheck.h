@@ -23,6 +23,8 @@ public:
     static QUrl ServerBase();
 
     void Start();
+    // How long each of its two fetches may take (15 s unless changed).
+    void SetTimeLimit(std::chrono::milliseconds limit) { fetch_.SetTimeLimit(limit); }
     // Ends a running check; Failed follows. Nothing happens when none runs.
     void Cancel();
     bool Running() const { return stage_ != Stage::Idle; }

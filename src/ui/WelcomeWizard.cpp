@@ -3,25 +3,24 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "platform/FileError.h"
 #include "ui/Artwork.h"
 #include "ui/MakerAddresses.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowSizing.h"
 
 namespace tolvex::ui {
 namespace {
 
-QFont SmallFont() {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
+// The size of the picture in the sunken frame, as drawn.
+constexpr QSize kPictureSize(398, 225);
 
 // The web address as a person types it: no scheme, no trailing "/".
 QString ShownAddress(const QUrl& url) {
@@ -31,7 +30,7 @@ QString ShownAddress(const QUrl& url) {
 }  // namespace
 
 WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function<void()> closed)
-    : QWidget(nullptr), finishFirstRun_(std::move(finishFirstRun)), closed_(std::move(closed)) {
+    : QDialog(nullptr), finishFirstRun_(std::move(finishFirstRun)), closed_(std::move(closed)) {
     setObjectName(QStringLiteral("welcomeWizard"));
     setWindowTitle(QStringLiteral("Tolvex Mirrowind 1.1"));
     setWindowIcon(ArtworkIcon(QStringLiteral("app/tolvex-mirrowind.svg")));
@@ -39,77 +38,94 @@ WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
-    setFont(SmallFont());
 
-    // The one page of the window, its tab hidden; the background shows through it.
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("welcomePage"));
-    page->setGeometry(0, 24, 553, 353);
-
-    auto* welcome = new QLabel(QStringLiteral("Witamy!"), page);
+    auto* welcome = new QLabel(QStringLiteral("Witamy!"), this);
     welcome->setObjectName(QStringLiteral("welcomeLabel"));
-    QFont heading;
-    heading.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    heading.setPixelSize(19);
+    QFont heading = font();
     heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.6);
     welcome->setFont(heading);
-    welcome->move(8, 8);
-    welcome->adjustSize();
 
-    auto* frame = new QFrame(page);
+    auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("welcomeFrame"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    frame->setGeometry(72, 40, 398, 225);
     auto* picture = new QLabel(frame);
     picture->setObjectName(QStringLiteral("welcomePicture"));
-    picture->setGeometry(frame->contentsRect());
     picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(ArtworkPixmap(QStringLiteral("wizard/welcome.svg"), frame->contentsRect().size(),
-                                     devicePixelRatioF()));
+    picture->setFixedSize(kPictureSize);
+    picture->setPixmap(ArtworkPixmap(QStringLiteral("wizard/welcome.svg"), kPictureSize, devicePixelRatioF()));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(frame->frameWidth(), frame->frameWidth(), frame->frameWidth(), frame->frameWidth());
+    frameLayout->addWidget(picture);
 
     auto* hint = new QLabel(
-        QStringLiteral("Wszystkich ustawień możemy dokonać klikając w ikonke programu znajdującą się obok zegara "
-                       "systemowego,a następnie wybierając z menu pozycje \"Ustawienia\"."),
-        page);
+        QStringLiteral("Wszystkich ustawień możemy dokonać klikając w ikonkę programu znajdującą się obok zegara "
+                       "systemowego, a następnie wybierając z menu pozycję \"Ustawienia\"."),
+        this);
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setWordWrap(true);
-    // Three lines in most Linux fonts; the room between the picture and the button holds them.
-    hint->setGeometry(64, 272, 417, 46);
+    // As wide as the picture above it and never narrower: it wraps into more lines instead.
+    hint->setMinimumWidth(kPictureSize.width());
+    hint->setMaximumWidth(kPictureSize.width() + 20);
 
     finishButton_ = new QPushButton(QStringLiteral("&Zakończ"), this);
     finishButton_->setObjectName(QStringLiteral("finishButton"));
     finishButton_->setIcon(ArtworkIcon(QStringLiteral("wizard/finish.svg")));
-    finishButton_->setGeometry(464, 344, 75, 25);
     finishButton_->setDefault(true);
     connect(finishButton_, &QPushButton::clicked, this, &WelcomeWizard::Finish);
 
-    QFont italic = SmallFont();
+    QFont italic = font();
     italic.setItalic(true);
     const QString mail = QString::fromLatin1(kRelationsMail);
     mailLink_ = new LinkLabel(mail, MailTo(mail, QStringLiteral("[Tolvex] ")), this);
     mailLink_->setObjectName(QStringLiteral("mailLink"));
     mailLink_->setFont(italic);
-    mailLink_->adjustSize();
-    mailLink_->move(9, 384);
 
     const QUrl site(QString::fromLatin1(kWebSite));
     siteLink_ = new LinkLabel(ShownAddress(site), site, this);
     siteLink_->setObjectName(QStringLiteral("siteLink"));
     siteLink_->setFont(italic);
     siteLink_->setAlignment(Qt::AlignRight);
-    siteLink_->adjustSize();
-    // Right-aligned: it grows to the left from the window's right margin.
-    siteLink_->move(kWidth - 9 - siteLink_->width(), 384);
 
+    // Centred in a row of its own, not by alignment: the row works out the hint's width before
+    // its height, so the wrapped lines all get their room.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addStretch();
+    hintRow->addWidget(hint);
+    hintRow->addStretch();
+    auto* finishRow = new QHBoxLayout;
+    finishRow->addStretch();
+    finishRow->addWidget(finishButton_);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(mailLink_);
+    linkRow->addStretch();
+    linkRow->addWidget(siteLink_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 16, 12, 8);
+    layout->addWidget(welcome, 0, Qt::AlignLeft);
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+    layout->addLayout(hintRow);
+    layout->addStretch(1);
+    layout->addLayout(finishRow);
+    layout->addLayout(linkRow);
+
+    setFixedSize(FittingSize(*this, QSize(kWidth, kHeight)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
 }
 
+// The background of the palette, light or dark, shaded from top to bottom, under a line in its
+// highlight colour, so the palette's text reads on it.
 void WelcomeWizard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QSvgRenderer(ArtworkPath(QStringLiteral("wizard/background.svg"))).render(&painter, rect());
+    const QColor window = palette().color(QPalette::Window);
+    QLinearGradient shade(0, 0, 0, height());
+    shade.setColorAt(0, window.lighter(106));
+    shade.setColorAt(1, window.darker(112));
+    painter.fillRect(rect(), shade);
+    painter.fillRect(QRect(0, 0, width(), 3), palette().color(QPalette::Highlight));
 }
 
 void WelcomeWizard::Finish() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QWidget>
 #include <functional>
 
 #include "ui/LinkLabel.h"
@@ -10,9 +10,10 @@
 namespace tolvex::ui {
 
 // The welcome window of a first start ("Tolvex Mirrowind 1.1"): greets the user, says where
-// the settings are, and "&Zakończ" marks the configuration as set up (Start=1). However it
-// closes, the program then starts normally; it deletes itself.
-class WelcomeWizard final : public QWidget {
+// the settings are, and "&Zakończ" (also Enter) marks the configuration as set up (Start=1).
+// However it closes (also Escape), the program then starts normally; it deletes itself. Its
+// size is the least of 553 x 401 and what its texts need in the desktop's font.
+class WelcomeWizard final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 553;
@@ -25,6 +26,9 @@ public:
     QPushButton* FinishButton() const { return finishButton_; }
     LinkLabel* MailLink() const { return mailLink_; }
     LinkLabel* SiteLink() const { return siteLink_; }
+
+    // Escape: closed like the title bar's button, so the normal start follows.
+    void reject() override { close(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -80,10 +80,14 @@ pass "Zakończ writes Start=1"
 labels=$("${DRIVER[@]}" text "$TITLE" label)
 grep -qx "Serwer WWW został uruchomiony!" <<<"$labels" || fail "no start popup"
 pass "start popup shown"
-# The popup at rest: its close picture 218 pixels from its left, 5 from its top.
+# The popup at rest: its close picture 218 pixels from its left, 5 from its top; it is 48
+# pixels high or more (the address of a start is a second line), and ends 10 above the bottom.
 read -r CLOSE_X CLOSE_Y <<<"$("${DRIVER[@]}" wait-still "$TITLE" Zamknij)"
-expect_eq "popup rests at the bottom right" "$((1024 - 251 + 218)) $((768 - 48 - 10 + 5))" "$CLOSE_X $CLOSE_Y"
-shot popup "260x68+$((CLOSE_X - 218 - 10))+$((CLOSE_Y - 5 - 10))"
+POPUP_HEIGHT=$((768 - 10 - (CLOSE_Y - 5)))
+expect_eq "popup rests at the right" "$((1024 - 251 + 218))" "$CLOSE_X"
+[ "$POPUP_HEIGHT" -ge 48 ] && [ "$POPUP_HEIGHT" -le 120 ] || fail "popup height $POPUP_HEIGHT"
+pass "popup rests at the bottom right"
+shot popup "260x$((POPUP_HEIGHT + 20))+$((CLOSE_X - 218 - 10))+$((CLOSE_Y - 5 - 10))"
 
 # --- No tray yet: the status window stands in, and its menu works.
 "${DRIVER[@]}" wait-button "$TITLE" Menu 10 || fail "no status window without a tray"

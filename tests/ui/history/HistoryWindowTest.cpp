@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPointer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -47,6 +50,15 @@ protected:
         return window_->Model().data(window_->Model().index(row, column)).toString();
     }
     int Rows() { return window_->Model().rowCount(); }
+    // Waits for the question and answers it.
+    static void AnswerQuestion(QMessageBox::StandardButton answer) {
+        ASSERT_TRUE(SpinUntil([] { return testing::VisibleBox() != nullptr; }));
+        QMessageBox* box = testing::VisibleBox();
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Nie");
+        box->button(answer)->click();
+        ASSERT_TRUE(SpinUntil([] { return testing::VisibleBox() == nullptr; }));
+    }
     QTableView* Table() { return window_->findChild<QTableView*>("historyTable"); }
 
     testing::TempFolder& app_ = App;
@@ -66,7 +78,7 @@ TEST_F(HistoryWindowTest, ShowsTheLogSplitAtEveryBar) {
     EXPECT_TRUE(core_.LiveRows().Listening());
 
     EXPECT_EQ(window_->windowTitle(), "Połączenia");
-    EXPECT_EQ(window_->size(), QSize(793, 571));
+    EXPECT_GE(window_->width(), 793);
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(window_->Model().headerData(3, Qt::Horizontal).toString(), "Zalog. jako");
     EXPECT_EQ(Cell(0, 0), "192.168.1.10");
@@ -76,7 +88,7 @@ TEST_F(HistoryWindowTest, ShowsTheLogSplitAtEveryBar) {
     EXPECT_EQ(Cell(1, 2), "/a");
     EXPECT_EQ(Cell(1, 3), "b/");
     EXPECT_EQ(Cell(2, 3), "");
-    EXPECT_EQ(Table()->verticalHeader()->defaultSectionSize(), 16);
+    EXPECT_GE(Table()->verticalHeader()->defaultSectionSize(), Table()->fontMetrics().height());
     EXPECT_FALSE(std::filesystem::exists(app_ / "logs/temp.log"));
 }
 
@@ -124,6 +136,7 @@ TEST_F(HistoryWindowTest, ClearEmptiesTheLogAndLeavesTheServerRunning) {
     ASSERT_TRUE(Loaded());
     core_.StopServer(true);
     window_->findChild<QAction*>("clearAction")->trigger();
+    AnswerQuestion(QMessageBox::Yes);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(testing::TempFolder::Read(app_ / "logs/access.log"), "");
     EXPECT_EQ(core_.State(), app::ServerState::Running);
@@ -139,8 +152,7 @@ TEST_F(HistoryWindowTest, OnlyTheOperationColumnFollowsTheWidth) {
     ASSERT_TRUE(Loaded());
     const int before[] = {Table()->columnWidth(0), Table()->columnWidth(1), Table()->columnWidth(2),
                           Table()->columnWidth(3)};
-    EXPECT_EQ(before[0], 90);
-    EXPECT_EQ(before[1] + before[2], 601);
+    EXPECT_GE(before[0], Table()->fontMetrics().horizontalAdvance("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255"));
     window_->resize(window_->width() + 120, window_->height());
     ASSERT_TRUE(SpinUntil([&] { return Table()->columnWidth(2) == before[2] + 120; }, 2000));
     window_->resize(window_->width() - 200, window_->height());
@@ -172,6 +184,57 @@ TEST_F(HistoryWindowTest, ClosingStopsTheLiveRows) {
     ASSERT_TRUE(SpinUntil([&] { return window_.isNull(); }));
     EXPECT_FALSE(core_.LiveRows().Listening());
     Request("/po-zamknieciu");  // nobody to show it; nothing breaks
+}
+
+TEST_F(HistoryWindowTest, ClearAsksFirstAndNieKeepsTheLog) {
+    app_.Write("logs/access.log", "1.1.1.1|t|/a|\r\n");
+    Open();
+    ASSERT_TRUE(Loaded());
+    window_->findChild<QAction*>("clearAction")->trigger();
+    AnswerQuestion(QMessageBox::No);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(testing::TempFolder::Read(app_ / "logs/access.log"), "1.1.1.1|t|/a|\r\n");
+}
+
+// It opens at the newest row and follows new ones while it is at the end, not once scrolled up.
+TEST_F(HistoryWindowTest, TheViewStaysAtTheNewestRowWhileAtTheEnd) {
+    std::string log;
+    for (int i = 0; i < 500; ++i) {
+        log += "10.0.0." + std::to_string(i % 250) + "|t|/stary" + std::to_string(i) + "|\r\n";
+    }
+    app_.Write("logs/access.log", log);
+    Open();
+    ASSERT_TRUE(Loaded());
+    QScrollBar* scroll = Table()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    Request("/nowy1");
+    ASSERT_TRUE(SpinUntil([&] { return Rows() == 501; }));
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    scroll->setValue(0);
+    Request("/nowy2");
+    ASSERT_TRUE(SpinUntil([&] { return Rows() == 502; }));
+    EXPECT_EQ(scroll->value(), 0);
+}
+
+TEST(HistoryModelTest, CellsAreCutAndLiveRowsBounded) {
+    HistoryModel model;
+    const std::string path(1000, 'x');
+    std::string polish;
+    for (int i = 0; i < 400; ++i) {
+        polish += "ż";
+    }
+    model.Append({"::1|t|/" + path + "|", "::1|t|/" + polish + "|"});
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "/" + QString(299, 'x'));
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), "/" + QString(299, QChar(0x17C)));
+
+    std::vector<std::string> flood(HistoryModel::kMaxLiveRows, "::1|t|/stary|");
+    flood.back() = "::1|t|/ostatni|";
+    model.Append(flood);
+    model.Append({"::1|t|/nowy|"});
+    ASSERT_EQ(static_cast<std::size_t>(model.rowCount()), HistoryModel::kMaxLiveRows);
+    EXPECT_EQ(model.data(model.index(model.rowCount() - 2, 2)).toString(), "/ostatni");
+    EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 2)).toString(), "/nowy");
 }
 
 }  // namespace

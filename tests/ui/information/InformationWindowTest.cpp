@@ -12,6 +12,7 @@
 #include "support/ScopedEnv.h"
 #include "ui/InformationWindow.h"
 #include "ui/LinkLabel.h"
+#include "ui/WindowChecks.h"
 
 namespace tolvex::ui {
 namespace {
@@ -47,7 +48,6 @@ protected:
 
 TEST_F(InformationWindowTest, OpensOnTheFirstTabWithItsTexts) {
     EXPECT_EQ(window_->windowTitle(), "Informacje");
-    EXPECT_EQ(window_->size(), QSize(425, 300));
     auto* tabs = Find<QTabWidget>("tabs");
     EXPECT_EQ(tabs->currentIndex(), 0);
     ASSERT_EQ(tabs->count(), 3);
@@ -107,7 +107,7 @@ TEST_F(InformationWindowTest, LeavingTheTabDuringAFetchCancelsIt) {
     ShowTab(0);
     const auto box = AnswerBox();
     ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->Text, "Nie można nawziązać połączenia z serwerem.");
+    EXPECT_EQ(box->Text, "Nie można nawiązać połączenia z serwerem.");
     EXPECT_EQ(box->Icon, QMessageBox::Warning);
     EXPECT_EQ(News(), "");
     EXPECT_FALSE(VersionLabelsShown());
@@ -121,6 +121,18 @@ TEST_F(InformationWindowTest, ClosingDuringAFetchEndsItWithoutABox) {
     window_->close();
     ASSERT_TRUE(SpinUntil([&] { return window_.isNull(); }));
     EXPECT_FALSE(AnswerBox(300).has_value());
+}
+
+TEST_F(InformationWindowTest, EnterAndEscapeClose) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        window_->show();
+        ASSERT_TRUE(window_->isVisible());
+        testing::PressKey(Find<QTabWidget>("tabs"), key);
+        EXPECT_TRUE(SpinUntil([&] { return !window_->isVisible(); }, 2000));
+    }
+    EXPECT_EQ(Find<QPushButton>("okButton")->text(), "&OK");
+    EXPECT_EQ(Find<QPushButton>("downloadButton")->text(), "&Pobierz");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDir>
 #include <QStringList>
 
@@ -75,7 +77,7 @@ TEST(UpdateCheckTest, AnswersOfTheServer) {
          newer, "1.2", "Poprawki błęddw\nNowe okna\n"},
         {"an error page is a version too", "HTTP/1.0 404 Not Found\r\n\r\n<h1>Brak</h1>",
          "HTTP/1.0 500 Server Error\r\n\r\nawaria", newer, "<h1>Brak</h1>", "awaria"},
-        {"no header at all", "1.1", "", {"connected", "disconnected", "version", "up to date"}, "1.1", ""},
+        {"no status line is no answer", "1.1", "", {"connected", "disconnected", "failed"}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,20 +94,20 @@ TEST(UpdateCheckTest, AnswersOfTheServer) {
         EXPECT_EQ(outcome.News, c.news);
         EXPECT_FALSE(check.Running());
         ASSERT_FALSE(server.Requests.isEmpty());
-        EXPECT_TRUE(server.Requests[0].startsWith("GET /update_ver_mirrowind.php HTTP/1.0\r\n")) << server.Requests[0].constData();
+        EXPECT_TRUE(server.Requests[0].startsWith("GET /update_ver_mirrowind.php HTTP/1.1\r\n")) << server.Requests[0].constData();
         EXPECT_TRUE(server.Requests[0].contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n"));
     }
     EXPECT_TRUE(WhatnewFilesInTemp().isEmpty());
 }
 
-TEST(UpdateCheckTest, RedirectsAreFollowedOnlyFor300To302) {
+TEST(UpdateCheckTest, RedirectsAreFollowedToAnotherServerButNotInALoop) {
     FakeHttpServer server;
     FakeHttpServer elsewhere;
     server.Answer(kVersion, "HTTP/1.0 302 Found\r\nLocation: /nowa/wersja\r\n\r\nprzeniesione");
     server.Answer("/nowa/wersja", "HTTP/1.0 301 Moved Permanently\r\nlocation: " + elsewhere.Base() + "/v\r\n\r\n");
-    elsewhere.Answer("/v", "HTTP/1.0 300 Multiple Choices\r\nLocation: /v2\r\n\r\n");
+    elsewhere.Answer("/v", "HTTP/1.0 303 See Other\r\nLocation: /v2\r\n\r\n");
     elsewhere.Answer("/v2", FakeHttpServer::Ok("1.1"));
-    server.Answer("/303", "HTTP/1.0 303 See Other\r\nLocation: /v2\r\n\r\nzostaje");
+    server.Answer("/petla", "HTTP/1.0 302 Found\r\nLocation: /petla\r\n\r\n");
     testing::ScopedEnv url("TOLVEX_UPDATE_URL", server.Base().constData());
 
     UpdateCheck check;
@@ -113,14 +115,28 @@ TEST(UpdateCheckTest, RedirectsAreFollowedOnlyFor300To302) {
     check.Start();
     ASSERT_TRUE(SpinUntil([&] { return outcome.Ended(); }));
     EXPECT_EQ(outcome.Version, "1.1");
-    EXPECT_TRUE(outcome.Events.endsWith("up to date"));
+    EXPECT_EQ(outcome.Events, (QStringList{"connected", "disconnected", "version", "up to date"}));
 
     HttpFetch fetch;
-    QByteArray body = "-";
-    QObject::connect(&fetch, &HttpFetch::Finished, [&](const QByteArray& b) { body = b; });
-    fetch.Start(QUrl(QString::fromLatin1(server.Base() + "/303")));
-    ASSERT_TRUE(SpinUntil([&] { return body != "-"; }));
-    EXPECT_EQ(body, "zostaje");
+    bool failed = false;
+    QObject::connect(&fetch, &HttpFetch::Failed, [&] { failed = true; });
+    fetch.Start(QUrl(QString::fromLatin1(server.Base() + "/petla")));
+    ASSERT_TRUE(SpinUntil([&] { return failed; }));
+}
+
+// A server that takes the request and never answers: the fetch gives up at its time limit.
+TEST(UpdateCheckTest, ASilentServerFailsAtTheTimeLimit) {
+    EXPECT_EQ(HttpFetch::kTimeLimit, std::chrono::seconds(15));
+    FakeHttpServer server;
+    server.Hold = true;
+    testing::ScopedEnv url("TOLVEX_UPDATE_URL", server.Base().constData());
+    UpdateCheck check;
+    check.SetTimeLimit(std::chrono::milliseconds(200));
+    Outcome outcome(check);
+    check.Start();
+    ASSERT_TRUE(SpinUntil([&] { return outcome.Ended(); }));
+    EXPECT_EQ(outcome.Events, (QStringList{"connected", "disconnected", "failed"}));
+    EXPECT_FALSE(check.Running());
 }
 
 TEST(UpdateCheckTest, NoServerFails) {
@@ -161,7 +177,12 @@ TEST(UpdateCheckTest, CancelInTheMiddleEndsTheCheck) {
         UpdateCheck check;
         Outcome outcome(check);
         check.Start();
-        ASSERT_TRUE(SpinUntil([&] { return server.Requests.size() == (holdNews ? 2 : 1); }));
+        // The request the server holds has come (Qt may have sent an answered one twice).
+        const QByteArray held = holdNews ? "GET /update_whatnew_mirrowind.php " : "GET /update_ver_mirrowind.php ";
+        ASSERT_TRUE(SpinUntil([&] {
+            return std::any_of(server.Requests.begin(), server.Requests.end(),
+                               [&](const QByteArray& request) { return request.startsWith(held); });
+        }));
         EXPECT_TRUE(check.Running());
         check.Cancel();
         EXPECT_FALSE(check.Running());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -147,7 +148,10 @@ TEST_F(PopupTest, StatusPictureFollowsTheKind) {
         EXPECT_EQ(QString::fromLatin1(c.Status), popup.StatusName()) << c.Status;
         EXPECT_FALSE(popup.StatusPicture()->isHidden()) << c.Status;
         EXPECT_EQ(QStringLiteral("Serwer został zatrzymany!"), popup.MessageLabel()->text());
-        EXPECT_EQ(QPoint(8, 28), popup.MessageLabel()->pos());
+        // The message sits below the picture, which the card leaves free at the top left.
+        popup.layout()->activate();
+        EXPECT_GT(popup.MessageLabel()->y(), popup.StatusPicture()->geometry().bottom());
+        EXPECT_LT(popup.StatusPicture()->x(), 16);
     }
 }
 
@@ -156,7 +160,10 @@ TEST_F(PopupTest, CloseCrossLightsUpUnderTheMouseOnly) {
     popup->show();
     NotificationCloseButton* close = popup->CloseButton();
     EXPECT_EQ(QStringLiteral("Zamknij"), close->accessibleName());
-    EXPECT_EQ(QRect(218, 5, 16, 16), close->geometry());
+    // At the top right, where the card leaves room for it.
+    EXPECT_EQ(QSize(16, 16), close->size());
+    EXPECT_EQ(popup->width() - 6, close->geometry().right() + 1);
+    EXPECT_EQ(5, close->y());
     EXPECT_FALSE(close->Highlighted());
 
     QEnterEvent enter(QPointF(8, 8), QPointF(226, 13), QPointF(226, 13));

@@ -22,13 +22,18 @@
 #include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
 #include "ui/FolderEditor.h"
+#include "ui/WindowChecks.h"
 #include "ui/SettingsDialog.h"
 
 namespace tolvex::ui {
 namespace {
 
 using testing::AnswerBox;
+using testing::PressKey;
 using testing::SpinUntil;
+
+// A password as the list shows it, whatever its length.
+const QString kMasked = QString::fromUtf8("••••••");
 // A core holding these settings in memory; its files are gone, so whatever a test finds in
 // them was written by the dialog.
 class SettingsDialogTest : public ::testing::Test, public testing::CoreOnTempFolder {
@@ -97,7 +102,6 @@ TEST_F(SettingsDialogTest, OpensWithTheValuesInMemory) {
     Open();
 
     EXPECT_EQ(dialog_->windowTitle(), "Ustawienia");
-    EXPECT_EQ(dialog_->size(), QSize(641, 345));
     EXPECT_EQ(Find<QTabWidget>("tabs")->currentIndex(), 0);
     EXPECT_EQ(Find<QTabWidget>("tabs")->tabText(1), "Udostępnianie");
     EXPECT_FALSE(Find<QCheckBox>("autostartCheck")->isChecked());
@@ -107,12 +111,12 @@ TEST_F(SettingsDialogTest, OpensWithTheValuesInMemory) {
     EXPECT_TRUE(Find<QCheckBox>("messageCheck")->isChecked());
     EXPECT_EQ(Find<QSpinBox>("messageTimeSpin")->value(), 7);
     EXPECT_TRUE(Find<QCheckBox>("transparencyCheck")->isChecked());
-    EXPECT_EQ(Find<QCheckBox>("transparencyCheck")->text(), "Przezroczystość (128/255)");
+    EXPECT_EQ(Find<QCheckBox>("transparencyCheck")->text(), "P&rzezroczystość (128/255)");
     EXPECT_TRUE(Find<QSlider>("transparencySlider")->isEnabled());
     EXPECT_EQ(Find<QSlider>("transparencySlider")->value(), 128);
     EXPECT_TRUE(Find<QCheckBox>("noIPCheck")->isChecked());
     ASSERT_EQ(List()->topLevelItemCount(), 2);
-    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "filmy", "ola", "haslo"}));
+    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "filmy", "ola", kMasked}));
     EXPECT_EQ(List()->headerItem()->text(0), "Udostępnione foldery:");
     EXPECT_EQ(List()->columnWidth(0), 260);
     EXPECT_FALSE(dialog_->Folders().EditMode());
@@ -211,7 +215,8 @@ TEST_F(SettingsDialogTest, TheEditorAddsEditsAndRemovesRows) {
     EXPECT_EQ(Fields(), (QStringList{"/srv/filmy", "filmy", "ola", "haslo"}));
     Type("linkNameEdit", "kino");
     Click("addButton");
-    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "kino", "ola", "haslo"}));
+    EXPECT_EQ(Row(1), (QStringList{"/srv/filmy", "kino", "ola", kMasked}));
+    EXPECT_EQ(dialog_->Folders().Rows()[1].Password, "haslo");
     EXPECT_FALSE(dialog_->Folders().EditMode());
     EXPECT_EQ(Fields(), (QStringList{"", "", "", ""}));
 
@@ -265,14 +270,14 @@ TEST_F(SettingsDialogTest, TransparencyFollowsItsBoxAndSlider) {
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(slider->value(), 1);
-    EXPECT_EQ(box->text(), "Przezroczystość (Windows2000 lub nowszy)");
+    EXPECT_EQ(box->text(), "P&rzezroczystość");
     box->setChecked(true);
     EXPECT_TRUE(slider->isEnabled());
     slider->setValue(200);
-    EXPECT_EQ(box->text(), "Przezroczystość (200/255)");
+    EXPECT_EQ(box->text(), "P&rzezroczystość (200/255)");
     box->setChecked(false);
     EXPECT_FALSE(slider->isEnabled());
-    EXPECT_EQ(box->text(), "Przezroczystość (Windows2000 lub nowszy)");
+    EXPECT_EQ(box->text(), "P&rzezroczystość");
     Click("applyButton");
     EXPECT_NE(ConfigFile().find("MessageLayered=0\r\n"), std::string::npos);
 }
@@ -312,6 +317,61 @@ TEST_F(SettingsDialogTest, OkSavesAndClosesCancelClosesWithoutSaving) {
     ASSERT_TRUE(SpinUntil([&] { return dialog_.isNull(); }));
     EXPECT_EQ(recorder_.Steps.front(), "launch no-ip");
     EXPECT_NE(ConfigFile().find("NoIP=1\r\n"), std::string::npos);
+}
+
+// Enter is OK (the save closes the dialog), Escape is Anuluj; Enter in a field of the folder
+// editor takes the row in instead of closing.
+TEST_F(SettingsDialogTest, EnterSavesEscapeCancelsEnterInTheEditorAdds) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool saved;
+    };
+    const Case cases[] = {{"Enter", Qt::Key_Return, true}, {"Escape", Qt::Key_Escape, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(app_ / "conf/config.conf");
+        Open();
+        Find<QCheckBox>("noIPCheck")->setChecked(true);
+        PressKey(Find<QSpinBox>("portSpin"), c.key);
+        ASSERT_TRUE(SpinUntil([&] { return dialog_.isNull(); }));
+        EXPECT_EQ(std::filesystem::exists(app_ / "conf/config.conf"), c.saved);
+    }
+
+    std::filesystem::remove(app_ / "conf/config.conf");
+    Open();
+    Find<QTabWidget>("tabs")->setCurrentIndex(1);
+    Type("folderPathEdit", "/srv/nowy");
+    PressKey(Find<QLineEdit>("passwordEdit"), Qt::Key_Return);
+    EXPECT_FALSE(dialog_.isNull());
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_FALSE(std::filesystem::exists(app_ / "conf/config.conf"));
+}
+
+TEST_F(SettingsDialogTest, PasswordsAreMaskedUnlessShown) {
+    Open();
+    auto* password = Find<QLineEdit>("passwordEdit");
+    auto* show = Find<QCheckBox>("showPasswordCheck");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->accessibleName(), "Hasło:");
+    EXPECT_EQ(show->text(), "Po&każ");
+    show->setChecked(true);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    show->setChecked(false);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    // A row without a password shows nothing in its place.
+    EXPECT_EQ(Row(0)[3], "");
+    EXPECT_EQ(Row(1)[3], kMasked);
+}
+
+TEST_F(SettingsDialogTest, EveryButtonHasItsMnemonic) {
+    Open();
+    for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty()) {
+            EXPECT_TRUE(button->text().contains('&')) << button->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(Find<QSpinBox>("portSpin")->accessibleName(), "Port:");
 }
 
 }  // namespace

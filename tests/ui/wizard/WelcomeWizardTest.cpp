@@ -5,16 +5,20 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "support/CoreFixture.h"
 #include "support/QtTestSupport.h"
 #include "support/TempFolder.h"
+#include "ui/WindowChecks.h"
 
 namespace tolvex::ui {
 namespace {
 
+using testing::SpinUntil;
 using testing::TempFolder;
 
 // The welcome window of a core's first start, on a fresh application folder.
@@ -45,14 +49,15 @@ protected:
 TEST_F(WelcomeWizardTest, ShowsItsTextsAndPictures) {
     WelcomeWizard* wizard = Open();
     EXPECT_EQ(QStringLiteral("Tolvex Mirrowind 1.1"), wizard->windowTitle());
-    EXPECT_EQ(QSize(553, 401), wizard->size());
+    EXPECT_GE(wizard->width(), 553);
+    EXPECT_GE(wizard->height(), 401);
     EXPECT_EQ(QStringLiteral("Witamy!"), wizard->findChild<QLabel*>(QStringLiteral("welcomeLabel"))->text());
-    EXPECT_EQ(QString::fromUtf8("Wszystkich ustawień możemy dokonać klikając w ikonke programu znajdującą się obok "
-                                "zegara systemowego,a następnie wybierając z menu pozycje \"Ustawienia\"."),
+    EXPECT_EQ(QString::fromUtf8("Wszystkich ustawień możemy dokonać klikając w ikonkę programu znajdującą się obok "
+                                "zegara systemowego, a następnie wybierając z menu pozycję \"Ustawienia\"."),
               wizard->findChild<QLabel*>(QStringLiteral("hintLabel"))->text());
     EXPECT_FALSE(wizard->findChild<QLabel*>(QStringLiteral("welcomePicture"))->pixmap().isNull());
     EXPECT_EQ(QString::fromUtf8("&Zakończ"), wizard->FinishButton()->text());
-    EXPECT_EQ(QRect(464, 344, 75, 25), wizard->FinishButton()->geometry());
+    EXPECT_TRUE(wizard->FinishButton()->isDefault());
     EXPECT_FALSE(wizard->FinishButton()->icon().isNull());
     EXPECT_EQ(QStringLiteral("mailto"), wizard->MailLink()->Target().scheme());
     EXPECT_EQ(QStringLiteral("[Tolvex] "),
@@ -103,13 +108,22 @@ TEST_F(WelcomeWizardTest, WriteFailureKeepsTheWindowAndClosingStillStarts) {
     EXPECT_TRUE(Gone());
 }
 
+// The title bar's button and Escape alike.
 TEST_F(WelcomeWizardTest, ClosingWithoutFinishStartsOnceAndWritesNothing) {
-    const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\n");
-    Open();
-    wizard_->close();
-    EXPECT_EQ(1, startsAfterClose_);
-    EXPECT_EQ("[Tolvex]\r\nStart=0\r\n", TempFolder::Read(config));
-    EXPECT_TRUE(Gone());
+    const std::pair<const char*, std::function<void(WelcomeWizard*)>> ways[] = {
+        {"close", [](WelcomeWizard* wizard) { wizard->close(); }},
+        {"Escape", [](WelcomeWizard* wizard) { testing::PressKey(wizard, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, closeIt] : ways) {
+        SCOPED_TRACE(name);
+        startsAfterClose_ = 0;
+        const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\n");
+        Open();
+        closeIt(wizard_);
+        EXPECT_EQ(1, startsAfterClose_);
+        EXPECT_EQ("[Tolvex]\r\nStart=0\r\n", TempFolder::Read(config));
+        EXPECT_TRUE(SpinUntil([&] { return Gone(); }, 2000));
+    }
 }
 
 }  // namespace
