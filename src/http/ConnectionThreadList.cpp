@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "http/ConnectionThread.h"
+#include "http/Connection.h"
 
 namespace tolvex::http {
 
@@ -30,20 +31,57 @@ void ConnectionThreadList::Add(ConnectionThread& thread) {
     AddLocked(thread);
 }
 
+void ConnectionThreadList::SetCapPerAddress(std::size_t cap) {
+    std::lock_guard<std::mutex> guard(lock_);
+    capPerAddress_ = cap;
+}
+
+template <typename Test>
+ConnectionThread* ConnectionThreadList::OldestWhere(Test test) const {
+    for (ConnectionThread* thread = first_; thread != nullptr; thread = thread->next_) {
+        if (!thread->replaced_ && thread->PeerConnection && test(*thread->PeerConnection)) {
+            return thread;
+        }
+    }
+    return nullptr;
+}
+
+void ConnectionThreadList::ReplaceLocked(ConnectionThread& thread) {
+    thread.replaced_ = true;
+    ++replaced_;
+    thread.PeerConnection->DisconnectFromOtherThread();
+}
+
 bool ConnectionThreadList::Admit(ConnectionThread& thread) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (cap_ > 0 && count_ - replaced_ >= cap_) {
-        ConnectionThread* oldest = first_;
-        while (oldest != nullptr &&
-               (oldest->replaced_ || !oldest->PeerConnection || !oldest->PeerConnection->Replaceable.load())) {
-            oldest = oldest->next_;
+    auto idle = [](const Connection& connection) { return connection.Replaceable.load() && connection.Idle.load(); };
+    if (capPerAddress_ > 0) {
+        const std::string& address = thread.PeerConnection->Socket.ClientIP;
+        auto sameAddress = [&](const Connection& connection) { return connection.Socket.ClientIP == address; };
+        std::size_t held = 0;
+        for (ConnectionThread* other = first_; other != nullptr; other = other->next_) {
+            if (!other->replaced_ && other->PeerConnection && sameAddress(*other->PeerConnection)) {
+                ++held;
+            }
         }
-        if (oldest == nullptr) {
+        if (held >= capPerAddress_) {
+            ConnectionThread* victim =
+                OldestWhere([&](const Connection& connection) { return sameAddress(connection) && idle(connection); });
+            if (victim == nullptr) {
+                return false;
+            }
+            ReplaceLocked(*victim);
+        }
+    }
+    if (cap_ > 0 && count_ - replaced_ >= cap_) {
+        ConnectionThread* victim = OldestWhere(idle);
+        if (victim == nullptr) {
+            victim = OldestWhere([](const Connection& connection) { return connection.Replaceable.load(); });
+        }
+        if (victim == nullptr) {
             return false;
         }
-        oldest->replaced_ = true;
-        ++replaced_;
-        oldest->PeerConnection->DisconnectFromOtherThread();
+        ReplaceLocked(*victim);
     }
     AddLocked(thread);
     return true;

@@ -208,7 +208,7 @@ TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     EXPECT_TRUE(Answered(holder.ReceiveAll(), "/wait"));
 }
 
-TEST(ConnectionCap, HalfOfWhatTheDescriptorLimitLeavesUnlessSet) {
+TEST(ConnectionCap, AThirdOfWhatTheDescriptorLimitLeavesUnlessSet) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 20000) {
@@ -218,7 +218,7 @@ TEST(ConnectionCap, HalfOfWhatTheDescriptorLimitLeavesUnlessSet) {
         rlim_t descriptors;
         std::size_t cap;
     };
-    const Case cases[] = {{1024, 480}, {4096, 2016}, {20000, 4096}};
+    const Case cases[] = {{1024, 320}, {4096, 1344}, {20000, 4096}};
     Server server;
     for (const Case& c : cases) {
         rlimit limit = saved;
