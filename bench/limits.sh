@@ -6,9 +6,11 @@
 #   2. The server's descriptor limit at 1,024 and 1,100 trickling connections: a normal request
 #      is still answered within 5 s.
 #   3. 60 clients POSTing 16 MiB bodies at once: the server's peak RSS.
+#   4. 1,000 persistent connections left idle after one request each (nginx with keep-alive
+#      on): the server's peak RSS, and how many it still holds after 3 s.
 # For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
 # the kernel's high-water mark).
-# Usage: bench/limits.sh [1|2|3 ...] (all by default). BUILD_DIR picks the build folder;
+# Usage: bench/limits.sh [1|2|3|4 ...] (all by default). BUILD_DIR picks the build folder;
 # SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare);
 # PEER=nginx runs the same against nginx (its defaults: client_header_timeout 60 s,
 # client_max_body_size 1m), counting the threads, descriptors and RSS of all its processes.
@@ -17,7 +19,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 port=${LIMITS_PORT:-18085}
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4)
 
 . scripts/packages.sh
 ensure_packages python3 curl
@@ -62,7 +64,7 @@ events { worker_connections $(( $1 < 4096 ? $1 : 4096 )); }
 http {
   access_log off;
   sendfile on;
-  keepalive_timeout 0;
+  keepalive_timeout ${nginx_keepalive:-0};
   types { application/octet-stream bin; }
   server {
     listen 127.0.0.1:$port;
@@ -142,6 +144,12 @@ for scenario in "${scenarios[@]}"; do
       echo "3. 60 clients POSTing a 16 MiB body each at once"
       start_server "$(ulimit -Hn)"
       python3 "$clients" bodies "$port" 60 16 | sed 's/^/   status codes: /'
+      stop_server
+      ;;
+    4)
+      echo "4. 1,000 persistent connections left idle after one request each"
+      nginx_keepalive=75s start_server "$(ulimit -Hn)"
+      python3 "$clients" idle "$port" 1000 3 | sed 's/^/   idle clients: /'
       stop_server
       ;;
   esac

@@ -9,6 +9,11 @@
       One request after another for SECONDS; prints "requests=<n> failed=<n> slowest=<s>".
   clients.py bodies PORT COUNT MIB
       COUNT clients at once, each POSTing a body of MIB MiB; prints the status codes seen.
+  clients.py idle PORT COUNT SECONDS
+      COUNT persistent connections, spread over source addresses 127.0.0.2 and up (25 each,
+      within the server's cap per address), each asking for /1k.bin once and then left idle
+      for SECONDS; prints "answered=<n> open=<n>": how many were answered, and how many the
+      server still held open at the end.
 """
 import selectors
 import socket
@@ -137,6 +142,55 @@ def bodies(port, count, mib):
     print(" ".join(f"{c}:{n}" for c, n in summary.items()), flush=True)
 
 
+def read_response(s):
+    answer = b""
+    while b"\r\n\r\n" not in answer:
+        chunk = s.recv(65536)
+        if not chunk:
+            return False
+        answer += chunk
+    head, _, body = answer.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":")[1])
+    while len(body) < length:
+        chunk = s.recv(65536)
+        if not chunk:
+            return False
+        body += chunk
+    return True
+
+
+def idle(port, count, seconds):
+    held = []
+    answered = 0
+    for i in range(count):
+        try:
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.settimeout(10)
+            s.bind((f"127.0.0.{2 + i // 25}", 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(b"GET /1k.bin HTTP/1.1\r\nHost: bench\r\n\r\n")
+            if read_response(s):
+                answered += 1
+            held.append(s)
+        except OSError:
+            continue
+    time.sleep(seconds)
+    still_open = 0
+    for s in held:
+        s.setblocking(False)
+        try:
+            still_open += 1 if s.recv(1) else 0
+        except BlockingIOError:
+            still_open += 1
+        except OSError:
+            pass
+        s.close()
+    print(f"answered={answered} open={still_open}", flush=True)
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "trickle":
@@ -145,5 +199,7 @@ if __name__ == "__main__":
         normal(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4])
     elif kind == "bodies":
         bodies(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+    elif kind == "idle":
+        idle(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     else:
         sys.exit(__doc__)

@@ -11,6 +11,7 @@
 #include "http/SessionList.h"
 #include "http/Connection.h"
 #include "platform/AsciiText.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/Socket.h"
 
 namespace tolvex::http {
@@ -300,15 +301,21 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
     };
     decide(keep);
 
-    try {
-        dispatch.OnRequest(request, response);
-    } catch (...) {
+    auto answerWithEngineStatus = [&](int status) {
         if (response.HeaderSent()) {
             throw;
         }
-        response.SetStatus(500);
+        response.SetStatus(status);
         response.DropBody();
         response.BodyText = StatusPage(response);
+    };
+    try {
+        dispatch.OnRequest(request, response);
+    } catch (const platform::DescriptorsExhausted&) {
+        // Out of descriptors for a moment: the thing asked for may well exist.
+        answerWithEngineStatus(503);
+    } catch (...) {
+        answerWithEngineStatus(500);
     }
     if (!response.HeaderSent()) {
         if (keep && !EndIsMarked(response)) {

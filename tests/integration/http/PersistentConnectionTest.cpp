@@ -160,6 +160,8 @@ TEST_F(PersistentConnectionTest, AtTheCapAnIdleConnectionGoesBeforeAnUnfinishedH
     idle.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
     std::string pending;
     ASSERT_EQ(ReadResponse(idle, pending), ResponseFor("/a", ""));
+    // The server turns to waiting for the next request right after the response has left.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     EXPECT_EQ(LoopbackClient::Exchange(port_, "GET /new HTTP/1.0\r\n\r\n"), ResponseFor("/new", "close"));
     EXPECT_TRUE(idle.ClosedSilently(2000));
