@@ -52,6 +52,8 @@ public:
     // Among the replaceable, the first to go: it waits for the next request of a persistent
     // connection, or lingers after its last response. Read by other threads.
     std::atomic<bool> Idle{false};
+    // Among the idle, the very first to go: its last response has left, it only lingers.
+    std::atomic<bool> Lingering{false};
     // The connection ends right after the response being sent, so its last bytes may wait to
     // leave together with the end; a kept connection sends them at once.
     bool ClosesAfterResponse = true;

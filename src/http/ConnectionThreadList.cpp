@@ -55,6 +55,15 @@ void ConnectionThreadList::ReplaceLocked(ConnectionThread& thread) {
 bool ConnectionThreadList::Admit(ConnectionThread& thread) {
     std::lock_guard<std::mutex> guard(lock_);
     auto idle = [](const Connection& connection) { return connection.Replaceable.load() && connection.Idle.load(); };
+    auto lingering = [&](const Connection& connection) { return idle(connection) && connection.Lingering.load(); };
+    // Of the idle, one that only lingers after its last response goes before a kept one.
+    auto oldestIdle = [&](auto&& where) {
+        ConnectionThread* found =
+            OldestWhere([&](const Connection& connection) { return where(connection) && lingering(connection); });
+        return found != nullptr ? found : OldestWhere([&](const Connection& connection) {
+            return where(connection) && idle(connection);
+        });
+    };
     if (capPerAddress_ > 0) {
         const std::string& address = thread.PeerConnection->Socket.ClientIP;
         auto sameAddress = [&](const Connection& connection) { return connection.Socket.ClientIP == address; };
@@ -65,8 +74,7 @@ bool ConnectionThreadList::Admit(ConnectionThread& thread) {
             }
         }
         if (held >= capPerAddress_) {
-            ConnectionThread* victim =
-                OldestWhere([&](const Connection& connection) { return sameAddress(connection) && idle(connection); });
+            ConnectionThread* victim = oldestIdle(sameAddress);
             if (victim == nullptr) {
                 return false;
             }
@@ -74,7 +82,7 @@ bool ConnectionThreadList::Admit(ConnectionThread& thread) {
         }
     }
     if (cap_ > 0 && count_ - replaced_ >= cap_) {
-        ConnectionThread* victim = OldestWhere(idle);
+        ConnectionThread* victim = oldestIdle([](const Connection&) { return true; });
         if (victim == nullptr) {
             victim = OldestWhere([](const Connection& connection) { return connection.Replaceable.load(); });
         }

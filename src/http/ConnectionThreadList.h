@@ -13,8 +13,8 @@ class ConnectionThread;
 // running after a stop gave up waiting for it only touches this, never the server.
 //
 // It also caps the open connections: at the cap a new connection takes the place of the
-// oldest idle one (Connection::Idle: it waits for the next request of a persistent
-// connection, or lingers after its last response), else of the oldest one that is still
+// oldest idle one (Connection::Idle: it lingers after its last response, and these go
+// first, or it waits for the next request of a persistent connection), else of the oldest one that is still
 // replaceable (Connection::Replaceable: it has not completed its request head); that one is
 // woken to close. When none is, the new one is refused. Slow clients thus cannot lock a
 // normal one out. One client address holds at most a cap of its own, so that one client

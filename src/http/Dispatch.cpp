@@ -353,6 +353,7 @@ bool MayKeep(const Dispatch& dispatch, const Request& request, int served) {
 void CloseAfterResponse(const Dispatch& dispatch, Connection& connection, Connection::InputAfterResponse input) {
     connection.Replaceable = true;
     connection.Idle = true;
+    connection.Lingering = true;
     connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
 }
 
