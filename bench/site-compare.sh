@@ -14,9 +14,11 @@ cd "$(dirname "$0")/.."
 binaries=("$@")
 seconds=${SECONDS_PER_RUN:-2}
 rounds=${ROUNDS:-11}
-connections=${CONNECTIONS:-50}
 
 keepalive=${KEEPALIVE:-}
+# wrk connects from one address, and the program holds at most 32 connections per address:
+# kept connections beyond that would push each other out.
+connections=${CONNECTIONS:-$([ -z "$keepalive" ] && echo 50 || echo 32)}
 
 ensure_packages wrk nginx-light curl
 
