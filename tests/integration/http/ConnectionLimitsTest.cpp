@@ -267,9 +267,16 @@ TEST_F(ConnectionLimitsTest, BodyMustArriveWithinItsTimeHoweverItTrickles) {
 }
 
 TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
+    std::vector<platform::UniqueFd> taken;
     server_.SetDefaultPort(0);
     server_.ServerSoftware = "S";
-    server_.OnRequest = [](Request&, Response& response) {
+    server_.OnRequest = [&taken](Request&, Response& response) {
+        // The descriptors come back as soon as the open has failed, so that nothing after it
+        // (the sanitizers' own checks among them) runs short.
+        struct GiveBack {
+            std::vector<platform::UniqueFd>& fds;
+            ~GiveBack() { fds.clear(); }
+        } giveBack{taken};
         platform::OpenedEntry file = platform::OpenEntry("/dev/null");
         response.BodyText = file.What == platform::OpenedEntry::Kind::Nothing ? "missing" : "there";
     };
@@ -285,7 +292,6 @@ TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
     rlimit low = saved;
     low.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    std::vector<platform::UniqueFd> taken;
     for (int i = 0; i < 256; ++i) {
         platform::UniqueFd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (!fd.IsValid()) {
@@ -295,7 +301,6 @@ TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
     }
     client.Send("\r\n");
     std::string answer = client.ReceiveAll(5000);
-    taken.clear();
     ::setrlimit(RLIMIT_NOFILE, &saved);
     const std::string page = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>\r\n";
     EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +
