@@ -1,5 +1,4 @@
 #include "platform/FileSystem.h"
-#include "platform/DescriptorLimit.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/FileError.h"
 #include "platform/FileIo.h"
 #include "platform/NativeFile.h"
