@@ -50,10 +50,14 @@ bench_start_program() {
 }
 
 # bench_start_nginx PORT: nginx beside the program (bench/site/nginx.conf.in) on the site
-# in $work/www, its number added to $pids.
+# in $work/www, its number added to $pids. NGINX_KEEPALIVE=1 keeps connections as nginx does
+# by default (75 s idle, 1,000 requests).
 bench_start_nginx() {
+  local keepalive=0
+  [ -z "${NGINX_KEEPALIVE:-}" ] || keepalive=75s
   mkdir -p "$work/nginx"
-  sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$1|g" bench/site/nginx.conf.in >"$work/nginx/nginx.conf"
+  sed -e "s|@WORK@|$work|g" -e "s|@PORT@|$1|g" -e "s|@KEEPALIVE@|$keepalive|g" bench/site/nginx.conf.in \
+    >"$work/nginx/nginx.conf"
   nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx.err" &
   pids+=($!)
 }

@@ -6,9 +6,14 @@
 #   2. The server's descriptor limit at 1,024 and 1,100 trickling connections: a normal request
 #      is still answered within 5 s.
 #   3. 60 clients POSTing 16 MiB bodies at once: the server's peak RSS.
+#   4. 1,000 persistent connections left idle after one request each (nginx with keep-alive
+#      on): the server's peak RSS, and how many it still holds 1 s after the last.
+#   5. The descriptor limit at 256 and 100 connections from one address reading a 16 MiB file
+#      2 KB every 20 s, for 70 s: a normal client from another address is still answered; one
+#      from the same address finds that address's places taken.
 # For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
 # the kernel's high-water mark).
-# Usage: bench/limits.sh [1|2|3 ...] (all by default). BUILD_DIR picks the build folder;
+# Usage: bench/limits.sh [1|2|3|4|5 ...] (all by default). BUILD_DIR picks the build folder;
 # SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare);
 # PEER=nginx runs the same against nginx (its defaults: client_header_timeout 60 s,
 # client_max_body_size 1m), counting the threads, descriptors and RSS of all its processes.
@@ -17,7 +22,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 port=${LIMITS_PORT:-18085}
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4 5)
 
 . scripts/packages.sh
 ensure_packages python3 curl
@@ -44,6 +49,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/www"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"
+head -c 16M /dev/urandom >"$work/www/16m.bin"
 clients=bench/limits/clients.py
 # The clients hold thousands of sockets themselves.
 ulimit -n "$(ulimit -Hn)"
@@ -51,7 +57,7 @@ ulimit -n "$(ulimit -Hn)"
 start_server() {  # descriptor limit
   if [ "$peer" = nginx ]; then
     chmod 755 "$work" "$work/www"
-    chmod 644 "$work/www/1k.bin"
+    chmod 644 "$work/www/"*.bin
     mkdir -p "$work/nginx"
     cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
@@ -62,7 +68,7 @@ events { worker_connections $(( $1 < 4096 ? $1 : 4096 )); }
 http {
   access_log off;
   sendfile on;
-  keepalive_timeout 0;
+  keepalive_timeout ${nginx_keepalive:-0};
   types { application/octet-stream bin; }
   server {
     listen 127.0.0.1:$port;
@@ -142,6 +148,24 @@ for scenario in "${scenarios[@]}"; do
       echo "3. 60 clients POSTing a 16 MiB body each at once"
       start_server "$(ulimit -Hn)"
       python3 "$clients" bodies "$port" 60 16 | sed 's/^/   status codes: /'
+      stop_server
+      ;;
+    4)
+      echo "4. 1,000 persistent connections left idle after one request each"
+      nginx_keepalive=75s start_server "$(ulimit -Hn)"
+      python3 "$clients" idle "$port" 1000 1 | sed 's/^/   idle clients: /'
+      stop_server
+      ;;
+    5)
+      echo "5. descriptor limit 256, 100 slow readers of a 16 MiB file from one address"
+      start_server 256
+      python3 "$clients" slowread "$port" 100 /16m.bin 20 70 >"$work/slowread" &
+      slow_pid=$!
+      sleep 3
+      python3 "$clients" normal "$port" 10 /1k.bin 127.0.0.2 | sed 's/^/   normal client, another address: /'
+      python3 "$clients" normal "$port" 5 /1k.bin | sed 's/^/   normal client, the same address: /'
+      wait "$slow_pid"
+      sed -n 's/^/   slow readers: /p' "$work/slowread" | sed -n '1p;$p'
       stop_server
       ;;
   esac

@@ -5,6 +5,8 @@
 # minute to minute; a ratio of two runs a few seconds apart drifts far less, so the median of
 # the rounds' ratios tells builds apart where single medians do not.
 # Usage: bench/site-compare.sh BINARY... (ROUNDS=11 rounds of SECONDS=2 by default).
+# KEEPALIVE=1: persistent connections instead (wrk without "Connection: close", nginx with
+# keep-alive on), many requests per connection.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -12,7 +14,11 @@ cd "$(dirname "$0")/.."
 binaries=("$@")
 seconds=${SECONDS_PER_RUN:-2}
 rounds=${ROUNDS:-11}
-connections=${CONNECTIONS:-50}
+
+keepalive=${KEEPALIVE:-}
+# wrk connects from one address, and the program holds at most 32 connections per address:
+# kept connections beyond that would push each other out.
+connections=${CONNECTIONS:-$([ -z "$keepalive" ] && echo 50 || echo 32)}
 
 ensure_packages wrk nginx-light curl
 
@@ -20,6 +26,9 @@ ensure_packages wrk nginx-light curl
 bench_work_folder tolvex-site-compare
 chmod 755 "$work"  # nginx's workers run as another user
 FILES=10 bench/site/make-tree.sh "$work/www"
+[ -z "$keepalive" ] || export NGINX_KEEPALIVE=1
+wrk_headers=(-H 'Connection: close')
+[ -z "$keepalive" ] || wrk_headers=()
 
 ports=()
 for i in "${!binaries[@]}"; do
@@ -32,7 +41,7 @@ bench_start_nginx "$nginx_port"
 bench_wait_for "${ports[@]}" "$nginx_port"
 
 rps() {
-  wrk -t2 -c"$connections" -d"${seconds}s" --timeout 10s -H 'Connection: close' "http://127.0.0.1:$1/www/1k.bin" |
+  wrk -t2 -c"$connections" -d"${seconds}s" --timeout 10s "${wrk_headers[@]}" "http://127.0.0.1:$1/www/1k.bin" |
     awk '/Requests\/sec/ {print $2}'
 }
 declare -A ratios

@@ -5,10 +5,19 @@
       COUNT connections, each sending the start of a request head and then one byte every
       INTERVAL seconds; every 5 s (and at the end) prints "t=<s> open=<n> opened=<n>": how many
       the server has not closed yet.
-  clients.py normal PORT SECONDS PATH
-      One request after another for SECONDS; prints "requests=<n> failed=<n> slowest=<s>".
+  clients.py normal PORT SECONDS PATH [SOURCE]
+      One request after another for SECONDS, from the address SOURCE (127.0.0.1 by default);
+      prints "requests=<n> failed=<n> slowest=<s>".
+  clients.py slowread PORT COUNT PATH INTERVAL SECONDS
+      COUNT connections from 127.0.0.1, each asking for PATH and then reading 2 KB of it every
+      INTERVAL seconds; every 5 s (and at the end) prints "t=<s> open=<n> opened=<n>".
   clients.py bodies PORT COUNT MIB
       COUNT clients at once, each POSTing a body of MIB MiB; prints the status codes seen.
+  clients.py idle PORT COUNT SECONDS
+      COUNT persistent connections, spread over source addresses 127.0.0.2 and up (25 each,
+      within the server's cap per address), each asking for /1k.bin once and then left idle
+      for SECONDS; prints "answered=<n> open=<n>": how many were answered, and how many the
+      server still held open at the end.
 """
 import selectors
 import socket
@@ -17,9 +26,10 @@ import threading
 import time
 
 
-def connect(port):
+def connect(port, source="127.0.0.1"):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.settimeout(10)
+    s.bind((source, 0))
     s.connect(("127.0.0.1", port))
     return s
 
@@ -70,10 +80,10 @@ def trickle(port, count, interval, seconds):
     print(f"t={time.monotonic() - start:.0f} open={len(open_sockets)} opened={opened}", flush=True)
 
 
-def fetch(port, path):
-    s = connect(port)
+def fetch(port, path, source="127.0.0.1"):
+    s = connect(port, source)
     try:
-        s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\n\r\n".encode())
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n".encode())
         answer = b""
         while True:
             chunk = s.recv(65536)
@@ -85,14 +95,14 @@ def fetch(port, path):
         s.close()
 
 
-def normal(port, seconds, path):
+def normal(port, seconds, path, source="127.0.0.1"):
     requests = failed = 0
     slowest = 0.0
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         begin = time.monotonic()
         try:
-            ok = fetch(port, path).startswith(b"HTTP/1.1 200 OK\r\n")
+            ok = fetch(port, path, source).startswith(b"HTTP/1.1 200 OK\r\n")
         except OSError:
             ok = False
         took = time.monotonic() - begin
@@ -137,13 +147,101 @@ def bodies(port, count, mib):
     print(" ".join(f"{c}:{n}" for c, n in summary.items()), flush=True)
 
 
+def slowread(port, count, path, interval, seconds):
+    held = []
+    start = time.monotonic()
+    for _ in range(count):
+        try:
+            s = connect(port)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\n\r\n".encode())
+            held.append(s)
+        except OSError:
+            continue
+    opened = len(held)
+    next_report = start + 5
+    while True:
+        for s in list(held):
+            s.setblocking(False)
+            try:
+                if not s.recv(2048):
+                    raise OSError
+            except BlockingIOError:
+                pass
+            except OSError:
+                held.remove(s)
+                s.close()
+        now = time.monotonic()
+        if now >= next_report or now >= start + seconds:
+            print(f"t={now - start:.0f} open={len(held)} opened={opened}", flush=True)
+            next_report += 5
+        if now >= start + seconds:
+            break
+        time.sleep(min(interval, 5))
+    for s in held:
+        s.close()
+
+
+def read_response(s):
+    answer = b""
+    while b"\r\n\r\n" not in answer:
+        chunk = s.recv(65536)
+        if not chunk:
+            return False
+        answer += chunk
+    head, _, body = answer.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":")[1])
+    while len(body) < length:
+        chunk = s.recv(65536)
+        if not chunk:
+            return False
+        body += chunk
+    return True
+
+
+def idle(port, count, seconds):
+    held = []
+    answered = 0
+    for i in range(count):
+        try:
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.settimeout(10)
+            s.bind((f"127.0.0.{2 + i // 25}", 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(b"GET /1k.bin HTTP/1.1\r\nHost: bench\r\n\r\n")
+            if read_response(s):
+                answered += 1
+            held.append(s)
+        except OSError:
+            continue
+    time.sleep(seconds)
+    still_open = 0
+    for s in held:
+        s.setblocking(False)
+        try:
+            still_open += 1 if s.recv(1) else 0
+        except BlockingIOError:
+            still_open += 1
+        except OSError:
+            pass
+        s.close()
+    print(f"answered={answered} open={still_open}", flush=True)
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "trickle":
         trickle(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
     elif kind == "normal":
-        normal(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4])
+        normal(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4], *sys.argv[5:6])
+    elif kind == "slowread":
+        slowread(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5]), float(sys.argv[6]))
     elif kind == "bodies":
         bodies(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+    elif kind == "idle":
+        idle(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     else:
         sys.exit(__doc__)

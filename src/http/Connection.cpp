@@ -296,10 +296,11 @@ void Connection::EndBufferedWrite() {
             c.outputBuffer_.Clear();
         }
     } close{*this};
-    // A connection carries one response and ends right after it, so the last bytes may wait
-    // for the close: they leave together with the end of the connection, in one segment
-    // instead of two, and the client reads the response and its end in one go.
-    SendBuffered(outputBuffer_.Size(), true);
+    // When the connection ends right after this response, the last bytes may wait for the
+    // close: they leave together with its end, in one segment instead of two, and the client
+    // reads the response and its end in one go. On a kept connection they would wait for
+    // nothing.
+    SendBuffered(outputBuffer_.Size(), ClosesAfterResponse);
 }
 
 void Connection::SetReadDeadline(std::chrono::steady_clock::time_point deadline) {
@@ -328,16 +329,11 @@ void Connection::CloseLingering(InputAfterResponse input, int quietMs, int total
         input = InputAfterResponse::Pending;
     }
     InputBuffer.Clear();
-    char scratch[16384];
-    // A close with nothing unread sends its end after the response. A client that said it
-    // closes sends nothing more; for any other the usual case costs one look: it sent nothing
-    // after its request (or has closed).
-    if (input == InputAfterResponse::None ||
-        (input == InputAfterResponse::Unknown &&
-         platform::SocketReceive(Socket.SocketId, scratch, sizeof scratch, true) <= 0)) {
+    if (input == InputAfterResponse::None) {
         Disconnect();
         return;
     }
+    char scratch[16384];
     {
         std::lock_guard<std::mutex> guard(socketLock_);
         if (!Socket.SocketOpen) {

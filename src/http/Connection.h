@@ -49,6 +49,14 @@ public:
     // request yet, or it only lingers after its response (ConnectionThreadList). Read by
     // other threads.
     std::atomic<bool> Replaceable{true};
+    // Among the replaceable, the first to go: it waits for the next request of a persistent
+    // connection, or lingers after its last response. Read by other threads.
+    std::atomic<bool> Idle{false};
+    // Among the idle, the very first to go: its last response has left, it only lingers.
+    std::atomic<bool> Lingering{false};
+    // The connection ends right after the response being sent, so its last bytes may wait to
+    // leave together with the end; a kept connection sends them at once.
+    bool ClosesAfterResponse = true;
 
     bool IsConnected();
     // Notices a closed peer: closes the socket, and throws as whenGone says.
@@ -93,14 +101,15 @@ public:
     // What a client may still send once its response has gone out.
     enum class InputAfterResponse {
         None,     // it said it closes, and every byte of its request was read
-        Unknown,  // nothing known: one look at the socket tells
+        Unknown,  // nothing known: a next request may be on its way
         Pending,  // more is on its way (a body that was not read)
     };
     // The end of a connection after a response: the sending side is shut down first (the
     // client gets every byte and then the end), then input is read and dropped until the
     // client closes, stays silent for quietMs, or totalMs have passed, so that no unread input
-    // turns the close into a reset. All this happens only when input is pending or already
-    // there; a close with nothing unread is a plain close.
+    // turns the close into a reset. Only a client that said it closes, with nothing of it
+    // left unread, gets a plain close: any other may send its next request a moment later,
+    // and a close would answer that with a reset that destroys the unread response.
     void CloseLingering(InputAfterResponse input, int quietMs, int totalMs);
     // Wakes this connection's thread from any wait; the thread then finds its peer gone.
     void DisconnectFromOtherThread();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "http/ConnectionThread.h"
+#include "http/Connection.h"
 
 namespace tolvex::http {
 
@@ -30,20 +31,65 @@ void ConnectionThreadList::Add(ConnectionThread& thread) {
     AddLocked(thread);
 }
 
+void ConnectionThreadList::SetCapPerAddress(std::size_t cap) {
+    std::lock_guard<std::mutex> guard(lock_);
+    capPerAddress_ = cap;
+}
+
+template <typename Test>
+ConnectionThread* ConnectionThreadList::OldestWhere(Test test) const {
+    for (ConnectionThread* thread = first_; thread != nullptr; thread = thread->next_) {
+        if (!thread->replaced_ && thread->PeerConnection && test(*thread->PeerConnection)) {
+            return thread;
+        }
+    }
+    return nullptr;
+}
+
+void ConnectionThreadList::ReplaceLocked(ConnectionThread& thread) {
+    thread.replaced_ = true;
+    ++replaced_;
+    thread.PeerConnection->DisconnectFromOtherThread();
+}
+
 bool ConnectionThreadList::Admit(ConnectionThread& thread) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (cap_ > 0 && count_ - replaced_ >= cap_) {
-        ConnectionThread* oldest = first_;
-        while (oldest != nullptr &&
-               (oldest->replaced_ || !oldest->PeerConnection || !oldest->PeerConnection->Replaceable.load())) {
-            oldest = oldest->next_;
+    auto idle = [](const Connection& connection) { return connection.Replaceable.load() && connection.Idle.load(); };
+    auto lingering = [&](const Connection& connection) { return idle(connection) && connection.Lingering.load(); };
+    // Of the idle, one that only lingers after its last response goes before a kept one.
+    auto oldestIdle = [&](auto&& where) {
+        ConnectionThread* found =
+            OldestWhere([&](const Connection& connection) { return where(connection) && lingering(connection); });
+        return found != nullptr ? found : OldestWhere([&](const Connection& connection) {
+            return where(connection) && idle(connection);
+        });
+    };
+    if (capPerAddress_ > 0) {
+        const std::string& address = thread.PeerConnection->Socket.ClientIP;
+        auto sameAddress = [&](const Connection& connection) { return connection.Socket.ClientIP == address; };
+        std::size_t held = 0;
+        for (ConnectionThread* other = first_; other != nullptr; other = other->next_) {
+            if (!other->replaced_ && other->PeerConnection && sameAddress(*other->PeerConnection)) {
+                ++held;
+            }
         }
-        if (oldest == nullptr) {
+        if (held >= capPerAddress_) {
+            ConnectionThread* victim = oldestIdle(sameAddress);
+            if (victim == nullptr) {
+                return false;
+            }
+            ReplaceLocked(*victim);
+        }
+    }
+    if (cap_ > 0 && count_ - replaced_ >= cap_) {
+        ConnectionThread* victim = oldestIdle([](const Connection&) { return true; });
+        if (victim == nullptr) {
+            victim = OldestWhere([](const Connection& connection) { return connection.Replaceable.load(); });
+        }
+        if (victim == nullptr) {
             return false;
         }
-        oldest->replaced_ = true;
-        ++replaced_;
-        oldest->PeerConnection->DisconnectFromOtherThread();
+        ReplaceLocked(*victim);
     }
     AddLocked(thread);
     return true;

@@ -11,6 +11,8 @@
 #include "http/SessionList.h"
 #include "http/Connection.h"
 #include "platform/AsciiText.h"
+#include "platform/DescriptorLimit.h"
+#include "platform/Socket.h"
 
 namespace tolvex::http {
 
@@ -116,16 +118,15 @@ void CompleteRequest(const Dispatch& dispatch, const std::string& target, Reques
     ReadCredentials(request);
 }
 
-// True when one of the request's Connection headers names the "close" option: such a client
-// sends nothing after its request.
-bool ClientCloses(const Request& request) {
+// True when one of the request's Connection headers names option (case-insensitively).
+bool HasConnectionOption(const Request& request, std::string_view option) {
     std::vector<std::string> values;
     request.Headers.CollectValues("connection", values);
     for (const std::string& value : values) {
         std::string_view rest = value;
         for (;;) {
             std::size_t comma = rest.find(',');
-            if (platform::SameTextIgnoringCase(platform::TrimText(rest.substr(0, comma)), "close")) {
+            if (platform::SameTextIgnoringCase(platform::TrimText(rest.substr(0, comma)), option)) {
                 return true;
             }
             if (comma == std::string_view::npos) {
@@ -135,6 +136,20 @@ bool ClientCloses(const Request& request) {
         }
     }
     return false;
+}
+
+// A client that said it closes sends nothing after its request.
+bool ClientCloses(const Request& request) { return HasConnectionOption(request, "close"); }
+
+// HTTP/1.1 keeps its connection unless told otherwise; HTTP/1.0 only when it asks.
+bool ClientKeepsConnection(const Request& request) {
+    if (ClientCloses(request)) {
+        return false;
+    }
+    if (platform::SameTextIgnoringCase(request.Version, "HTTP/1.1")) {
+        return true;
+    }
+    return platform::SameTextIgnoringCase(request.Version, "HTTP/1.0") && HasConnectionOption(request, "keep-alive");
 }
 
 enum class BodyOutcome { Read, LengthRequired, NoRoom };
@@ -163,8 +178,11 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
         return BodyOutcome::NoRoom;
     }
+    // However slowly it trickles, a body holds its reservation for a bounded time only.
+    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.BodyTimeoutMs));
     connection.ReadBodyInto(request.ParamText, length >= 0 ? std::optional(length) : Connection::UntilPeerCloses,
                             dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    connection.ClearReadDeadline();
     return BodyOutcome::Read;
 }
 
@@ -184,6 +202,7 @@ std::string_view ServerToken(const Dispatch& dispatch) {
 // What reading a request came to.
 enum class ReadOutcome {
     Complete,        // the request is whole, for the handler
+    NoNextRequest,   // a kept connection's client closed or stayed idle instead of asking again
     NotServed,       // a method nobody answers: the connection closes without a byte
     LengthRequired,  // a POST body of a coding that is not read
     NoRoom,          // no room for the POST body in time
@@ -193,14 +212,25 @@ enum class ReadOutcome {
 // head within the head's deadline, the body of a POST once the budget for bodies holds room
 // for it, and completes the request (parameters, cookies, host, path, credentials). A broken
 // limit or a client gone throws: the connection then closes without a byte. The connection
-// stays replaceable meanwhile.
+// stays replaceable meanwhile. A kept connection's next request may take KeepAliveIdleMs to
+// begin; the connection is idle until then.
 ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Request& request,
-                        BodyReservation& reservation) {
+                        BodyReservation& reservation, bool nextOnKeptConnection) {
     connection.Replaceable = true;
     // The head's deadline runs from its first byte; before that only the idle limit counts.
-    if (connection.InputBuffer.Empty() &&
-        connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) == 0) {
-        throw RequestLimitExceeded("Read timed out.");
+    if (connection.InputBuffer.Empty()) {
+        if (nextOnKeptConnection) {
+            connection.Idle = true;
+            bool arrived =
+                connection.ReceiveChunk(Connection::WhenPeerGone::Continue, dispatch.KeepAliveIdleMs) > 0;
+            connection.Idle = false;
+            if (!arrived) {
+                return ReadOutcome::NoNextRequest;
+            }
+        } else if (connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) ==
+                   0) {
+            throw RequestLimitExceeded("Read timed out.");
+        }
     }
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
 
@@ -227,6 +257,7 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
 // Answering without the handler (411, 503): the engine's own page of the status.
 void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
     connection.Replaceable = false;
+    connection.ClosesAfterResponse = true;
     Response response(&connection);
     response.ServerSoftware = ServerToken(dispatch);
     response.SetStatus(status);
@@ -234,12 +265,19 @@ void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int stat
     response.Send();
 }
 
+// Whether the client can tell where the response ends without the end of the connection.
+bool EndIsMarked(const Response& response) {
+    return response.BodyLength >= 0 || !response.Body().empty() || response.File().IsValid() ||
+           response.HeadRequest || response.StatusCode == 204 || response.StatusCode == 304;
+}
+
 // Answering a complete request: the handler fills the response, then the engine sends it.
 // An error of the handler gives 500 with the engine's page (never the error's text, which
 // names disk paths and our insides); an error once the status line has gone out is passed
 // on, so that only the end of the connection follows. The connection is not replaceable
-// meanwhile: it carries a response.
-void AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& request) {
+// meanwhile: it carries a response. keep: the connection may serve another request after
+// this one; returns whether it does, as the response told the client.
+bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& request, bool keep) {
     connection.Replaceable = false;
     Response response(&connection, dispatch.PageBuffers.get());
     response.MimeTable = dispatch.MimeTable;
@@ -251,20 +289,41 @@ void AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
         FindSessionFromCookie(dispatch, request, response);
     }
     response.ServerSoftware = ServerToken(dispatch);
+    auto decide = [&](bool kept) {
+        connection.ClosesAfterResponse = !kept;
+        if (!kept) {
+            response.ConnectionOption = "close";
+        } else {
+            // An HTTP/1.0 client takes its connection as kept only when told so.
+            response.ConnectionOption =
+                platform::SameTextIgnoringCase(request.Version, "HTTP/1.1") ? "" : "keep-alive";
+        }
+    };
+    decide(keep);
 
-    try {
-        dispatch.OnRequest(request, response);
-    } catch (...) {
+    auto answerWithEngineStatus = [&](int status) {
         if (response.HeaderSent()) {
             throw;
         }
-        response.SetStatus(500);
+        response.SetStatus(status);
         response.DropBody();
         response.BodyText = StatusPage(response);
+    };
+    try {
+        dispatch.OnRequest(request, response);
+    } catch (const platform::DescriptorsExhausted&) {
+        // Out of descriptors for a moment: the thing asked for may well exist.
+        answerWithEngineStatus(503);
+    } catch (...) {
+        answerWithEngineStatus(500);
     }
     if (!response.HeaderSent()) {
+        if (keep && !EndIsMarked(response)) {
+            decide(false);
+        }
         response.Send();
     }
+    return response.ConnectionOption != "close";
 }
 
 // What the client of an answered request may still send.
@@ -279,11 +338,22 @@ Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
     return ClientCloses(request) ? Connection::InputAfterResponse::None : Connection::InputAfterResponse::Unknown;
 }
 
+// Whether the connection can carry another request after this one: the client wants it, the
+// connection has requests left, and nothing of this request is left unread (a POST read to
+// its close leaves nothing to come).
+bool MayKeep(const Dispatch& dispatch, const Request& request, int served) {
+    return served < dispatch.MaxRequestsPerConnection && ClientKeepsConnection(request) &&
+           InputAfterAnswer(request) == Connection::InputAfterResponse::Unknown &&
+           (request.Command != "POST" || ContentLengthValue(request.Headers.HeaderValue("Content-Length")) >= 0);
+}
+
 // Closing after a response: lingering, unless nothing can be left unread, so that no input
 // of the client turns the end of its response into a reset. The connection may make room
 // for a new one meanwhile.
 void CloseAfterResponse(const Dispatch& dispatch, Connection& connection, Connection::InputAfterResponse input) {
     connection.Replaceable = true;
+    connection.Idle = true;
+    connection.Lingering = true;
     connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
 }
 
@@ -295,23 +365,32 @@ void HandleConnection(const Dispatch& dispatch, Connection& connection) {
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
 
-    BodyReservation reservation;  // outlives the request, which holds the body
-    Request request;
-    switch (ReadRequest(dispatch, connection, request, reservation)) {
-        case ReadOutcome::NotServed:
-            return;
-        case ReadOutcome::LengthRequired:
-            AnswerWithStatus(dispatch, connection, 411);
-            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
-            return;
-        case ReadOutcome::NoRoom:
-            AnswerWithStatus(dispatch, connection, 503);
-            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
-            return;
-        case ReadOutcome::Complete:
-            AnswerRequest(dispatch, connection, request);
-            CloseAfterResponse(dispatch, connection, InputAfterAnswer(request));
-            return;
+    if (int code = platform::SocketSetSendTimeout(connection.Socket.SocketId, dispatch.SendStallMs)) {
+        throw SocketError(code);
+    }
+    for (int served = 0;;) {
+        BodyReservation reservation;  // outlives the request, which holds the body
+        Request request;
+        switch (ReadRequest(dispatch, connection, request, reservation, served > 0)) {
+            case ReadOutcome::NoNextRequest:
+            case ReadOutcome::NotServed:
+                return;
+            case ReadOutcome::LengthRequired:
+                AnswerWithStatus(dispatch, connection, 411);
+                CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+                return;
+            case ReadOutcome::NoRoom:
+                AnswerWithStatus(dispatch, connection, 503);
+                CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+                return;
+            case ReadOutcome::Complete:
+                ++served;
+                if (!AnswerRequest(dispatch, connection, request, MayKeep(dispatch, request, served))) {
+                    CloseAfterResponse(dispatch, connection, InputAfterAnswer(request));
+                    return;
+                }
+                break;
+        }
     }
 }
 

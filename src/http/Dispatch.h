@@ -40,12 +40,15 @@ struct Dispatch : RequestLimits {
 // The product token of the Server header when the server names none.
 inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 
-// One request on the connection: read, answer, close. The connection is closed on every path;
-// errors before the handler leave without a byte written, an error of the handler gives 500
-// with the engine's page of it (never the error's text), and an error after the status line
-// and headers went out ends the connection without another byte. A body is read for POST
-// only: a chunked one gets 411, and one for which the bodies in memory leave no room in time
-// gets 503.
+// The requests of one connection: read, answer, and either the next request or the close.
+// HTTP/1.1 without "Connection: close" and HTTP/1.0 with "Connection: keep-alive" keep the
+// connection for up to MaxRequestsPerConnection requests, KeepAliveIdleMs apart at most, as
+// long as nothing of a request is left unread; the last response says "Connection: close".
+// The connection is closed on every path; errors before the handler leave without a byte
+// written, an error of the handler gives 500 with the engine's page of it (never the error's
+// text), an open that found no descriptor 503, and an error after the status line and headers
+// went out ends the connection without another byte. A body is read for POST only: a chunked
+// one gets 411, and one for which the bodies in memory leave no room in time gets 503.
 void HandleConnection(const Dispatch& dispatch, Connection& connection);
 
 }  // namespace tolvex::http

@@ -31,6 +31,15 @@ struct RequestLimits {
     // passed; closing with unread input would reset the connection under the response.
     int LingerQuietMs = 2000;
     int LingerMaxMs = 10000;
+    // A persistent connection serves at most this many requests; the last response says
+    // "Connection: close". 1: every connection ends after its first response.
+    int MaxRequestsPerConnection = 100;
+    // A persistent connection waits this long for the first byte of its next request.
+    int KeepAliveIdleMs = 5000;
+    // A response whose client accepts no byte for this long ends with its connection.
+    int SendStallMs = 60000;
+    // A body must be whole this long after the end of its head, however it trickles.
+    int BodyTimeoutMs = 60000;
 };
 
 }  // namespace tolvex::http

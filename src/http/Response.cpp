@@ -164,9 +164,9 @@ void Response::SendHeader() {
     if (BodyLength >= 0) {
         Headers.SetHeader("Content-Length", Decimal(BodyLength));
     }
-    // Every connection ends after its one response; a client told so neither sends a second
-    // request on it nor counts the close as an error.
-    Headers.SetHeader("Connection", "close");
+    // A client told that its connection ends neither sends another request on it nor counts
+    // the close as an error.
+    Headers.SetHeader("Connection", ConnectionOption);
     if (!contentRange_.empty()) {
         Headers.SetHeader("Content-Range", contentRange_);
     }

@@ -44,6 +44,9 @@ public:
     CookieList Cookies;       // one Set-Cookie line each, right after the status line
     HeaderList Headers;             // written in order; built without folding
     std::string BodyText;     // the body when neither a page nor a file is given
+    // Value of the Connection header, set by the engine: "close" when the connection ends
+    // after this response; empty (no such line) or "keep-alive" when it is kept.
+    std::string ConnectionOption = "close";
 
     // Set by the engine from the request, read by Send.
     bool HeadRequest = false;          // HEAD: headers as for GET, no body

@@ -9,6 +9,7 @@
 #include "http/ListenerThread.h"
 #include "http/ListeningSocket.h"
 #include "http/ConnectionThreadList.h"
+#include "platform/DescriptorLimit.h"
 
 namespace tolvex::http {
 
@@ -63,7 +64,9 @@ void TcpServer::Activate() {
             }
             sockets.push_back(std::move(socket));
         }
+        platform::RaiseDescriptorLimit();
         peers_->SetCap(ConnectionCap());
+        peers_->SetCapPerAddress(static_cast<std::size_t>(std::max(MaxConnectionsPerAddress, 0)));
         auto handler = std::make_shared<const ConnectionHandler>(MakeConnectionHandler());
         auto listener = std::make_unique<ListenerThread>(sockets, peers_, std::move(handler), AcceptTimeout);
         if (!listener->Launch(false)) {
@@ -110,14 +113,15 @@ std::size_t TcpServer::ConnectionCap() const {
         return static_cast<std::size_t>(MaxConnections);
     }
     // Descriptors kept back for the listener, the log, the program's own files and whatever
-    // a library opens; each connection may hold a file besides its socket.
+    // a library opens; each connection may hold a folder and a file besides its socket.
     constexpr rlim_t reserve = 64;
     rlimit limit{};
     rlim_t descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    constexpr rlim_t perConnection = 3;
     if (descriptors == RLIM_INFINITY) {
-        descriptors = static_cast<rlim_t>(MaxConnectionsCeiling) * 2 + reserve;
+        descriptors = static_cast<rlim_t>(MaxConnectionsCeiling) * perConnection + reserve;
     }
-    rlim_t cap = descriptors > reserve + 32 ? (descriptors - reserve) / 2 : 16;
+    rlim_t cap = descriptors > reserve + 48 ? (descriptors - reserve) / perConnection : 16;
     return static_cast<std::size_t>(std::min<rlim_t>(cap, MaxConnectionsCeiling));
 }
 

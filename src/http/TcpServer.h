@@ -26,11 +26,15 @@ public:
 
     int AcceptTimeout = 1000;      // ms; longest wait of the listener
     int TerminateWaitTime = 5000;  // ms; longest wait for connection threads at deactivation
-    // Open connections at once; 0: half of what the descriptor limit leaves after a reserve
-    // (at most MaxConnectionsCeiling), so that the listener, the log and the files a response
-    // opens always find a descriptor. Read at activation.
+    // Open connections at once; 0: a third of what the descriptor limit leaves after a
+    // reserve (at most MaxConnectionsCeiling), since a connection may hold a folder and a file
+    // besides its socket, so that the listener, the log and the files a response opens always
+    // find a descriptor. Activation first raises the descriptor limit as far as the system
+    // allows. Read at activation.
     int MaxConnections = 0;
     static constexpr int MaxConnectionsCeiling = 4096;
+    // Open connections of one client address at once; 0: no such cap. Read at activation.
+    int MaxConnectionsPerAddress = 32;
     BindingList Bindings;
 
     int DefaultPort() const { return Bindings.DefaultPort; }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/CodePage.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/FileError.h"
 #include "platform/FileIo.h"
 #include "platform/NativeFile.h"
@@ -254,6 +255,9 @@ OpenedEntry Examine(UniqueFd fd, bool pathOnly) {
 // opened, and its listing has no rows.
 OpenedEntry OpenAt(int folderFd, const char* path) {
     UniqueFd fd(::openat(folderFd, path, kEntryOpenFlags));
+    if (!fd.IsValid() && (errno == EMFILE || errno == ENFILE)) {
+        throw DescriptorsExhausted();
+    }
     if (!fd.IsValid() && errno == EACCES) {
         return Examine(UniqueFd(::openat(folderFd, path, O_PATH | O_DIRECTORY | O_CLOEXEC)), true);
     }

@@ -100,7 +100,8 @@ struct OpenedEntry {
 // Opens the DiskPath with one open and one fstat, following symbolic links. Only a regular
 // file that can be read and a folder count; anything else (a FIFO, a device, a socket, a file
 // without read rights, nothing at all) gives Kind::Nothing with no descriptor. The open never
-// waits (a FIFO has no writer to wait for) and never takes a terminal.
+// waits (a FIFO has no writer to wait for) and never takes a terminal. An open that fails for
+// want of descriptors throws DescriptorsExhausted: the entry may well be there.
 OpenedEntry OpenEntry(std::string_view diskPath);
 // The same for a name inside an opened folder (a name without separators).
 OpenedEntry OpenEntryAt(const OpenedEntry& folder, std::string_view name);

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "platform/SocketError.h"
@@ -123,6 +124,13 @@ int SocketSetNonBlocking(int socketId) {
 
 int SocketSetDeferAccept(int socketId, int seconds) {
     return ::setsockopt(socketId, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds) < 0 ? LastCode() : 0;
+}
+
+int SocketSetSendTimeout(int socketId, int timeoutMs) {
+    timeval limit{};
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_usec = (timeoutMs % 1000) * 1000;
+    return ::setsockopt(socketId, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? LastCode() : 0;
 }
 
 int SocketDuplicate(int socketId) {

@@ -30,6 +30,9 @@ int SocketSetNonBlocking(int socketId);
 // Connections are handed to accept only once their first bytes have arrived (or after about
 // seconds without any).
 int SocketSetDeferAccept(int socketId, int seconds);
+// A blocking send (or sendfile) that moves no byte for timeoutMs fails with 10035 instead of
+// waiting for ever on a client that reads nothing.
+int SocketSetSendTimeout(int socketId, int timeoutMs);
 // A second descriptor of the same socket (close-on-exec), or -(error code).
 int SocketDuplicate(int socketId);
 int SocketLocalAddress(int socketId, std::string& ip, int& port);

@@ -47,6 +47,16 @@ public:
             all.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // What one receive brings within timeoutMs; empty when nothing came or the server closed.
+    std::string ReceiveSome(int timeoutMs = 10000) const {
+        pollfd entry{socket_.Get(), POLLIN, 0};
+        if (::poll(&entry, 1, timeoutMs) <= 0) {
+            return {};
+        }
+        char chunk[65536];
+        ssize_t n = ::recv(socket_.Get(), chunk, sizeof chunk, 0);
+        return n > 0 ? std::string(chunk, static_cast<std::size_t>(n)) : std::string();
+    }
     // Whether the last ReceiveAll ended in a reset rather than the server's normal end.
     bool EndedByReset() const { return endedByReset_; }
 

@@ -38,8 +38,20 @@ protected:
         server_.SetDefaultPort(0);
         server_.ServerSoftware = "S";
         server_.OnRequest = [this](Request& request, Response& response) {
-            response.BodyText = request.RequestPath == "/big" ? body_ : "small";
+            if (request.RequestPath == "/big") {
+                response.BodyText = body_;
+            } else if (request.RequestPath == "/mib") {
+                response.BodyText = body_.substr(0, std::size_t{1} << 20);
+            } else {
+                response.BodyText = "small";
+            }
         };
+        server_.SetActive(true);
+        port_ = server_.Bindings[0].Port;
+    }
+    // Limits are read at activation.
+    void Restart() {
+        server_.SetActive(false);
         server_.SetActive(true);
         port_ = server_.Bindings[0].Port;
     }
@@ -49,20 +61,23 @@ protected:
     int port_ = 0;
 };
 
-TEST_F(ConnectionEndTest, ResponseSaysTheConnectionCloses) {
-    EXPECT_EQ(LoopbackClient::Exchange(port_, "GET / HTTP/1.1\r\nHost: h\r\n\r\n"),
-              "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
-              "Connection: close\r\n\r\nsmall");
+TEST_F(ConnectionEndTest, ResponseThatEndsItsConnectionSaysSo) {
+    for (const char* request : {"GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "GET / HTTP/1.0\r\n\r\n"}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(LoopbackClient::Exchange(port_, request),
+                  "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
+                  "Connection: close\r\n\r\nsmall");
+    }
 }
 
 TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
     LoopbackClient client(port_);
     ASSERT_TRUE(client.Connected());
-    client.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+    client.Send("GET /big HTTP/1.0\r\n\r\n");
     // A client that goes on as if the connection stayed open, and reads only later: the
     // server has written everything and closes while this request is still unread.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    client.Send("GET /again HTTP/1.1\r\nHost: h\r\n\r\n");
+    client.Send("GET /again HTTP/1.0\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::string answer = client.ReceiveAll();
     EXPECT_FALSE(client.EndedByReset());
@@ -95,6 +110,28 @@ TEST_F(ConnectionEndTest, ClientThatSaysItClosesGetsTheWholeResponseAndAPlainEnd
         std::string answer = client.ReceiveAll();
         EXPECT_FALSE(client.EndedByReset());
         EXPECT_EQ(BodySize(answer), body_.size());
+    }
+}
+
+TEST_F(ConnectionEndTest, NextRequestSentAsSoonAsTheHeadArrivesNeverCutsTheLastResponse) {
+    // The last response of a connection: the client's next request arrives a moment after the
+    // server has written everything, and must not turn the end into a reset.
+    server_.Limits.MaxRequestsPerConnection = 1;
+    Restart();
+    for (const char* version : {"HTTP/1.0", "HTTP/1.1"}) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            SCOPED_TRACE(std::string(version) + " attempt " + std::to_string(attempt));
+            LoopbackClient client(port_);
+            ASSERT_TRUE(client.Connected());
+            client.Send(std::string("GET /mib ") + version + "\r\nHost: h\r\n\r\n");
+            std::string head = client.ReceiveSome(5000);
+            ASSERT_FALSE(head.empty());
+            client.Send(std::string("GET /again ") + version + "\r\nHost: h\r\n\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::string answer = head + client.ReceiveAll();
+            EXPECT_FALSE(client.EndedByReset());
+            EXPECT_EQ(BodySize(answer), std::size_t{1} << 20);
+        }
     }
 }
 

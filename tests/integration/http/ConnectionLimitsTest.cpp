@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileSystem.h"
+#include "platform/UniqueFd.h"
 #include "support/LoopbackClient.h"
 
 namespace tolvex::http {
@@ -208,7 +211,103 @@ TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     EXPECT_TRUE(Answered(holder.ReceiveAll(), "/wait"));
 }
 
-TEST(ConnectionCap, HalfOfWhatTheDescriptorLimitLeavesUnlessSet) {
+TEST_F(ConnectionLimitsTest, OneAddressHoldsItsCapAndANewConnectionTakesThePlaceOfItsOldestIdleOne) {
+    server_.MaxConnectionsPerAddress = 2;
+    Start();
+    LoopbackClient idle(port_);
+    idle.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_FALSE(idle.ReceiveSome(5000).empty());
+    // The server turns to waiting for the next request right after the response has left.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    LoopbackClient busy(port_);
+    busy.Send("GET /wait HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 1; }));
+
+    // The third takes the idle one's place; a fourth finds only busy ones and is closed at once.
+    LoopbackClient third(port_);
+    third.Send("GET /wait HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(idle.ClosedSilently(2000));
+    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 2; }));
+    LoopbackClient fourth(port_);
+    fourth.Send("GET /late HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(fourth.ClosedSilently(2000));
+
+    gate_.Open();
+    EXPECT_TRUE(Answered(busy.ReceiveAll(), "/wait"));
+    EXPECT_TRUE(Answered(third.ReceiveAll(), "/wait"));
+}
+
+TEST_F(ConnectionLimitsTest, ResponseThatMakesNoProgressEnds) {
+    server_.Limits.SendStallMs = 300;
+    const std::string big(32 * 1024 * 1024, 'x');
+    server_.SetDefaultPort(0);
+    server_.OnRequest = [&](Request&, Response& response) { response.BodyText = big; };
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
+    LoopbackClient client(port_);
+    client.Send("GET /big HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 1; }));
+    // The client reads nothing until the server has given up.
+    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }, 4000));
+    EXPECT_LT(client.ReceiveAll(2000).size(), big.size());
+}
+
+TEST_F(ConnectionLimitsTest, BodyMustArriveWithinItsTimeHoweverItTrickles) {
+    server_.Limits.BodyTimeoutMs = 500;
+    server_.Limits.IdleTimeoutMs = 5000;
+    Start();
+    LoopbackClient client(port_);
+    client.Send("POST / HTTP/1.0\r\nContent-Length: 100\r\n\r\n");
+    // A byte every 50 ms: never silent for the idle limit, never whole within 1.5 s.
+    for (int i = 0; i < 30; ++i) {
+        client.Send("b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(client.ClosedSilently(1000));
+}
+
+TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
+    std::vector<platform::UniqueFd> taken;
+    server_.SetDefaultPort(0);
+    server_.ServerSoftware = "S";
+    server_.OnRequest = [&taken](Request&, Response& response) {
+        // The descriptors come back as soon as the open has failed, so that nothing after it
+        // (the sanitizers' own checks among them) runs short.
+        struct GiveBack {
+            std::vector<platform::UniqueFd>& fds;
+            ~GiveBack() { fds.clear(); }
+        } giveBack{taken};
+        platform::OpenedEntry file = platform::OpenEntry("/dev/null");
+        response.BodyText = file.What == platform::OpenedEntry::Kind::Nothing ? "missing" : "there";
+    };
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
+    LoopbackClient client(port_);
+    client.Send("GET /f HTTP/1.0\r\n");
+    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 1; }));
+
+    // Every descriptor taken, below a low soft limit, while the request completes.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int i = 0; i < 256; ++i) {
+        platform::UniqueFd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!fd.IsValid()) {
+            break;
+        }
+        taken.push_back(std::move(fd));
+    }
+    client.Send("\r\n");
+    std::string answer = client.ReceiveAll(5000);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string page = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>\r\n";
+    EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+}
+
+TEST(ConnectionCap, AThirdOfWhatTheDescriptorLimitLeavesUnlessSet) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 20000) {
@@ -218,7 +317,7 @@ TEST(ConnectionCap, HalfOfWhatTheDescriptorLimitLeavesUnlessSet) {
         rlim_t descriptors;
         std::size_t cap;
     };
-    const Case cases[] = {{1024, 480}, {4096, 2016}, {20000, 4096}};
+    const Case cases[] = {{1024, 320}, {4096, 1344}, {20000, 4096}};
     Server server;
     for (const Case& c : cases) {
         rlimit limit = saved;

@@ -59,6 +59,8 @@ class HTTPServerTest : public ::testing::Test {
 protected:
     void Start(RequestCallback handler) {
         server_.ServerSoftware = Product;
+        // One request per connection: each exchange reads its answer to the end of the connection.
+        server_.Limits.MaxRequestsPerConnection = 1;
         server_.SetDefaultPort(0);
         server_.OnRequest = std::move(handler);
         server_.SetActive(true);

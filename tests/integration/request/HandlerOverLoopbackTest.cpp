@@ -44,6 +44,8 @@ protected:
         context_->Folders.Replace(config::FolderList(std::move(lines)));
 
         server_.ServerSoftware = kProduct;
+        // One request per connection: each exchange reads its answer to the end of the connection.
+        server_.Limits.MaxRequestsPerConnection = 1;
         server_.SetDefaultPort(0);
         server_.OnRequest = RequestHandler::MakeRequestCallback(std::make_shared<const RequestHandler>(context_));
         server_.SetActive(true);

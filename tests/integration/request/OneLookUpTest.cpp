@@ -32,6 +32,8 @@ protected:
         app_.Write("wspolny/plik.txt", "public bytes");
         const auto record = Record(app_.Path("wspolny"), "wspolny");
         context_->Folders.Replace(config::FolderList(std::vector<std::string>(record.begin(), record.end())));
+        // One request per connection: each exchange reads its answer to the end of the connection.
+        server_.Limits.MaxRequestsPerConnection = 1;
         server_.SetDefaultPort(0);
         server_.OnRequest = RequestHandler::MakeRequestCallback(std::make_shared<const RequestHandler>(context_));
         server_.SetActive(true);
