@@ -9,6 +9,7 @@
 #include "request/ByteText.h"
 #include "request/FolderResolution.h"
 #include "request/IndexDocument.h"
+#include "request/ListingOrder.h"
 #include "request/ListingPage.h"
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
@@ -24,7 +25,9 @@ bool NamesTheRoot(std::string_view subPath) {
 }  // namespace
 
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
-    : context_(std::move(context)), protected_(context_->AppFolder()) {}
+    : context_(std::move(context)),
+      protected_(context_->AppFolder()),
+      listings_(std::chrono::seconds(1), 32, SortForListing) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
