@@ -11,6 +11,7 @@
 #include "request/IndexDocument.h"
 #include "request/ListingOrder.h"
 #include "request/ListingPage.h"
+#include "request/LoginPlaces.h"
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
 
@@ -40,7 +41,10 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     const std::string& appFolder = context.AppFolder();
 
     const std::string decodedPath = DecodeRequestPath(request.RequestPath);
-    AppendLogLine(context, request.PeerAddress, decodedPath, request.LoginName);
+    // A login and its password are compared and logged as UTF-8, whatever the client sent.
+    const std::string loginName = PathTextAsUtf8(request.LoginName);
+    const std::string loginPassword = PathTextAsUtf8(request.LoginPassword);
+    AppendLogLine(context, request.PeerAddress, decodedPath, loginName);
     const RequestPathParts parts = SplitRequestPath(decodedPath);
 
     std::shared_ptr<const config::FolderList> folders = context.FolderListSnapshot();
@@ -50,20 +54,22 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, response);
 
+    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
+    const std::string diskPath = subPath ? where.Root + *subPath : std::string();
+    // The request's one look-up: from here on every decision is taken on what this opened, and
+    // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
+    platform::OpenedEntry entry = subPath ? platform::OpenEntry(diskPath) : platform::OpenedEntry();
+
     // A protected folder says nothing about its content, not even what is missing there.
-    if (!CheckAccess(where.FolderLogin, where.FolderPassword, request.LoginName, request.LoginPassword)) {
-        deliver.Refusal(parts.FirstSegment);
+    const Guard guard = GuardOf(where, parts, entry, folders);
+    if (!CheckAccess(guard.Login, guard.Password, loginName, loginPassword)) {
+        deliver.Refusal(guard.Realm);
         return;
     }
-    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
     if (!subPath) {
         deliver.NotFound();
         return;
     }
-    const std::string diskPath = where.Root + *subPath;
-    // The request's one look-up: from here on every decision is taken on what this opened, and
-    // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
-    platform::OpenedEntry entry = platform::OpenEntry(diskPath);
     if (entry.What != platform::OpenedEntry::Kind::Nothing && protected_.Contains(entry)) {
         deliver.NotFound();
         return;
@@ -74,6 +80,25 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     } else {
         ServeName(deliver, std::move(entry), parts, where, request.RequestPath);
     }
+}
+
+RequestHandler::Guard RequestHandler::GuardOf(const FolderResolution& where, const RequestPathParts& parts,
+                                              const platform::OpenedEntry& entry,
+                                              const std::shared_ptr<const config::FolderList>& folders) const {
+    Guard guard{where.FolderLogin, where.FolderPassword, parts.FirstSegment};
+    if (entry.What == platform::OpenedEntry::Kind::Nothing || folders->RecordCount() == 0) {
+        return guard;
+    }
+    const std::shared_ptr<const LoginPlaces> places = loginPlaces_.For(folders);
+    if (places->Empty()) {
+        return guard;
+    }
+    if (const std::optional<std::string> realPath = platform::OpenedNativePath(entry)) {
+        if (const std::optional<std::size_t> k = places->Innermost(*realPath)) {
+            guard = Guard{folders->Login(*k), folders->Password(*k), folders->LinkName(*k)};
+        }
+    }
+    return guard;
 }
 
 void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
