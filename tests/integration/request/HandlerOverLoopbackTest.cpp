@@ -126,7 +126,7 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     }
     EXPECT_EQ(first[0], first[2]);
     EXPECT_EQ(first[1], first[3]);
-    EXPECT_GT(first[0].size(), 300u * 500);
+    EXPECT_GT(first[0].size(), 300u * 350);  // rows without a script are shorter
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
     EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size()));
     EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
