@@ -53,6 +53,9 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, response);
+    if (request.Command != "POST") {
+        response.ReadConditions(request.Headers);
+    }
 
     const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
     const std::string diskPath = subPath ? where.Root + *subPath : std::string();
@@ -76,7 +79,8 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     if (parts.LastSegment.empty()) {
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
-        ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
+        ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr,
+                    where.OwnPages);
     } else {
         ServeName(deliver, std::move(entry), parts, where, request.RequestPath);
     }
@@ -104,7 +108,7 @@ RequestHandler::Guard RequestHandler::GuardOf(const FolderResolution& where, con
 void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
                                const FolderResolution& where, std::string_view requestPath) const {
     if (entry.IsFile()) {
-        deliver.File(std::move(entry), parts.LastSegment);
+        deliver.File(std::move(entry), parts.LastSegment, where.OwnPages);
         return;
     }
     // A folder named without its "/" is sent on to the name with it: the relative links of
@@ -124,7 +128,7 @@ void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry,
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
-                                 bool topLevel, const config::FolderList* sharedFolders) const {
+                                 bool topLevel, const config::FolderList* sharedFolders, bool ownPages) const {
     // The top level lists the shared folders even when the main folder is missing.
     if (!folder.IsFolder() && !topLevel) {
         deliver.NotFound();
@@ -132,7 +136,7 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
     }
     IndexDocument index = FindIndexDocument(folder, protected_);
     if (!index.Name.empty()) {
-        deliver.File(std::move(index.File), index.Name);
+        deliver.File(std::move(index.File), index.Name, ownPages);
         return;
     }
     ListingSource listing;
@@ -143,7 +147,7 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
     listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;
-    deliver.Listing(listing);
+    deliver.Listing(listing, &compressedPages_);
 }
 
 }  // namespace tolvex::request

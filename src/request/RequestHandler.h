@@ -5,6 +5,7 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "platform/FolderListingCache.h"
+#include "request/CompressedPages.h"
 #include "request/Confinement.h"
 #include "request/Delivery.h"
 #include "request/FolderResolution.h"
@@ -47,13 +48,14 @@ private:
                    const FolderResolution& where, std::string_view requestPath) const;
     // A request ending with "/": the index document or the listing.
     void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
-                     bool topLevel, const config::FolderList* sharedFolders) const;
+                     bool topLevel, const config::FolderList* sharedFolders, bool ownPages) const;
 
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.
     mutable platform::FolderListingCache listings_;
     LoginPlacesCache loginPlaces_;
+    mutable CompressedPages compressedPages_;
 };
 
 }  // namespace tolvex::request

@@ -21,6 +21,7 @@ using testing::LoopbackClient;
 using testing::Record;
 
 constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
+constexpr const char* kListingHeaders = "Cache-Control: no-cache\r\nVary: Accept-Encoding\r\n";
 
 std::string Head(const std::string& status, const std::string& type, std::size_t length,
                  const std::string& before = "", const std::string& after = "") {
@@ -51,8 +52,23 @@ protected:
     }
     ~HandlerOverLoopbackTest() override { server_.SetActive(false); }
 
+    // The response without its validators (Last-Modified, ETag, Date), which change with every
+    // file written; ValidatorsOfAFile looks at them.
     std::string Get(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
+        return WithoutValidators(RawGet(path, headers, method));
+    }
+    std::string RawGet(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
         return LoopbackClient::Exchange(port_, method + " " + path + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+    static std::string WithoutValidators(std::string response) {
+        const std::size_t headEnd = response.find("\r\n\r\n");
+        for (const char* name : {"\r\nLast-Modified: ", "\r\nETag: ", "\r\nDate: "}) {
+            const std::size_t at = response.find(name);
+            if (at != std::string::npos && at < headEnd) {
+                response.erase(at, response.find("\r\n", at + 2) - at);
+            }
+        }
+        return response;
     }
 
     AppFolderFixture app_;
@@ -68,7 +84,7 @@ TEST_F(HandlerOverLoopbackTest, FileWithItsTypeAndLength) {
 
 TEST_F(HandlerOverLoopbackTest, HeadAndPostAreAnsweredLikeGet) {
     EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9));
-    EXPECT_EQ(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1"),
+    EXPECT_EQ(WithoutValidators(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1")),
               Head("200 OK", "text/plain", 9) + "main file");
 }
 
@@ -102,7 +118,7 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     const std::size_t end = response.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos);
     const std::string body = response.substr(end + 4);
-    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size()));
+    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size(), kListingHeaders));
     EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
     EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
@@ -128,7 +144,7 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     EXPECT_EQ(first[1], first[3]);
     EXPECT_GT(first[0].size(), 300u * 350);  // rows without a script are shorter
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
-    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size()));
+    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size(), kListingHeaders));
     EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
 }
 
@@ -155,12 +171,12 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
     // what a browser sends for a typed address: the UTF-8 bytes escaped
     EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
     EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"),
-              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
     EXPECT_EQ(Get("/muzyka/pliki/%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"),
-              Head("200 OK", "text/plain", 25) + "bytes of Привет.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 25) + "bytes of Привет.txt");
     // an old client's Windows-1250 escapes still reach the UTF-8 name
     EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"),
-              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
 }
 
 TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
