@@ -11,6 +11,9 @@
 #include "support/LoopbackClient.h"
 #include "request/RequestHandler.h"
 #include "support/AppFolderFixture.h"
+#include "support/Gunzip.h"
+#include "http/HttpDate.h"
+#include "platform/FileSystem.h"
 
 namespace tolvex::request {
 namespace {
@@ -216,6 +219,138 @@ TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLin
         EXPECT_TRUE(std::regex_match(text, line)) << text;
     }
     EXPECT_EQ(lines, kClients + 1);
+}
+
+// The value of a header of a response ("" when it has none), and its body.
+std::string HeaderOf(const std::string& response, const std::string& name) {
+    const std::size_t headEnd = response.find("\r\n\r\n");
+    const std::size_t at = response.find("\r\n" + name + ": ");
+    if (at == std::string::npos || at > headEnd) return "";
+    const std::size_t value = at + name.size() + 4;
+    return response.substr(value, response.find("\r\n", value) - value);
+}
+std::string BodyOf(const std::string& response) { return response.substr(response.find("\r\n\r\n") + 4); }
+std::string StatusOf(const std::string& response) { return response.substr(9, response.find("\r\n") - 9); }
+
+TEST_F(HandlerOverLoopbackTest, FilesCarryValidatorsAndStatusPagesNone) {
+    const std::string response = RawGet("/plik.txt");
+    const auto modified = platform::StatPath(app_.Path("app/httpd/plik.txt"))->ModifiedTime;
+    EXPECT_EQ(HeaderOf(response, "Last-Modified"), http::FormatHttpDate(modified));
+    EXPECT_TRUE(std::regex_match(HeaderOf(response, "ETag"), std::regex("\"[0-9a-f]+-9-[0-9a-f]+\"")));
+    EXPECT_TRUE(http::ParseHttpDate(HeaderOf(response, "Date")).has_value());
+    for (const std::string& status : {RawGet("/muzyka/nic.txt"), RawGet("/prywatne/zdjecie.jpg"), RawGet("/muzyka/")}) {
+        for (const char* name : {"Last-Modified", "ETag"}) {
+            EXPECT_EQ(HeaderOf(status, name), "") << StatusOf(status) << " " << name;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, ConditionalRequestsAndIfRange) {
+    const std::string whole = RawGet("/plik.txt");
+    const std::string etag = HeaderOf(whole, "ETag");
+    const std::string modified = HeaderOf(whole, "Last-Modified");
+    const std::string earlier = http::FormatHttpDate(*http::ParseHttpDate(modified) - 1);
+    struct Case {
+        std::string Headers;
+        std::string Status;
+        std::string Body;
+    };
+    const Case cases[] = {
+        {"If-None-Match: " + etag, "304 Not Modified", ""},
+        {"If-None-Match: \"other\", " + etag, "304 Not Modified", ""},
+        {"If-None-Match: W/" + etag, "304 Not Modified", ""},
+        {"If-None-Match: *", "304 Not Modified", ""},
+        {"If-None-Match: \"other\"", "200 OK", "main file"},
+        {"If-Modified-Since: " + modified, "304 Not Modified", ""},
+        {"If-Modified-Since: " + earlier, "200 OK", "main file"},
+        {"If-Modified-Since: nonsense", "200 OK", "main file"},
+        // If-None-Match decides when both are there
+        {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + modified, "200 OK", "main file"},
+        {"Range: bytes=0-3\r\nIf-Range: " + etag, "206 Partial Content", "main"},
+        {"Range: bytes=0-3\r\nIf-Range: " + modified, "206 Partial Content", "main"},
+        {"Range: bytes=0-3\r\nIf-Range: \"nope\"", "200 OK", "main file"},
+        {"Range: bytes=0-3\r\nIf-Range: " + earlier, "200 OK", "main file"},
+        {"Range: bytes=0-999999999999999999999", "206 Partial Content", "main file"},
+    };
+    for (const Case& c : cases) {
+        const std::string response = RawGet("/plik.txt", c.Headers + "\r\n");
+        EXPECT_EQ(StatusOf(response), c.Status) << c.Headers;
+        EXPECT_EQ(BodyOf(response), c.Body) << c.Headers;
+        if (c.Status.starts_with("304")) {
+            EXPECT_EQ(HeaderOf(response, "Content-Length"), "") << c.Headers;
+            EXPECT_EQ(HeaderOf(response, "ETag"), etag) << c.Headers;
+            EXPECT_EQ(RawGet("/plik.txt", c.Headers + "\r\n", "HEAD"), response) << c.Headers;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, GzipOnlyWhenAskedNeverWithRangeAndHeadAlike) {
+    const std::string text = std::string(3000, 'a') + "koniec";
+    app_.Write("muzyka/duzy.txt", text);
+    app_.Write("muzyka/obraz.png", std::string(3000, 'p'));
+    app_.Write("muzyka/maly.txt", std::string(1023, 'm'));
+    struct Case {
+        const char* Path;
+        const char* Headers;
+        const char* Encoding;  // Content-Encoding
+        const char* Vary;
+    };
+    const Case cases[] = {
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip, deflate\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: *\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "", "", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip;q=0\r\n", "", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip\r\nRange: bytes=0-9\r\n", "", "Accept-Encoding"},
+        {"/muzyka/maly.txt", "Accept-Encoding: gzip\r\n", "", ""},
+        {"/muzyka/obraz.png", "Accept-Encoding: gzip\r\n", "", ""},
+        {"/muzyka/", "Accept-Encoding: gzip\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/", "", "", "Accept-Encoding"},
+    };
+    const std::string listing = BodyOf(RawGet("/muzyka/"));
+    for (const Case& c : cases) {
+        const std::string response = RawGet(c.Path, c.Headers);
+        EXPECT_EQ(HeaderOf(response, "Content-Encoding"), c.Encoding) << c.Path << " " << c.Headers;
+        EXPECT_EQ(HeaderOf(response, "Vary"), c.Vary) << c.Path << " " << c.Headers;
+        const std::string body = BodyOf(response);
+        EXPECT_EQ(HeaderOf(response, "Content-Length"), std::to_string(body.size())) << c.Path << " " << c.Headers;
+        const std::string head = response.substr(0, response.size() - body.size());
+        EXPECT_EQ(WithoutValidators(RawGet(c.Path, c.Headers, "HEAD")), WithoutValidators(head)) << c.Path;
+        if (std::string(c.Encoding) == "gzip") {
+            const std::string plain = std::string(c.Path) == "/muzyka/" ? listing : text;
+            EXPECT_EQ(testing::Gunzip(body), plain) << c.Path;
+            EXPECT_LT(body.size(), plain.size() / 2) << c.Path;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, OwnPagesAreCachedADayListingsAlwaysAsked) {
+    app_.Write("app/htdocs/icons/txt.gif", "GIF89a");
+    EXPECT_EQ(HeaderOf(RawGet("/htdocs/icons/txt.gif"), "Cache-Control"), "max-age=86400");
+    EXPECT_EQ(HeaderOf(RawGet("/muzyka/"), "Cache-Control"), "no-cache");
+    EXPECT_EQ(HeaderOf(RawGet("/plik.txt"), "Cache-Control"), "");
+    EXPECT_EQ(HeaderOf(RawGet("/htdocs/nic.gif"), "Cache-Control"), "");
+}
+
+TEST_F(HandlerOverLoopbackTest, PlainTextSaysUtf8OnlyWhenItsStartIsUtf8BeyondAscii) {
+    struct Case {
+        std::string Content;
+        const char* Type;
+    };
+    const std::string ascii(5000, 'a');
+    const Case cases[] = {
+        {"Zażółć gęślą jaźń", "text/plain; charset=utf-8"},
+        {"plain ASCII", "text/plain"},
+        {"\xA3\xF3" "d\x9F", "text/plain"},  // Windows-1250
+        {ascii + "ż", "text/plain"},     // nothing beyond ASCII in the first 4 KiB
+        {std::string(4095, 'a') + "ż" + "reszta", "text/plain; charset=utf-8"},  // cut by the 4 KiB
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "muzyka/t" + std::to_string(i) + ".txt";
+        app_.Write(name, cases[i].Content);
+        EXPECT_EQ(HeaderOf(RawGet("/" + name), "Content-Type"), cases[i].Type) << i;
+    }
+    app_.Write("muzyka/strona.html", "Zażółć");
+    EXPECT_EQ(HeaderOf(RawGet("/muzyka/strona.html"), "Content-Type"), "text/html");
 }
 
 }  // namespace
