@@ -39,9 +39,8 @@ bench_start_program "$binary" "$work/app"
 bench_start_nginx "$nginx_port"
 bench_wait_for "$tolvex_port" "$nginx_port"
 
-# browser ARGS...: headless Chromium with a fresh profile in $profile.
+# browser ARGS...: headless Chromium with the profile in $profile (made fresh before each run).
 browser() {
-  profile=$(mktemp -d "$work/profile.XXXXXX")
   timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$profile" --window-size=1024,768 "$@" 2>/dev/null
 }
@@ -49,6 +48,7 @@ browser() {
 # draw_seconds URL: seconds from starting the browser to its screenshot of the page.
 draw_seconds() {
   local start end
+  profile=$(mktemp -d "$work/profile.XXXXXX")
   start=$(date +%s.%N)
   browser --screenshot="$work/shot.png" "$1" >/dev/null
   end=$(date +%s.%N)
@@ -60,7 +60,8 @@ draw_seconds() {
 # page_ms PORT: milliseconds inside the page until the listing has loaded and been laid out.
 page_ms() {
   local ms
-  ms=$(browser --dump-dom "http://127.0.0.1:$1/www/measure.html" | grep -o 'ms=[0-9]*' | cut -d= -f2)
+  profile=$(mktemp -d "$work/profile.XXXXXX")
+  ms=$(browser --dump-dom "http://127.0.0.1:$1/www/measure.html" | grep -o 'ms=[0-9][0-9]*' | cut -d= -f2)
   rm -rf "$profile"
   [ -n "$ms" ] || { echo "no time measured on port $1" >&2; exit 1; }
   echo "$ms"
