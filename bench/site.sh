@@ -26,7 +26,12 @@ bench_start_program "$binary" "$work/app"
 bench_start_nginx "$nginx_port"
 bench_wait_for "$tolvex_port" "$nginx_port"
 
-page_bytes() { curl -sf -o /dev/null -w '%{size_download}' "http://127.0.0.1:$1/www/big/"; }
+# page_bytes PORT [curl options...]: the listing's bytes over the wire.
+page_bytes() {
+  local port=$1
+  shift
+  curl -sf -o /dev/null -w '%{size_download}' "$@" "http://127.0.0.1:$port/www/big/"
+}
 rps() {
   wrk -t2 -c"$connections" -d"${seconds}s" --timeout 10s -H 'Connection: close' "http://127.0.0.1:$1$2" |
     awk '/Requests\/sec/ {print $2}'
@@ -35,6 +40,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 tolvex_page=$(page_bytes $tolvex_port)
 nginx_page=$(page_bytes $nginx_port)
+tolvex_page_gzip=$(page_bytes $tolvex_port -H 'Accept-Encoding: gzip')
+nginx_page_gzip=$(page_bytes $nginx_port -H 'Accept-Encoding: gzip')
 # The two servers take turns, ROUNDS times (3 by default), and the median of each counts:
 # one run alone swings by a quarter on a shared two-core machine.
 rounds=${ROUNDS:-3}
@@ -57,4 +64,5 @@ printf '%-36s %12s %12s %8s\n' "listing of 10,000 files" "$tolvex_listing" "$ngi
   "$(ratio "$tolvex_listing" "$nginx_listing")"
 printf '%-36s %12s %12s %8s\n' "1 KiB file" "$tolvex_file" "$nginx_file" "$(ratio "$tolvex_file" "$nginx_file")"
 printf '%-36s %12s %12s\n' "listing page, bytes" "$tolvex_page" "$nginx_page"
+printf '%-36s %12s %12s\n' "listing page, bytes with gzip" "$tolvex_page_gzip" "$nginx_page_gzip"
 printf 'access log lines: Tolvex %s, nginx %s\n' "$(wc -l <"$work/app/logs/access.log")" "$(wc -l <"$work/nginx/access.log")"

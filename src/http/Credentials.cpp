@@ -14,7 +14,12 @@ Credentials ParseAuthorization(std::string_view authorization) {
     }
     std::size_t blank = authorization.find(' ');
     std::string_view scheme = authorization.substr(0, blank);
-    std::string_view rest = blank == std::string_view::npos ? std::string_view() : authorization.substr(blank + 1);
+    std::string_view rest;
+    if (blank != std::string_view::npos) {
+        // clients and proxies differ in how many blanks they put after the scheme
+        const std::size_t token = authorization.find_first_not_of(' ', blank);
+        rest = token == std::string_view::npos ? std::string_view() : authorization.substr(token);
+    }
     // A browser that offers another scheme, or a token we cannot read, is simply not logged
     // in: a protected folder asks it for Basic credentials, an open one serves it.
     if (!platform::SameTextIgnoringCase(scheme, "Basic")) {

@@ -12,7 +12,7 @@ struct Credentials {
 };
 
 // An Authorization header value: the scheme up to the first blank must be "Basic" (any letter
-// case), the rest (untrimmed) is Base64 of "name:password". Another scheme, or a rest that is
+// case), and after one or more blanks the rest (untrimmed) is Base64 of "name:password". Another scheme, or a rest that is
 // not Base64 (a trailing blank included), gives no login name or password, as does an empty
 // value; HasAuthorization still tells that a value was sent.
 Credentials ParseAuthorization(std::string_view authorization);

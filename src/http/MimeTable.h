@@ -71,4 +71,8 @@ private:
 // that "."; otherwise empty. "a.tar.gz" -> ".gz", "README" -> "", ".htaccess" -> ".htaccess".
 std::string_view FileExtension(std::string_view fileName);
 
+// True for a type that text compression shrinks: text/*, JavaScript, JSON, XML and SVG
+// (any "+xml" or "+json" type included); parameters such as "; charset=utf-8" are ignored.
+bool IsCompressibleType(std::string_view contentType);
+
 }  // namespace tolvex::http

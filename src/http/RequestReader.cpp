@@ -25,6 +25,15 @@ std::optional<std::int64_t> Unsigned(std::string_view digits, int base) {
     return value;
 }
 
+// A byte position of a Range: decimal digits; a number too large for 64 bits lies past the end
+// of every file, so it stands as the largest position there is.
+std::optional<std::int64_t> BytePosition(std::string_view digits) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Unsigned(digits, 10).value_or(std::numeric_limits<std::int64_t>::max());
+}
+
 }  // namespace
 
 RequestLine SplitRequestLine(std::string_view line) {
@@ -120,7 +129,7 @@ std::optional<ByteRange> ParseByteRange(std::string_view header, std::int64_t si
     std::string_view last = span.substr(dash + 1);
     ByteRange range;
     if (first.empty()) {
-        std::optional<std::int64_t> suffix = Unsigned(last, 10);
+        std::optional<std::int64_t> suffix = BytePosition(last);
         if (!suffix) {
             return std::nullopt;
         }
@@ -132,8 +141,8 @@ std::optional<ByteRange> ParseByteRange(std::string_view header, std::int64_t si
         range.Satisfiable = true;
         return range;
     }
-    std::optional<std::int64_t> from = Unsigned(first, 10);
-    std::optional<std::int64_t> to = last.empty() ? std::optional<std::int64_t>(size - 1) : Unsigned(last, 10);
+    std::optional<std::int64_t> from = BytePosition(first);
+    std::optional<std::int64_t> to = last.empty() ? std::optional<std::int64_t>(size - 1) : BytePosition(last);
     if (!from || !to || (!last.empty() && *to < *from)) {
         return std::nullopt;
     }

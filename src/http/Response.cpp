@@ -1,10 +1,20 @@
 #include "http/Response.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "http/Connection.h"
 #include "http/Error.h"
+#include "http/Gzip.h"
+#include "http/HttpDate.h"
+#include "http/MimeTable.h"
 #include "http/PageBufferPool.h"
 #include "http/RequestReader.h"
 
@@ -16,6 +26,94 @@ std::string Decimal(std::int64_t value) {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return std::string(digits, end);
+}
+
+std::string Hex(std::uint64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return std::string(digits, end);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Calls each with every trimmed, non-empty item of a comma-separated list.
+template <typename Each>
+void ForEachListItem(std::string_view list, Each each) {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = Trimmed(list.substr(0, comma));
+        if (!item.empty()) each(item);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Accept-Encoding: gzip named with a q-value above 0, or "*" so when gzip is not named.
+bool TakesGzip(std::string_view acceptEncoding) {
+    std::optional<bool> gzip;
+    std::optional<bool> any;
+    ForEachListItem(acceptEncoding, [&](std::string_view item) {
+        const std::size_t semicolon = item.find(';');
+        const std::string coding = Lower(Trimmed(item.substr(0, semicolon)));
+        bool wanted = true;
+        if (semicolon != std::string_view::npos) {
+            const std::string parameters = Lower(item.substr(semicolon + 1));
+            const std::size_t q = parameters.find("q=");
+            if (q != std::string::npos) {
+                const std::string_view value = Trimmed(std::string_view(parameters).substr(q + 2));
+                wanted = value.substr(0, value.find_first_not_of("0123456789.")).find_first_of("123456789") !=
+                         std::string_view::npos;
+            }
+        }
+        if (coding == "gzip" || coding == "x-gzip") gzip = wanted;
+        if (coding == "*") any = wanted;
+    });
+    return gzip ? *gzip : any.value_or(false);
+}
+
+std::string JoinedValues(const HeaderList& headers, std::string_view name) {
+    std::vector<std::string> values;
+    headers.CollectValues(name, values);
+    std::string joined;
+    for (const std::string& value : values) {
+        if (!joined.empty()) joined.push_back(',');
+        joined.append(value);
+    }
+    return joined;
+}
+
+// The Date header's value, worked out once a second per thread.
+const std::string& DateNow() {
+    thread_local std::time_t formattedSecond = -1;
+    thread_local std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != formattedSecond) {
+        text = FormatHttpDate(now);
+        formattedSecond = now;
+    }
+    return text;
+}
+
+// The whole of a file of size bytes, read from its first byte.
+std::string ReadWhole(int fd, std::int64_t size) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot read the file to compress");
+        at += static_cast<std::size_t>(n);
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -86,21 +184,34 @@ std::string& Response::PageBuffer() {
     return pageBuffer_;
 }
 
-void Response::UsePage(std::size_t length) {
+void Response::ReadConditions(const HeaderList& requestHeaders) {
+    Asked.AcceptsGzip = TakesGzip(JoinedValues(requestHeaders, "Accept-Encoding"));
+    Asked.IfNoneMatch = JoinedValues(requestHeaders, "If-None-Match");
+    Asked.IfModifiedSince = requestHeaders.HeaderValue("If-Modified-Since");
+    Asked.IfRange = requestHeaders.HeaderValue("If-Range");
+}
+
+void Response::UsePage(std::size_t length, bool compressible, std::shared_ptr<const std::string> gzipped) {
     DropBody();
     usesPage_ = true;
     pageLength_ = length;
+    pageCompressible_ = compressible;
+    gzippedPage_ = std::move(gzipped);
 }
 
-void Response::UseFile(platform::UniqueFd file, std::int64_t size) {
+void Response::UseFile(platform::UniqueFd file, std::int64_t size, std::optional<FileStamp> stamp) {
     DropBody();
     file_ = std::move(file);
     fileSize_ = size;
+    stamp_ = stamp;
 }
 
 void Response::DropBody() {
     usesPage_ = false;
+    pageCompressible_ = false;
+    gzippedPage_.reset();
     file_.Reset();
+    stamp_.reset();
 }
 
 std::string_view Response::Body() const {
@@ -112,22 +223,97 @@ std::string_view Response::Body() const {
 
 void Response::Send() {
     std::int64_t fileOffset = 0;
+    std::shared_ptr<const std::string> compressed;
+    bool notModified = false;
     if (file_.IsValid()) {
-        fileOffset = ApplyRange();
+        notModified = stamp_ && StatusCode == 200 && Realm.empty() && ApplyValidators();
+        if (notModified) {
+            SetStatus(304);
+            file_.Reset();
+            BodyType.clear();
+            BodyText.clear();
+            BodyLength = -1;
+        } else if ((compressed = Compressed())) {
+            file_.Reset();
+        } else {
+            fileOffset = ApplyRange();
+        }
     } else if (usesPage_) {
-        BodyLength = static_cast<std::int64_t>(pageLength_);
+        compressed = Compressed();
+        BodyLength = static_cast<std::int64_t>(compressed ? compressed->size() : pageLength_);
+    }
+    if (compressed) {
+        BodyLength = static_cast<std::int64_t>(compressed->size());
     }
     // A small body leaves in the same send as its header; a large one follows it.
     BufferedWriteScope buffered(*connection_);
     SendHeader();
-    if (!HeadRequest) {
-        if (file_.IsValid()) {
+    if (!HeadRequest && !notModified) {
+        if (compressed) {
+            connection_->WriteBody(*compressed);
+        } else if (file_.IsValid()) {
             connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
         } else {
             connection_->WriteBody(Body());
         }
     }
     buffered.Finish();
+}
+
+bool Response::ApplyValidators() {
+    const std::string etag = "\"" + Hex(stamp_->Inode) + "-" + Hex(static_cast<std::uint64_t>(fileSize_)) + "-" +
+                             Hex(static_cast<std::uint64_t>(stamp_->ModifiedNs)) + "\"";
+    Headers.SetHeader("Last-Modified", FormatHttpDate(stamp_->ModifiedTime));
+    Headers.SetHeader("ETag", etag);
+    Headers.SetHeader("Date", DateNow());
+
+    // a range of another version of the file must never be spliced onto this one
+    if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
+        const std::string_view ifRange = Trimmed(Asked.IfRange);
+        const bool current = ifRange.starts_with('"') ? ifRange == etag
+                                                      : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
+        if (!current) {
+            RangeHeader.clear();
+        }
+    }
+
+    if (!Asked.IfNoneMatch.empty()) {
+        bool matches = false;
+        ForEachListItem(Asked.IfNoneMatch, [&](std::string_view tag) {
+            if (tag.starts_with("W/")) tag.remove_prefix(2);
+            matches = matches || tag == "*" || tag == etag;
+        });
+        return matches;
+    }
+    if (!Asked.IfModifiedSince.empty()) {
+        const std::optional<std::int64_t> since = ParseHttpDate(Trimmed(Asked.IfModifiedSince));
+        return since && *since >= stamp_->ModifiedTime;
+    }
+    return false;
+}
+
+std::shared_ptr<const std::string> Response::Compressed() {
+    bool compressible = false;
+    if (usesPage_) {
+        compressible = pageCompressible_;
+    } else if (file_.IsValid() && stamp_) {
+        compressible = fileSize_ >= kMinCompressedFile && fileSize_ <= kMaxCompressedFile && IsCompressibleType(BodyType);
+    }
+    if (!compressible) {
+        return nullptr;
+    }
+    // both forms exist for this address: a cache keeps them apart by the request's header
+    Headers.SetHeader("Vary", "Accept-Encoding");
+    if (!Asked.AcceptsGzip || !RangeHeader.empty() || StatusCode != 200 || !Realm.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<const std::string> compressed = gzippedPage_;
+    if (!compressed) {
+        compressed = std::make_shared<const std::string>(
+            GzipCompress(usesPage_ ? Body() : std::string_view(ReadWhole(file_.Get(), fileSize_))));
+    }
+    Headers.SetHeader("Content-Encoding", "gzip");
+    return compressed;
 }
 
 std::int64_t Response::ApplyRange() {

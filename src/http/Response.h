@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,30 @@ public:
     std::string RangeHeader;           // the request's Range header for GET and HEAD
     std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table
 
+    // What the request says of the bodies it takes and the copies it holds, read by Send.
+    struct Conditions {
+        bool AcceptsGzip = false;     // Accept-Encoding names gzip (or *) with a q-value above 0
+        std::string IfNoneMatch;      // every If-None-Match value, joined by ","
+        std::string IfModifiedSince;
+        std::string IfRange;
+    };
+    Conditions Asked;
+    // Fills Asked from the request's header lines (of a GET or HEAD).
+    void ReadConditions(const HeaderList& requestHeaders);
+
+    // What tells one content of a file from another for caches: a file given with it goes out
+    // with Last-Modified, ETag and Date, answers a matching conditional request with 304,
+    // and honours If-Range.
+    struct FileStamp {
+        std::int64_t ModifiedTime = 0;  // unix seconds
+        std::int64_t ModifiedNs = 0;
+        std::uint64_t Inode = 0;
+    };
+    // Files of a compressible type from 1 KiB up to this size are sent gzip-compressed to a
+    // client that takes it; they are compressed in memory, so that HEAD can give the length.
+    static constexpr std::int64_t kMinCompressedFile = 1024;
+    static constexpr std::int64_t kMaxCompressedFile = std::int64_t{8} << 20;
+
     // Sets StatusCode and its StatusText ("Unknown Response Code" for an unlisted code).
     void SetStatus(int code);
 
@@ -60,9 +85,13 @@ public:
     // copied nor, with buffers kept by the engine, faulted in afresh. Its content is junk
     // until written; UsePage then makes its first length bytes the body.
     std::string& PageBuffer();
-    void UsePage(std::size_t length);
-    // An opened file of size bytes as the body, held open by the response until it is sent.
-    void UseFile(platform::UniqueFd file, std::int64_t size);
+    // compressible: the page goes out gzip-compressed to a client that takes it (never for a
+    // Range request); gzipped: its compressed form when the caller already has it.
+    void UsePage(std::size_t length, bool compressible = false, std::shared_ptr<const std::string> gzipped = nullptr);
+    // An opened file of size bytes as the body, held open by the response until it is sent;
+    // with a stamp, a file served as itself (validators, conditions, compression), without
+    // one a status page.
+    void UseFile(platform::UniqueFd file, std::int64_t size, std::optional<FileStamp> stamp = std::nullopt);
     // Forgets a page or file given, so that BodyText is the body again.
     void DropBody();
 
@@ -73,9 +102,11 @@ public:
 
     bool HeaderSent() const { return headerSent_; }
     // The response goes out: status line and headers, then the body, nothing of it for HEAD.
-    // A file answers a GET or HEAD Range of one span with 206 or 416. A small body leaves in
-    // the header's own send; a larger text or page follows it straight from where it lies, a
-    // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
+    // A stamped file whose copy the client holds answers 304 without a body; a file answers a
+    // GET or HEAD Range of one span with 206 or 416 (a failing If-Range: the whole file); a
+    // compressible page or file goes out gzip-compressed when asked and no Range is. A small
+    // body leaves in the header's own send; a larger text or page follows it straight from
+    // where it lies, a larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
     void Send();
 
 private:
@@ -86,6 +117,11 @@ private:
     // The span of the file the Range header asks for: sets the status, the Content-Range and
     // BodyLength, and returns the span's offset.
     std::int64_t ApplyRange();
+    // Sets Last-Modified, ETag and Date; true when the client's copy is current (304).
+    bool ApplyValidators();
+    // The compressed body when this response is sent compressed (also sets Vary and
+    // Content-Encoding); nullptr when it goes out as it is.
+    std::shared_ptr<const std::string> Compressed();
 
     http::Connection* connection_;  // reached by Send alone
     bool headerSent_ = false;
@@ -95,8 +131,11 @@ private:
     bool pageBufferTaken_ = false;
     bool usesPage_ = false;
     std::size_t pageLength_ = 0;
+    bool pageCompressible_ = false;
+    std::shared_ptr<const std::string> gzippedPage_;
     platform::UniqueFd file_;
     std::int64_t fileSize_ = 0;
+    std::optional<FileStamp> stamp_;
 };
 
 // The reason phrase of a status code, "Unknown Response Code" when it has none.

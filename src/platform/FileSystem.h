@@ -64,6 +64,7 @@ struct FolderEntry {
     std::string Name;  // UTF-8, as on disk
     bool IsFolder = false;
     bool Hidden = false;            // the name starts with "."
+    bool Link = false;              // a symbolic link (what it leads to is described)
     std::int64_t Size = 0;          // bytes; 0 for folders
     std::int64_t ModifiedTime = 0;  // unix seconds
 };

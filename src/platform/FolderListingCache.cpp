@@ -4,8 +4,8 @@
 
 namespace tolvex::platform {
 
-FolderListingCache::FolderListingCache(std::chrono::milliseconds maxAge, std::size_t maxFolders)
-    : maxAge_(maxAge), maxFolders_(std::max<std::size_t>(maxFolders, 1)) {}
+FolderListingCache::FolderListingCache(std::chrono::milliseconds maxAge, std::size_t maxFolders, Arrange arrange)
+    : maxAge_(maxAge), maxFolders_(std::max<std::size_t>(maxFolders, 1)), arrange_(std::move(arrange)) {}
 
 FolderListingCache::Listing FolderListingCache::List(std::string_view diskPath) { return List(OpenEntry(diskPath)); }
 
@@ -33,7 +33,11 @@ FolderListingCache::Listing FolderListingCache::List(const OpenedEntry& folder) 
     // Listed outside the lock: other folders' readers must not wait for this one.
     Listing listing;
     try {
-        listing = std::make_shared<const std::vector<FolderEntry>>(ListFolder(folder));
+        std::vector<FolderEntry> entries = ListFolder(folder);
+        if (arrange_) {
+            arrange_(entries);
+        }
+        listing = std::make_shared<const std::vector<FolderEntry>>(std::move(entries));
     } catch (...) {
         if (refreshing) {
             std::lock_guard lock(mutex_);

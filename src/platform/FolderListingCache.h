@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,12 @@ namespace tolvex::platform {
 class FolderListingCache {
 public:
     using Listing = std::shared_ptr<const std::vector<FolderEntry>>;
+    // What is done to a fresh listing before it is handed out and kept (its order, for one):
+    // done once per listing, not once per caller.
+    using Arrange = std::function<void(std::vector<FolderEntry>&)>;
 
     explicit FolderListingCache(std::chrono::milliseconds maxAge = std::chrono::seconds(1),
-                                std::size_t maxFolders = 32);
+                                std::size_t maxFolders = 32, Arrange arrange = {});
 
     // What ListFolder(diskPath) gives, possibly from an earlier call. Never null.
     Listing List(std::string_view diskPath);
@@ -56,6 +60,7 @@ private:
 
     const std::chrono::milliseconds maxAge_;
     const std::size_t maxFolders_;
+    const Arrange arrange_;
     std::mutex mutex_;
     std::map<Key, Entry> entries_;
 };

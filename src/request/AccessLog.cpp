@@ -15,7 +15,29 @@ void AppendTwoDigits(std::string& out, int value) {
     out.push_back(static_cast<char>('0' + value % 10));
 }
 
-void AppendField(std::string& out, std::string_view field) { AppendPercentEncoded(out, field, kLogFieldBytes); }
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The field as written, cut to kLogFieldLimit bytes: a 64 KB path would otherwise make a line
+// three times the request. Only the first bytes can be written, so only they are escaped.
+void AppendField(std::string& out, std::string_view field) {
+    const std::size_t start = out.size();
+    AppendPercentEncoded(out, field.substr(0, kLogFieldLimit + 1), kLogFieldBytes);
+    if (out.size() - start <= kLogFieldLimit) {
+        return;
+    }
+    std::size_t end = start + kLogFieldLimit;
+    // not inside an escape ("%0" of "%0A")...
+    if (out[end - 1] == '%') {
+        end -= 1;
+    } else if (out[end - 2] == '%') {
+        end -= 2;
+    }
+    // ...nor inside a character of several bytes
+    while (end > start && IsContinuationByte(out[end])) {
+        --end;
+    }
+    out.resize(end);
+}
 
 // The local time, worked out once a second per thread: the system's conversion takes a lock
 // that every connection thread would queue for.
@@ -32,13 +54,22 @@ const std::tm& LocalTimeNow() {
 
 }  // namespace
 
-AccessLogFile::AccessLogFile(std::string_view appFolder)
-    : appFolder_(platform::OpenFolderHandle(appFolder)), path_(platform::app_folder::InAppFolder(appFolder, platform::app_folder::kAccessLogFile)) {}
+namespace {
 
-bool AccessLogFile::Append(std::string_view line) const {
-    return appFolder_.IsValid() ? platform::AppendLineAt(appFolder_, platform::app_folder::kAccessLogFile.data(), line)
-                                : platform::AppendLine(path_, line);
+platform::LogFile OpenAccessLog(std::string_view appFolder, std::int64_t rotateAt) {
+    platform::UniqueFd folder = platform::OpenFolderHandle(appFolder);
+    const std::string path = folder.IsValid()
+                                 ? std::string(platform::app_folder::kAccessLogFile)
+                                 : platform::app_folder::InAppFolder(appFolder, platform::app_folder::kAccessLogFile);
+    return platform::LogFile(std::move(folder), path, rotateAt);
 }
+
+}  // namespace
+
+AccessLogFile::AccessLogFile(std::string_view appFolder, std::int64_t rotateAt)
+    : file_(OpenAccessLog(appFolder, rotateAt)) {}
+
+bool AccessLogFile::Append(std::string_view line) const { return file_.Append(line); }
 
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
                           std::string_view decodedPath, std::string_view loginName) {

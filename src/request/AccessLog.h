@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 
-#include "platform/UniqueFd.h"
+#include "platform/LogFile.h"
 
 namespace tolvex::request {
 
@@ -13,25 +14,29 @@ class HandlerContext;
 // The access log, logs/access.log below the application folder: one line per request,
 // "PeerAddress|dd-mm-yyyy hh:nn|DecodedPath|LoginName" and CR LF.
 
-// The line without its line end, for the given local time. A byte below 32 in the path or the
-// login is written as its escape ("%0A") so that no request can forge a line or a row of the
-// history window; "|" stays as it is.
+// The line without its line end, for the given local time. A byte below 32, the byte 127 and
+// "|" in the path or the login are written as their escapes ("%0A", "%7F", "%7C") so that no
+// request can forge a line, a field or a row of the history window. Each of the two fields is
+// cut to kLogFieldLimit bytes as written, never inside an escape or a character.
+inline constexpr std::size_t kLogFieldLimit = 2048;
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
                           std::string_view decodedPath, std::string_view loginName);
 
-// The file itself. It is opened afresh for every line and closed after it, so no handle of
-// it outlives a request: the log may be moved, removed or emptied at any time, and the next
-// line goes to logs/access.log as it is then. The application folder is held for the run,
-// and the file is found from there; a folder that cannot be held is found by its path.
+// The file itself, kept open between lines while logs/access.log still names it: the log may
+// be moved, removed or emptied at any time, and the next line goes to logs/access.log as it
+// is then. Once it holds kAccessLogRotateAt bytes it becomes access.log.1 and a new one is
+// begun; anything but a regular file at its place is skipped without waiting. The
+// application folder is held for the run, and the file is found from there; a folder that
+// cannot be held is found by its path.
+inline constexpr std::int64_t kAccessLogRotateAt = std::int64_t{100} << 20;
 class AccessLogFile {
 public:
-    explicit AccessLogFile(std::string_view appFolder);
+    explicit AccessLogFile(std::string_view appFolder, std::int64_t rotateAt = kAccessLogRotateAt);
     // line + CR LF in one write; false when the line is lost.
     bool Append(std::string_view line) const;
 
 private:
-    platform::UniqueFd appFolder_;
-    std::string path_;  // used without the handle
+    mutable platform::LogFile file_;
 };
 
 // Logs one request at the current local time: offers the row to the live feed, then appends

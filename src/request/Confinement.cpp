@@ -12,7 +12,10 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Canonical(const std::string& nativePath) {
+}  // namespace
+
+std::string CanonicalNativePath(std::string_view diskPath) {
+    const std::string nativePath = platform::NativePath(diskPath);
     std::error_code error;
     std::filesystem::path path = std::filesystem::canonical(nativePath, error);
     if (error) {
@@ -25,12 +28,9 @@ std::string Canonical(const std::string& nativePath) {
     return text;
 }
 
-bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+bool IsSameOrInside(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
 }
-
-}  // namespace
 
 std::optional<std::string> NormaliseSubPath(std::string_view subPath) {
     if (!subPath.empty() && !IsSeparator(subPath.front())) {
@@ -68,13 +68,22 @@ std::optional<std::string> NormaliseSubPath(std::string_view subPath) {
 ProtectedFolders::ProtectedFolders(std::string_view appFolder) {
     // each folder resolved itself: conf may well be a link to somewhere else
     using namespace platform::app_folder;
-    conf_ = Canonical(platform::NativePath(InAppFolder(appFolder, kConfFolder)));
-    logs_ = Canonical(platform::NativePath(InAppFolder(appFolder, kLogsFolder)));
+    conf_ = CanonicalNativePath(InAppFolder(appFolder, kConfFolder));
+    logs_ = CanonicalNativePath(InAppFolder(appFolder, kLogsFolder));
+    confName_ = conf_.substr(conf_.rfind('/') + 1);
+    logsName_ = logs_.substr(logs_.rfind('/') + 1);
 }
 
 bool ProtectedFolders::Contains(const platform::OpenedEntry& entry) const {
     const std::optional<std::string> path = platform::OpenedNativePath(entry);
     return !path || IsSameOrInside(*path, conf_) || IsSameOrInside(*path, logs_);
+}
+
+bool ProtectedFolders::LeadsInside(const platform::OpenedEntry& folder, const platform::FolderEntry& entry) const {
+    if (!entry.Link && entry.Name != confName_ && entry.Name != logsName_) {
+        return false;
+    }
+    return Contains(platform::OpenEntryAt(folder, entry.Name));
 }
 
 }  // namespace tolvex::request

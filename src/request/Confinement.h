@@ -28,10 +28,24 @@ public:
     // wherever the name led: the answer holds for the descriptor that is then sent, whatever
     // happens to the name. Something whose place cannot be told counts as inside.
     bool Contains(const platform::OpenedEntry& entry) const;
+    // True when an entry of this opened folder leads into conf or logs (or is one of them),
+    // so that a listing leaves it out: a symbolic link is followed and judged on where it
+    // leads (where that cannot be told, it counts as inside); any other entry is inside only
+    // by being conf or logs itself, which only an entry of that name can be.
+    bool LeadsInside(const platform::OpenedEntry& folder, const platform::FolderEntry& entry) const;
 
 private:
     std::string conf_;  // canonical native paths
     std::string logs_;
+    std::string confName_;  // their last names
+    std::string logsName_;
 };
+
+// The canonical native path of a DiskPath, every symbolic link resolved; one that does not
+// exist (yet) is made absolute and normal as text.
+std::string CanonicalNativePath(std::string_view diskPath);
+
+// True when path is folder or lies inside it (both canonical native paths).
+bool IsSameOrInside(std::string_view path, std::string_view folder);
 
 }  // namespace tolvex::request

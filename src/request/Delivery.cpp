@@ -1,8 +1,14 @@
 #include "request/Delivery.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "http/MimeTable.h"
 #include "http/Response.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/CodePage.h"
+#include "request/CompressedPages.h"
 #include "request/ListingPage.h"
 #include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
@@ -11,6 +17,39 @@ namespace tolvex::request {
 namespace {
 
 constexpr std::string_view kHtml = "text/html";
+constexpr std::string_view kPlainText = "text/plain";
+constexpr std::string_view kUtf8PlainText = "text/plain; charset=utf-8";
+constexpr std::size_t kCharsetProbe = 4096;
+
+// UTF-8 with at least one byte beyond ASCII in the first 4 KiB: a character cut by the end of
+// those 4 KiB still counts, when the file goes on.
+bool StartsAsUtf8Text(const platform::OpenedEntry& file) {
+    char head[kCharsetProbe];
+    ssize_t n;
+    do {
+        n = ::pread(file.Fd.Get(), head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        return false;
+    }
+    std::string_view text(head, static_cast<std::size_t>(n));
+    if (platform::IsAscii(text)) {
+        return false;
+    }
+    if (file.Size > n) {
+        // a last character that began but did not end within the probe is left out
+        std::size_t lead = text.size() - 1;
+        while (lead > 0 && text.size() - lead < 4 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        const auto first = static_cast<unsigned char>(text[lead]);
+        const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (lead + length > text.size()) {
+            text = text.substr(0, lead);
+        }
+    }
+    return platform::IsValidUtf8(text);
+}
 
 // The request path as received, made safe for a header line: blanks, control bytes and
 // bytes above 126 as %XX, escapes already there kept as they are. A path starting "//" would
@@ -31,9 +70,16 @@ std::string LocationFor(std::string_view requestPath) {
 
 Delivery::Delivery(std::string_view appFolder, http::Response& response) : appFolder_(appFolder), response_(response) {}
 
-void Delivery::File(platform::OpenedEntry&& file, std::string_view lastSegment) {
+void Delivery::File(platform::OpenedEntry&& file, std::string_view lastSegment, bool ownPage) {
     response_.BodyType = ReplyTypeFor(*response_.MimeTable, lastSegment);
-    response_.UseFile(std::move(file.Fd), file.Size);
+    if (response_.BodyType == kPlainText && StartsAsUtf8Text(file)) {
+        response_.BodyType = kUtf8PlainText;
+    }
+    if (ownPage) {
+        response_.Headers.SetHeader("Cache-Control", "max-age=86400");
+    }
+    const http::Response::FileStamp stamp{file.ModifiedTime, file.ModifiedNs, file.Inode};
+    response_.UseFile(std::move(file.Fd), file.Size, stamp);
 }
 
 void Delivery::Refusal(std::string_view realm) {
@@ -64,10 +110,15 @@ void Delivery::FolderRedirect(std::string_view requestPath) {
     response_.BodyLength = 0;  // no body, but a length, so that no client waits for one
 }
 
-void Delivery::Listing(const ListingSource& listing) {
+void Delivery::Listing(const ListingSource& listing, CompressedPages* compressedPages) {
     const std::size_t length = BuildListingPage(listing, response_.PageBuffer());
     response_.BodyType = kHtml;
-    response_.UsePage(length);
+    response_.Headers.SetHeader("Cache-Control", "no-cache");
+    std::shared_ptr<const std::string> gzipped;
+    if (compressedPages != nullptr && response_.Asked.AcceptsGzip && response_.RangeHeader.empty()) {
+        gzipped = compressedPages->For(std::string_view(response_.PageBuffer().data(), length));
+    }
+    response_.UsePage(length, true, std::move(gzipped));
 }
 
 platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {

@@ -11,6 +11,7 @@ class Response;
 namespace tolvex::request {
 
 struct ListingSource;
+class CompressedPages;
 
 // The last step of every request: what goes into the response, and which file or page the
 // engine sends from it once the handler returns.
@@ -19,8 +20,10 @@ public:
     Delivery(std::string_view appFolder, http::Response& response);
 
     // An allowed request for a file that was opened and may be served: the type for
-    // lastSegment. The response holds the file from here on.
-    void File(platform::OpenedEntry&& file, std::string_view lastSegment);
+    // lastSegment ("text/plain" read as UTF-8 when its first 4 KiB are UTF-8 beyond ASCII),
+    // its validators, and a day's caching for the server's own pages and icons. The response
+    // holds the file from here on.
+    void File(platform::OpenedEntry&& file, std::string_view lastSegment, bool ownPage = false);
     // A refused login: 401 with a Basic challenge for the realm and htdocs/401.html.
     void Refusal(std::string_view realm);
     // 404 with htdocs/404.html, or the text "HTTP/1.0 404 Not found" when that page is missing.
@@ -28,8 +31,10 @@ public:
     // 301 to the request path as received plus "/", for a folder named without it.
     void FolderRedirect(std::string_view requestPath);
     // The listing page as "text/html", built in the response's page buffer: a listing runs
-    // to megabytes, and it leaves from where it was built, never copied.
-    void Listing(const ListingSource& listing);
+    // to megabytes, and it leaves from where it was built, never copied. Never cached by a
+    // client without asking; compressed for a client that takes gzip, from compressedPages
+    // when given (a busy page is compressed once).
+    void Listing(const ListingSource& listing, CompressedPages* compressedPages = nullptr);
 
 private:
     // One of the server's own pages (htdocs/401.html, htdocs/404.html), opened when needed.

@@ -14,6 +14,7 @@ FolderResolution ResolveFolder(std::string_view appFolder, const config::FolderL
         if (decoded.starts_with('/') && decoded.substr(1, kOwnPagesFolder.size()) == kOwnPagesFolder) {
             result.Root = platform::app_folder::InAppFolder(appFolder, kOwnPagesFolder);
             result.SubPath = decoded.substr(1 + kOwnPagesFolder.size());
+            result.OwnPages = true;
         } else {
             // text before the first "/" (never from the engine) stays in the sub-path, where
             // confinement refuses it

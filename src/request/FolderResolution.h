@@ -16,6 +16,7 @@ struct FolderResolution {
     std::string FolderLogin;     // empty: nobody is asked for a login
     std::string FolderPassword;
     bool SharedFolder = false;   // the first segment named a shared folder
+    bool OwnPages = false;       // the server's own pages and icons (htdocs)
 
     // Root directly followed by SubPath, before confinement.
     std::string DiskPath() const { return Root + SubPath; }

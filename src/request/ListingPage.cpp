@@ -11,13 +11,16 @@
 #include "platform/FolderListingCache.h"
 #include "platform/ShortDate.h"
 #include "request/Confinement.h"
+#include "request/ListingOrder.h"
 #include "request/ListingText.h"
 
 namespace tolvex::request {
 namespace {
 
-// The fixed text between the values of the page. A row is: kRowStart, the link, the icon
-// script (a folder's, a shared folder's or a file's), the name cell, the size and date cells.
+// The fixed text between the values of the page. A row is: kRowStart, the link, the icon (a
+// folder's, a shared folder's or a file's), the name cell, the size and date cells. The icon
+// is a plain <img> addressed from the root: it loads under any scheme, host and port, and a
+// page of 10,000 rows runs no script.
 constexpr std::string_view kTableHead =
     "<table border='0' cellpadding='0' cellspacing='2' width='100%'>\n<tr>\n"
     "<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>\n"
@@ -26,15 +29,12 @@ constexpr std::string_view kTableHead =
 constexpr std::string_view kRowStart =
     "<tr onMouseOver='this.style.backgroundColor=\"#EFEFEF\";' "
     "onMouseOut=this.style.backgroundColor='#FFFFFF'>\n<td width='32' valign='center'><a href='";
-constexpr std::string_view kFolderIconScript =
-    "/'><script type='text/javascript' language='JavaScript'>\n"
-    " document.write('<img src=\"//');\n document.write(location.host);\n"
-    " document.write('/htdocs/icons";
-constexpr std::string_view kFileIconScript = kFolderIconScript.substr(1);
+constexpr std::string_view kFolderIcon = "/'><img src=\"/htdocs/icons";
+constexpr std::string_view kFileIcon = kFolderIcon.substr(1);
 constexpr std::string_view kSharedFolderIcon = "/folder2";
 constexpr std::string_view kProtectedIconMark = "auth";
-constexpr std::string_view kIconScriptEnd = ".gif\">');\n </script></a></td>\n";
-constexpr std::string_view kFolderIconScriptEnd = "/folder.gif\">');\n </script></a></td>\n";
+constexpr std::string_view kIconEnd = ".gif\"></a></td>\n";
+constexpr std::string_view kFolderIconEnd = "/folder.gif\"></a></td>\n";
 constexpr std::string_view kIconNameSeparator = "/";
 constexpr std::string_view kNameCellStart = "<td class='filename'>&nbsp;<a href=\"";
 constexpr std::string_view kFolderLinkEnd = "/\">";
@@ -53,15 +53,15 @@ constexpr std::string_view kTableEnd = "</table>\n";
 constexpr std::string_view kNote = "readme.webinfo";
 
 // The fixed text of the commonest rows, for reserving the page once.
-constexpr std::size_t kFileRowText = kRowStart.size() + kFileIconScript.size() + kIconNameSeparator.size() + kIconScriptEnd.size() + kNameCellStart.size() +
+constexpr std::size_t kFileRowText = kRowStart.size() + kFileIcon.size() + kIconNameSeparator.size() + kIconEnd.size() + kNameCellStart.size() +
                                      kFileLinkEnd.size() + kNameCellEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() +
                                      kLastCellAndRowEnd.size();
-constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIconScript.size() + kFolderIconScriptEnd.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
+constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIcon.size() + kFolderIconEnd.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
                                        kNameCellEnd.size() + kNoSizeCell.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
 
 // Room for the fixed text of any row; its values are counted apart.
-constexpr std::size_t kRowRoom = kRowStart.size() + kFolderIconScript.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconScriptEnd.size() + kFolderIconScriptEnd.size() +
+constexpr std::size_t kRowRoom = kRowStart.size() + kFolderIcon.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconEnd.size() + kFolderIconEnd.size() +
                                  kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() + kFileLinkEnd.size() + kNameCellEnd.size() + kNoSizeCell.size() +
                                  kNoDateCellAndRowEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 
@@ -142,11 +142,11 @@ private:
 void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string_view linkName, bool protectedFolder) {
     char* p = page.Room(RowRoom(linkName, suffix.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), linkName);
-    p = Put(Put(Put(p, kFolderIconScript), suffix), kSharedFolderIcon);
+    p = Put(Put(Put(p, kFolderIcon), suffix), kSharedFolderIcon);
     if (protectedFolder) {
         p = Put(p, kProtectedIconMark);
     }
-    p = WriteLinkEncoded(Put(Put(p, kIconScriptEnd), kNameCellStart), linkName);
+    p = WriteLinkEncoded(Put(Put(p, kIconEnd), kNameCellStart), linkName);
     p = WriteHtmlEscaped(Put(p, kFolderLinkEnd), linkName);
     page.Commit(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kNoDateCellAndRowEnd));
 }
@@ -154,7 +154,7 @@ void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string
 void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry, std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
-    p = Put(Put(Put(Put(p, kFolderIconScript), suffix), kFolderIconScriptEnd), kNameCellStart);
+    p = Put(Put(Put(Put(p, kFolderIcon), suffix), kFolderIconEnd), kNameCellStart);
     p = WriteLinkEncoded(p, entry.Name);
     p = WriteHtmlEscaped(Put(p, kFolderLinkEnd), entry.Name);
     page.Commit(Put(Put(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kDateCellStart), date), kLastCellAndRowEnd));
@@ -164,7 +164,7 @@ void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view ic
                   std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + icon.size() + kSizeTextRoom + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
-    p = Put(Put(Put(Put(Put(Put(p, kFileIconScript), suffix), kIconNameSeparator), icon), kIconScriptEnd), kNameCellStart);
+    p = Put(Put(Put(Put(Put(Put(p, kFileIcon), suffix), kIconNameSeparator), icon), kIconEnd), kNameCellStart);
     p = WriteLinkEncoded(p, entry.Name);
     p = WriteHtmlEscaped(Put(p, kFileLinkEnd), entry.Name);
     p = WriteSizeText(Put(Put(p, kNameCellEnd), kSizeCellStart), entry.Size);
@@ -193,9 +193,14 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
         openedHere = platform::OpenEntry(source.DiskPath);
     }
     const platform::OpenedEntry& folder = source.Folder != nullptr ? *source.Folder : openedHere;
-    const platform::FolderListingCache::Listing listing =
-        source.Listings != nullptr ? source.Listings->List(folder)
-                                   : std::make_shared<const std::vector<platform::FolderEntry>>(platform::ListFolder(folder));
+    platform::FolderListingCache::Listing listing;
+    if (source.Listings != nullptr) {
+        listing = source.Listings->List(folder);
+    } else {
+        std::vector<platform::FolderEntry> listed = platform::ListFolder(folder);
+        SortForListing(listed);
+        listing = std::make_shared<const std::vector<platform::FolderEntry>>(std::move(listed));
+    }
     const std::vector<platform::FolderEntry>& entries = *listing;
     std::size_t nameBytes = 0;
     bool hasNote = false;
@@ -226,14 +231,17 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     for (std::size_t k = 0; k < sharedCount; ++k) {
         WriteSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
     }
+    const auto leadsInside = [&](const platform::FolderEntry& entry) {
+        return source.Protected != nullptr && source.Protected->LeadsInside(folder, entry);
+    };
     for (const platform::FolderEntry& entry : entries) {
-        if (entry.IsFolder && !entry.Hidden) {
+        if (entry.IsFolder && !entry.Hidden && !leadsInside(entry)) {
             WriteSubFolderRow(page, suffix, entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }
     IconNames icons(source.AppFolder, suffix);
     for (const platform::FolderEntry& entry : entries) {
-        if (!entry.IsFolder && !IsLeftOutFile(entry.Name)) {
+        if (!entry.IsFolder && !IsLeftOutFile(entry.Name) && !leadsInside(entry)) {
             WriteFileRow(page, suffix, icons.For(entry.Name), entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }

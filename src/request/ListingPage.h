@@ -24,16 +24,17 @@ struct ListingSource {
     const platform::OpenedEntry* Folder = nullptr;
     // The shared folders, listed first at the site's top level; nullptr elsewhere.
     const config::FolderList* SharedFolders = nullptr;
-    // A readme.webinfo leading into these is not read.
+    // A readme.webinfo leading into these is not read, and no entry leading into them listed.
     const ProtectedFolders* Protected = nullptr;
-    // Where the folder's entries come from; nullptr: read afresh.
+    // Where the folder's entries come from, a cache arranging them with SortForListing;
+    // nullptr: read and sorted afresh.
     platform::FolderListingCache* Listings = nullptr;
 };
 
 // The listing page: htdocs/header.html, the column titles, a row per shared folder (top level
 // only), per visible sub-folder and per file, the readme.webinfo note, htdocs/bottom.html.
-// Entries in the order the file system gives them, sub-folders before files; names
-// HTML-escaped in the text and percent-encoded in the links. A folder that cannot be read
+// Entries in the order of SortForListing (sub-folders before files), without those that lead
+// into conf or logs; names HTML-escaped in the text and percent-encoded in the links. A folder that cannot be read
 // gives no rows. Throws FileError when header.html, bottom.html or an existing
 // readme.webinfo cannot be read.
 std::string BuildListingPage(const ListingSource& source);

@@ -19,9 +19,7 @@ std::optional<std::string> PercentDecode(std::string_view path) {
     out.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c != '%') {
+        if (c != '%') {
             out.push_back(c);
         } else {
             const int high = i + 1 < path.size() ? HexValue(path[i + 1]) : -1;

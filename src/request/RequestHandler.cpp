@@ -9,7 +9,9 @@
 #include "request/ByteText.h"
 #include "request/FolderResolution.h"
 #include "request/IndexDocument.h"
+#include "request/ListingOrder.h"
 #include "request/ListingPage.h"
+#include "request/LoginPlaces.h"
 #include "request/PathDecoding.h"
 #include "request/PathSplitting.h"
 
@@ -24,7 +26,9 @@ bool NamesTheRoot(std::string_view subPath) {
 }  // namespace
 
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
-    : context_(std::move(context)), protected_(context_->AppFolder()) {}
+    : context_(std::move(context)),
+      protected_(context_->AppFolder()),
+      listings_(std::chrono::seconds(1), 32, SortForListing) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
@@ -37,7 +41,10 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     const std::string& appFolder = context.AppFolder();
 
     const std::string decodedPath = DecodeRequestPath(request.RequestPath);
-    AppendLogLine(context, request.PeerAddress, decodedPath, request.LoginName);
+    // A login and its password are compared and logged as UTF-8, whatever the client sent.
+    const std::string loginName = PathTextAsUtf8(request.LoginName);
+    const std::string loginPassword = PathTextAsUtf8(request.LoginPassword);
+    AppendLogLine(context, request.PeerAddress, decodedPath, loginName);
     const RequestPathParts parts = SplitRequestPath(decodedPath);
 
     std::shared_ptr<const config::FolderList> folders = context.FolderListSnapshot();
@@ -46,37 +53,62 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, response);
+    if (request.Command != "POST") {
+        response.ReadConditions(request.Headers);
+    }
+
+    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
+    const std::string diskPath = subPath ? where.Root + *subPath : std::string();
+    // The request's one look-up: from here on every decision is taken on what this opened, and
+    // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
+    platform::OpenedEntry entry = subPath ? platform::OpenEntry(diskPath) : platform::OpenedEntry();
 
     // A protected folder says nothing about its content, not even what is missing there.
-    if (!CheckAccess(where.FolderLogin, where.FolderPassword, request.LoginName, request.LoginPassword)) {
-        deliver.Refusal(parts.FirstSegment);
+    const Guard guard = GuardOf(where, parts, entry, folders);
+    if (!CheckAccess(guard.Login, guard.Password, loginName, loginPassword)) {
+        deliver.Refusal(guard.Realm);
         return;
     }
-    const std::optional<std::string> subPath = NormaliseSubPath(where.SubPath);
     if (!subPath) {
         deliver.NotFound();
         return;
     }
-    const std::string diskPath = where.Root + *subPath;
-    // The request's one look-up: from here on every decision is taken on what this opened, and
-    // what is sent is this very descriptor, so a name swapped meanwhile changes nothing.
-    platform::OpenedEntry entry = platform::OpenEntry(diskPath);
     if (entry.What != platform::OpenedEntry::Kind::Nothing && protected_.Contains(entry)) {
         deliver.NotFound();
         return;
     }
     if (parts.LastSegment.empty()) {
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
-        ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr);
+        ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr,
+                    where.OwnPages);
     } else {
         ServeName(deliver, std::move(entry), parts, where, request.RequestPath);
     }
 }
 
+RequestHandler::Guard RequestHandler::GuardOf(const FolderResolution& where, const RequestPathParts& parts,
+                                              const platform::OpenedEntry& entry,
+                                              const std::shared_ptr<const config::FolderList>& folders) const {
+    Guard guard{where.FolderLogin, where.FolderPassword, parts.FirstSegment};
+    if (entry.What == platform::OpenedEntry::Kind::Nothing || folders->RecordCount() == 0) {
+        return guard;
+    }
+    const std::shared_ptr<const LoginPlaces> places = loginPlaces_.For(folders);
+    if (places->Empty()) {
+        return guard;
+    }
+    if (const std::optional<std::string> realPath = platform::OpenedNativePath(entry)) {
+        if (const std::optional<std::size_t> k = places->Innermost(*realPath)) {
+            guard = Guard{folders->Login(*k), folders->Password(*k), folders->LinkName(*k)};
+        }
+    }
+    return guard;
+}
+
 void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
                                const FolderResolution& where, std::string_view requestPath) const {
     if (entry.IsFile()) {
-        deliver.File(std::move(entry), parts.LastSegment);
+        deliver.File(std::move(entry), parts.LastSegment, where.OwnPages);
         return;
     }
     // A folder named without its "/" is sent on to the name with it: the relative links of
@@ -96,7 +128,7 @@ void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry,
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
-                                 bool topLevel, const config::FolderList* sharedFolders) const {
+                                 bool topLevel, const config::FolderList* sharedFolders, bool ownPages) const {
     // The top level lists the shared folders even when the main folder is missing.
     if (!folder.IsFolder() && !topLevel) {
         deliver.NotFound();
@@ -104,7 +136,7 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
     }
     IndexDocument index = FindIndexDocument(folder, protected_);
     if (!index.Name.empty()) {
-        deliver.File(std::move(index.File), index.Name);
+        deliver.File(std::move(index.File), index.Name, ownPages);
         return;
     }
     ListingSource listing;
@@ -115,7 +147,7 @@ void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry&
     listing.SharedFolders = sharedFolders;
     listing.Protected = &protected_;
     listing.Listings = &listings_;
-    deliver.Listing(listing);
+    deliver.Listing(listing, &compressedPages_);
 }
 
 }  // namespace tolvex::request

@@ -5,16 +5,18 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "platform/FolderListingCache.h"
+#include "request/CompressedPages.h"
 #include "request/Confinement.h"
 #include "request/Delivery.h"
 #include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
+#include "request/LoginPlaces.h"
 #include "request/PathSplitting.h"
 
 namespace tolvex::request {
 
-// The server's one request handler: decode the path, log it, resolve it to a folder and check
-// the folder's login, then give the response the file, the index document, the listing or the
+// The server's one request handler: decode the path, log it, resolve it to a folder, open
+// what it names and check the login of the folder that holds it, then give the response the file, the index document, the listing or the
 // error page for the engine to send. Thread-safe: called on many connection threads at once;
 // keeps no state between requests.
 class RequestHandler {
@@ -30,17 +32,30 @@ public:
     static http::RequestCallback MakeRequestCallback(std::shared_ptr<const RequestHandler> handler);
 
 private:
+    // The login asked of a request: the innermost protected shared folder holding what was
+    // opened, judged on its real place whatever address or link led there; for nothing opened,
+    // or something inside no protected folder, the folder of the address. Realm: the link
+    // name the challenge names.
+    struct Guard {
+        std::string_view Login;
+        std::string_view Password;
+        std::string_view Realm;
+    };
+    Guard GuardOf(const FolderResolution& where, const RequestPathParts& parts, const platform::OpenedEntry& entry,
+                  const std::shared_ptr<const config::FolderList>& folders) const;
     // A request naming a file (or a folder without its "/").
     void ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
                    const FolderResolution& where, std::string_view requestPath) const;
     // A request ending with "/": the index document or the listing.
     void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
-                     bool topLevel, const config::FolderList* sharedFolders) const;
+                     bool topLevel, const config::FolderList* sharedFolders, bool ownPages) const;
 
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.
     mutable platform::FolderListingCache listings_;
+    LoginPlacesCache loginPlaces_;
+    mutable CompressedPages compressedPages_;
 };
 
 }  // namespace tolvex::request

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Headless Chromium: the listing's scripts write one icon <img> per row, its address "//",
-# the host and the path (loaded the way the page was), and a screenshot of a listing is kept
-# in the build folder (listing.png) for a person to look at.
+# Headless Chromium: a listing draws one icon <img> per row, addressed from the root and
+# without a script, its rows in Polish order (folders first, digits by value), and a
+# screenshot of a listing is kept in the build folder (listing.png) for a person to look at.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
 make_app_folder
@@ -21,7 +21,8 @@ icons() {
 }
 
 browser --dump-dom "$E2E_URL/publiczny/" >public.html || fail "chromium could not dump the listing"
-base="//127.0.0.1:$E2E_PORT/htdocs/icons"
+base="/htdocs/icons"
+grep -q '<script' public.html && fail "a listing row carries a script"
 icons public.html | sort >got.txt
 txt_icon=file
 [ -f "$E2E_APP/htdocs/icons/txt.gif" ] && txt_icon=txt
@@ -38,8 +39,16 @@ expect_eq "shared folders at the top" "$base/folder2.gif $base/folder2auth.gif" 
 
 # Every icon the page asks for is there to be served.
 for icon in $(icons public.html top.html | sort -u); do
-  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "http:$icon")"
+  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL$icon")"
 done
+
+# The order a person looks for a name in, as the browser draws it.
+mkdir -p "$E2E_PUBLIC/kolejność/Zeszyty" "$E2E_PUBLIC/kolejność/ala"
+for name in plik10.txt Plik2.txt ąa ab Ćma cz źdźbło żaba zebra łąka жук; do : >"$E2E_PUBLIC/kolejność/$name"; done
+browser --dump-dom "$E2E_URL/publiczny/$(utf8_escape kolejność)/" >order.html || fail "chromium could not dump the listing"
+expect_eq "rows in Polish order" "ala/ Zeszyty/ ab ąa cz Ćma łąka Plik2.txt plik10.txt zebra źdźbło żaba жук" \
+  "$(grep -o "<td class=\"filename\">&nbsp;<a href=\"[^\"]*\">[^<]*</a>" order.html | sed 's/.*">//; s/<.a>$//' |
+    while read -r n; do case $n in ala | Zeszyty) printf '%s/ ' "$n" ;; *) printf '%s ' "$n" ;; esac; done | sed 's/ $//')"
 
 rm -f "$E2E_BUILD/listing.png"
 browser --screenshot="$E2E_BUILD/listing.png" --window-size=1024,768 "$E2E_URL/publiczny/" ||
@@ -53,9 +62,9 @@ expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"
 # The other icon set: every address in icons2, every icon there.
 E2E_ICONS=2 start_server
 browser --dump-dom "$E2E_URL/publiczny/" >public2.html || fail "chromium could not dump the listing"
-expect_eq "icons of set 2" 4 "$(icons public2.html | grep -c "^//127.0.0.1:$E2E_PORT/htdocs/icons2/")"
+expect_eq "icons of set 2" 5 "$(icons public2.html | grep -c "^/htdocs/icons2/")"
 for icon in $(icons public2.html | sort -u); do
-  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "http:$icon")"
+  expect_eq "icon $icon" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL$icon")"
 done
 stop_server
 echo "chromium: all passed"

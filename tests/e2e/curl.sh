@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # curl against the real binary: file bytes and headers, a protected folder (401, then 200
-# with the login), not found, the redirect of a folder named without "/", HEAD and Range.
+# with the login), not found, the redirect of a folder named without "/", HEAD and Range,
+# validators (304, If-Range), gzip only when asked and never with Range, "+" in a name.
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
 make_app_folder
@@ -30,7 +31,7 @@ expect_eq "Server" "Tolvex Mirrowind (Brenwick)" "$(header Server h.txt)"
 
 curl -s -D h.txt -o body.txt "$E2E_URL/publiczny/$(utf8_escape 'Zażółć gęślą jaźń.txt')"
 cmp -s body.txt "$E2E_PUBLIC/Zażółć gęślą jaźń.txt" || fail "the Polish name (UTF-8 escapes) is not served"
-expect_eq "Content-Type of .txt" "text/plain" "$(header Content-Type h.txt)"
+expect_eq "Content-Type of a UTF-8 .txt" "text/plain; charset=utf-8" "$(header Content-Type h.txt)"
 curl -s -o body.txt "$E2E_URL/publiczny/$(cp1250_escape 'Zażółć gęślą jaźń.txt')"
 cmp -s body.txt "$E2E_PUBLIC/Zażółć gęślą jaźń.txt" || fail "the Polish name (Windows-1250 escapes) is not served"
 pass "Polish name, both escapes"
@@ -88,6 +89,53 @@ cmp -s part.bin <(tail -c 10 "$E2E_PUBLIC/dane.bin") || fail "open range bytes d
 pass "open range"
 expect_eq "unsatisfiable range" 416 "$(status "$E2E_URL/publiczny/dane.bin" -r 200000-300000 -D h.txt)"
 expect_eq "its Content-Range" "bytes */100000" "$(header Content-Range h.txt)"
+
+expect_eq "Range end beyond 64 bits" 206 "$(status "$E2E_URL/publiczny/dane.bin" -H 'Range: bytes=0-999999999999999999999' -D h.txt)"
+expect_eq "its Content-Range" "bytes 0-99999/100000" "$(header Content-Range h.txt)"
+
+# Validators: the copy a client holds is not sent again; a resumed download of a changed
+# file gets the whole file, never two versions spliced.
+curl -s -D h.txt -o /dev/null "$E2E_URL/publiczny/dane.bin"
+etag=$(header ETag h.txt)
+modified=$(header Last-Modified h.txt)
+[ -n "$etag" ] && [ -n "$modified" ] && [ -n "$(header Date h.txt)" ] || fail "a file without its validators"
+expect_eq "If-None-Match" 304 "$(status "$E2E_URL/publiczny/dane.bin" -H "If-None-Match: $etag" -D h.txt)"
+expect_eq "304 sends no body" 0 "$(curl -s -o /dev/null -w '%{size_download}' -H "If-None-Match: $etag" "$E2E_URL/publiczny/dane.bin")"
+expect_eq "If-Modified-Since" 304 "$(status "$E2E_URL/publiczny/dane.bin" -H "If-Modified-Since: $modified")"
+expect_eq "curl -z with the file's time" 304 "$(status "$E2E_URL/publiczny/dane.bin" -z "$E2E_PUBLIC/dane.bin")"
+expect_eq "If-Range that matches" 206 "$(status "$E2E_URL/publiczny/dane.bin" -r 0-4 -H "If-Range: $etag")"
+expect_eq "If-Range that fails" 200 "$(status "$E2E_URL/publiczny/dane.bin" -r 0-4 -H 'If-Range: "nope"')"
+expect_eq "its whole length" 100000 "$(curl -s -o /dev/null -w '%{size_download}' -r 0-4 -H 'If-Range: "nope"' "$E2E_URL/publiczny/dane.bin")"
+expect_eq "404 carries no ETag" "" "$(curl -s -D - -o /dev/null "$E2E_URL/publiczny/nie-ma.txt" | grep -i '^ETag')"
+
+# gzip: a text file and a listing when asked, never with Range, the same bytes unpacked.
+seq 1 3000 >"$E2E_PUBLIC/liczby.txt"
+curl -s -D h.txt -o got.gz -H 'Accept-Encoding: gzip' "$E2E_URL/publiczny/liczby.txt"
+expect_eq "text file gzip" gzip "$(header Content-Encoding h.txt)"
+expect_eq "its Vary" Accept-Encoding "$(header Vary h.txt)"
+gunzip -c got.gz | cmp -s - "$E2E_PUBLIC/liczby.txt" || fail "the gzip body is not the file"
+curl -s --compressed -o got.txt "$E2E_URL/publiczny/liczby.txt"
+cmp -s got.txt "$E2E_PUBLIC/liczby.txt" || fail "curl --compressed gets another file"
+curl -s -D h.txt -o got.txt "$E2E_URL/publiczny/liczby.txt"
+expect_eq "not asked: not compressed" "" "$(header Content-Encoding h.txt)"
+curl -s -D h.txt -o part.txt -H 'Accept-Encoding: gzip' -r 0-9 "$E2E_URL/publiczny/liczby.txt"
+expect_eq "Range: not compressed" "" "$(header Content-Encoding h.txt)"
+expect_eq "Range: the plain bytes" "$(head -c 10 "$E2E_PUBLIC/liczby.txt" | od -c)" "$(od -c <part.txt)"
+curl -s -D h.txt -o /dev/null -H 'Accept-Encoding: gzip' "$E2E_URL/publiczny/dane.bin"
+expect_eq "binary file: not compressed" "" "$(header Content-Encoding h.txt)"
+curl -s -D h.txt -o listing.gz -H 'Accept-Encoding: gzip' "$E2E_URL/publiczny/"
+expect_eq "listing gzip" gzip "$(header Content-Encoding h.txt)"
+expect_eq "listing Cache-Control" no-cache "$(header Cache-Control h.txt)"
+gunzip -c listing.gz | cmp -s - <(curl -s "$E2E_URL/publiczny/") || fail "the gzip listing is not the listing"
+curl -s -I -o h2.txt -H 'Accept-Encoding: gzip' "$E2E_URL/publiczny/"
+expect_eq "HEAD gives the gzip length" "$(header Content-Length h.txt)" "$(header Content-Length h2.txt)"
+pass "gzip only when asked, never with Range"
+
+# "+" is a plus sign in a path.
+printf 'notatki\n' >"$E2E_PUBLIC/C++ notatki.txt"
+expect_eq "a typed + opens" "notatki" "$(curl -s "$E2E_URL/publiczny/C++%20notatki.txt")"
+expect_eq "%2B too" "notatki" "$(curl -s "$E2E_URL/publiczny/C%2B%2B%20notatki.txt")"
+expect_eq "two blanks after Basic" 200 "$(status "$E2E_URL/prywatny/tajne.txt" -H "Authorization: Basic  $(printf jan:tajne | base64)")"
 
 stop_server
 expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"

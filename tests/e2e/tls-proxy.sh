@@ -47,12 +47,12 @@ expect_eq "icons written" 4 "$(wc -l <written.txt)"
 sort -u written.txt >icons.txt
 while IFS= read -r icon; do
   case "$icon" in
-    "//127.0.0.1:$proxy_port/htdocs/icons/"*) ;;
-    *) fail "icon address $icon is not the page's own host without a scheme" ;;
+    "/htdocs/icons/"*) ;;
+    *) fail "icon address $icon does not start at the root" ;;
   esac
-  grep -q "|${icon#//127.0.0.1:$proxy_port}|" "$E2E_APP/logs/access.log" ||
+  grep -q "|$icon|" "$E2E_APP/logs/access.log" ||
     fail "chromium did not load $icon through the proxy"
-  expect_eq "icon $icon over HTTPS" 200 "$(curl -sk -o /dev/null -w '%{http_code}' "https:$icon")"
+  expect_eq "icon $icon over HTTPS" 200 "$(curl -sk -o /dev/null -w '%{http_code}' "$https$icon")"
 done <icons.txt
 pass "every icon loaded over HTTPS through the proxy"
 

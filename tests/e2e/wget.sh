@@ -44,6 +44,20 @@ pass "Polish names two levels down"
 mirror prywatny --user=jan --password=tajne
 same_tree "$E2E_PRIVATE" mirror-prywatny
 
+# wget -N: the file's time comes with it, and an unchanged file is not fetched again.
+mkdir -p stamps && cd stamps
+timeout 30 wget -q -N "$E2E_URL/publiczny/dane.bin" || fail "wget -N (status $?)"
+expect_eq "the file's time kept" "$(stat -c %Y "$E2E_PUBLIC/dane.bin")" "$(stat -c %Y dane.bin)"
+second=$(timeout 30 wget -N "$E2E_URL/publiczny/dane.bin" 2>&1) || fail "second wget -N (status $?)"
+case "$second" in
+  *"not retrieving"* | *"not modified on server"*) pass "wget -N skips an unchanged file" ;;
+  *) fail "wget -N fetched an unchanged file again: $second" ;;
+esac
+touch -d '2030-01-01 00:00' "$E2E_PUBLIC/dane.bin"
+timeout 30 wget -q -N "$E2E_URL/publiczny/dane.bin" || fail "third wget -N (status $?)"
+expect_eq "a changed file fetched again" "$(stat -c %Y "$E2E_PUBLIC/dane.bin")" "$(stat -c %Y dane.bin)"
+cd ..
+
 stop_server
 expect_eq "exit status after SIGTERM" 0 "$E2E_STATUS"
 echo "wget: all passed"

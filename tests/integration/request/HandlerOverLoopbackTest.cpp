@@ -11,6 +11,9 @@
 #include "support/LoopbackClient.h"
 #include "request/RequestHandler.h"
 #include "support/AppFolderFixture.h"
+#include "support/Gunzip.h"
+#include "http/HttpDate.h"
+#include "platform/FileSystem.h"
 
 namespace tolvex::request {
 namespace {
@@ -21,6 +24,7 @@ using testing::LoopbackClient;
 using testing::Record;
 
 constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
+constexpr const char* kListingHeaders = "Cache-Control: no-cache\r\nVary: Accept-Encoding\r\n";
 
 std::string Head(const std::string& status, const std::string& type, std::size_t length,
                  const std::string& before = "", const std::string& after = "") {
@@ -53,8 +57,23 @@ protected:
     }
     ~HandlerOverLoopbackTest() override { server_.SetActive(false); }
 
+    // The response without its validators (Last-Modified, ETag, Date), which change with every
+    // file written; ValidatorsOfAFile looks at them.
     std::string Get(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
+        return WithoutValidators(RawGet(path, headers, method));
+    }
+    std::string RawGet(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
         return LoopbackClient::Exchange(port_, method + " " + path + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+    }
+    static std::string WithoutValidators(std::string response) {
+        const std::size_t headEnd = response.find("\r\n\r\n");
+        for (const char* name : {"\r\nLast-Modified: ", "\r\nETag: ", "\r\nDate: "}) {
+            const std::size_t at = response.find(name);
+            if (at != std::string::npos && at < headEnd) {
+                response.erase(at, response.find("\r\n", at + 2) - at);
+            }
+        }
+        return response;
     }
 
     AppFolderFixture app_;
@@ -70,7 +89,7 @@ TEST_F(HandlerOverLoopbackTest, FileWithItsTypeAndLength) {
 
 TEST_F(HandlerOverLoopbackTest, HeadAndPostAreAnsweredLikeGet) {
     EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9));
-    EXPECT_EQ(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1"),
+    EXPECT_EQ(WithoutValidators(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1")),
               Head("200 OK", "text/plain", 9) + "main file");
 }
 
@@ -104,7 +123,7 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     const std::size_t end = response.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos);
     const std::string body = response.substr(end + 4);
-    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size()));
+    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size(), kListingHeaders));
     EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
     EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
@@ -128,9 +147,9 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     }
     EXPECT_EQ(first[0], first[2]);
     EXPECT_EQ(first[1], first[3]);
-    EXPECT_GT(first[0].size(), 300u * 500);
+    EXPECT_GT(first[0].size(), 300u * 350);  // rows without a script are shorter
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
-    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size()));
+    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size(), kListingHeaders));
     EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
 }
 
@@ -157,12 +176,12 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
     // what a browser sends for a typed address: the UTF-8 bytes escaped
     EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
     EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"),
-              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
     EXPECT_EQ(Get("/muzyka/pliki/%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"),
-              Head("200 OK", "text/plain", 25) + "bytes of Привет.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 25) + "bytes of Привет.txt");
     // an old client's Windows-1250 escapes still reach the UTF-8 name
     EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"),
-              Head("200 OK", "text/plain", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
 }
 
 TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
@@ -202,6 +221,138 @@ TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLin
         EXPECT_TRUE(std::regex_match(text, line)) << text;
     }
     EXPECT_EQ(lines, kClients + 1);
+}
+
+// The value of a header of a response ("" when it has none), and its body.
+std::string HeaderOf(const std::string& response, const std::string& name) {
+    const std::size_t headEnd = response.find("\r\n\r\n");
+    const std::size_t at = response.find("\r\n" + name + ": ");
+    if (at == std::string::npos || at > headEnd) return "";
+    const std::size_t value = at + name.size() + 4;
+    return response.substr(value, response.find("\r\n", value) - value);
+}
+std::string BodyOf(const std::string& response) { return response.substr(response.find("\r\n\r\n") + 4); }
+std::string StatusOf(const std::string& response) { return response.substr(9, response.find("\r\n") - 9); }
+
+TEST_F(HandlerOverLoopbackTest, FilesCarryValidatorsAndStatusPagesNone) {
+    const std::string response = RawGet("/plik.txt");
+    const auto modified = platform::StatPath(app_.Path("app/httpd/plik.txt"))->ModifiedTime;
+    EXPECT_EQ(HeaderOf(response, "Last-Modified"), http::FormatHttpDate(modified));
+    EXPECT_TRUE(std::regex_match(HeaderOf(response, "ETag"), std::regex("\"[0-9a-f]+-9-[0-9a-f]+\"")));
+    EXPECT_TRUE(http::ParseHttpDate(HeaderOf(response, "Date")).has_value());
+    for (const std::string& status : {RawGet("/muzyka/nic.txt"), RawGet("/prywatne/zdjecie.jpg"), RawGet("/muzyka/")}) {
+        for (const char* name : {"Last-Modified", "ETag"}) {
+            EXPECT_EQ(HeaderOf(status, name), "") << StatusOf(status) << " " << name;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, ConditionalRequestsAndIfRange) {
+    const std::string whole = RawGet("/plik.txt");
+    const std::string etag = HeaderOf(whole, "ETag");
+    const std::string modified = HeaderOf(whole, "Last-Modified");
+    const std::string earlier = http::FormatHttpDate(*http::ParseHttpDate(modified) - 1);
+    struct Case {
+        std::string Headers;
+        std::string Status;
+        std::string Body;
+    };
+    const Case cases[] = {
+        {"If-None-Match: " + etag, "304 Not Modified", ""},
+        {"If-None-Match: \"other\", " + etag, "304 Not Modified", ""},
+        {"If-None-Match: W/" + etag, "304 Not Modified", ""},
+        {"If-None-Match: *", "304 Not Modified", ""},
+        {"If-None-Match: \"other\"", "200 OK", "main file"},
+        {"If-Modified-Since: " + modified, "304 Not Modified", ""},
+        {"If-Modified-Since: " + earlier, "200 OK", "main file"},
+        {"If-Modified-Since: nonsense", "200 OK", "main file"},
+        // If-None-Match decides when both are there
+        {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + modified, "200 OK", "main file"},
+        {"Range: bytes=0-3\r\nIf-Range: " + etag, "206 Partial Content", "main"},
+        {"Range: bytes=0-3\r\nIf-Range: " + modified, "206 Partial Content", "main"},
+        {"Range: bytes=0-3\r\nIf-Range: \"nope\"", "200 OK", "main file"},
+        {"Range: bytes=0-3\r\nIf-Range: " + earlier, "200 OK", "main file"},
+        {"Range: bytes=0-999999999999999999999", "206 Partial Content", "main file"},
+    };
+    for (const Case& c : cases) {
+        const std::string response = RawGet("/plik.txt", c.Headers + "\r\n");
+        EXPECT_EQ(StatusOf(response), c.Status) << c.Headers;
+        EXPECT_EQ(BodyOf(response), c.Body) << c.Headers;
+        if (c.Status.starts_with("304")) {
+            EXPECT_EQ(HeaderOf(response, "Content-Length"), "") << c.Headers;
+            EXPECT_EQ(HeaderOf(response, "ETag"), etag) << c.Headers;
+            EXPECT_EQ(RawGet("/plik.txt", c.Headers + "\r\n", "HEAD"), response) << c.Headers;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, GzipOnlyWhenAskedNeverWithRangeAndHeadAlike) {
+    const std::string text = std::string(3000, 'a') + "koniec";
+    app_.Write("muzyka/duzy.txt", text);
+    app_.Write("muzyka/obraz.png", std::string(3000, 'p'));
+    app_.Write("muzyka/maly.txt", std::string(1023, 'm'));
+    struct Case {
+        const char* Path;
+        const char* Headers;
+        const char* Encoding;  // Content-Encoding
+        const char* Vary;
+    };
+    const Case cases[] = {
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip, deflate\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: *\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "", "", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip;q=0\r\n", "", "Accept-Encoding"},
+        {"/muzyka/duzy.txt", "Accept-Encoding: gzip\r\nRange: bytes=0-9\r\n", "", "Accept-Encoding"},
+        {"/muzyka/maly.txt", "Accept-Encoding: gzip\r\n", "", ""},
+        {"/muzyka/obraz.png", "Accept-Encoding: gzip\r\n", "", ""},
+        {"/muzyka/", "Accept-Encoding: gzip\r\n", "gzip", "Accept-Encoding"},
+        {"/muzyka/", "", "", "Accept-Encoding"},
+    };
+    const std::string listing = BodyOf(RawGet("/muzyka/"));
+    for (const Case& c : cases) {
+        const std::string response = RawGet(c.Path, c.Headers);
+        EXPECT_EQ(HeaderOf(response, "Content-Encoding"), c.Encoding) << c.Path << " " << c.Headers;
+        EXPECT_EQ(HeaderOf(response, "Vary"), c.Vary) << c.Path << " " << c.Headers;
+        const std::string body = BodyOf(response);
+        EXPECT_EQ(HeaderOf(response, "Content-Length"), std::to_string(body.size())) << c.Path << " " << c.Headers;
+        const std::string head = response.substr(0, response.size() - body.size());
+        EXPECT_EQ(WithoutValidators(RawGet(c.Path, c.Headers, "HEAD")), WithoutValidators(head)) << c.Path;
+        if (std::string(c.Encoding) == "gzip") {
+            const std::string plain = std::string(c.Path) == "/muzyka/" ? listing : text;
+            EXPECT_EQ(testing::Gunzip(body), plain) << c.Path;
+            EXPECT_LT(body.size(), plain.size() / 2) << c.Path;
+        }
+    }
+}
+
+TEST_F(HandlerOverLoopbackTest, OwnPagesAreCachedADayListingsAlwaysAsked) {
+    app_.Write("app/htdocs/icons/txt.gif", "GIF89a");
+    EXPECT_EQ(HeaderOf(RawGet("/htdocs/icons/txt.gif"), "Cache-Control"), "max-age=86400");
+    EXPECT_EQ(HeaderOf(RawGet("/muzyka/"), "Cache-Control"), "no-cache");
+    EXPECT_EQ(HeaderOf(RawGet("/plik.txt"), "Cache-Control"), "");
+    EXPECT_EQ(HeaderOf(RawGet("/htdocs/nic.gif"), "Cache-Control"), "");
+}
+
+TEST_F(HandlerOverLoopbackTest, PlainTextSaysUtf8OnlyWhenItsStartIsUtf8BeyondAscii) {
+    struct Case {
+        std::string Content;
+        const char* Type;
+    };
+    const std::string ascii(5000, 'a');
+    const Case cases[] = {
+        {"Zażółć gęślą jaźń", "text/plain; charset=utf-8"},
+        {"plain ASCII", "text/plain"},
+        {"\xA3\xF3" "d\x9F", "text/plain"},  // Windows-1250
+        {ascii + "ż", "text/plain"},     // nothing beyond ASCII in the first 4 KiB
+        {std::string(4095, 'a') + "ż" + "reszta", "text/plain; charset=utf-8"},  // cut by the 4 KiB
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "muzyka/t" + std::to_string(i) + ".txt";
+        app_.Write(name, cases[i].Content);
+        EXPECT_EQ(HeaderOf(RawGet("/" + name), "Content-Type"), cases[i].Type) << i;
+    }
+    app_.Write("muzyka/strona.html", "Zażółć");
+    EXPECT_EQ(HeaderOf(RawGet("/muzyka/strona.html"), "Content-Type"), "text/html");
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ TEST(ParseAuthorization, SplitsAtTheFirstColon) {
         {"Basic OnNlY3JldA==", true, "", "secret"},
         {"Basic", true, "", ""},
         {"Basic ", true, "", ""},
+        // one or more blanks after the scheme
+        {"Basic  dXNlcg==", true, "user", ""},
+        {"Basic    dXNlcjpwYXNz", true, "user", "pass"},
     };
     for (const Case& c : cases) {
         Credentials credentials = ParseAuthorization(c.value);
@@ -97,7 +100,7 @@ TEST(ParseAuthorization, SplitsAtTheFirstColon) {
 TEST(ParseAuthorization, OtherSchemesAndUnreadableTokensGiveNoLogin) {
     const char* values[] = {
         "Digest username=\"a\"", "Bearer abc", "Basicx dXNlcg==", " Basic dXNlcg==",
-        "Basic  dXNlcg==",        "Basic dXNlcg== ", "Basic ***",   "Basic Y",
+        "Basic dXNlcg== ", "Basic ***",   "Basic Y",
     };
     for (const char* value : values) {
         Credentials credentials = ParseAuthorization(value);

@@ -150,5 +150,23 @@ TEST_F(MimeTableTest, ManyThreadsLookUpWhileTheSourceChanges) {
 }
 
 
+TEST(IsCompressibleType, TextJavaScriptJsonXmlAndSvg) {
+    struct Case {
+        const char* Type;
+        bool Compressible;
+    };
+    const Case cases[] = {{"text/plain", true},          {"text/html", true},
+                          {"text/plain; charset=utf-8", true}, {"Text/CSS", true},
+                          {"text/javascript", true},     {"application/javascript", true},
+                          {"application/json", true},    {"application/xml", true},
+                          {"image/svg+xml", true},       {"application/atom+xml", true},
+                          {"application/ld+json", true}, {"image/png", false},
+                          {"application/octet-stream", false}, {"application/gzip", false},
+                          {"video/mp4", false},          {"", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCompressibleType(c.Type), c.Compressible) << c.Type;
+    }
+}
+
 }  // namespace
 }  // namespace tolvex::http

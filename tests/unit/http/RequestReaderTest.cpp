@@ -103,6 +103,11 @@ TEST(ParseByteRange, SpansOfATenByteFile) {
         {"bytes=-4", true, true, 6, 9},
         {"bytes=-40", true, true, 0, 9},
         {"bytes=5-100", true, true, 5, 9},
+        // positions too large for 64 bits lie past every end
+        {"bytes=0-999999999999999999999", true, true, 0, 9},
+        {"bytes=-999999999999999999999", true, true, 0, 9},
+        {"bytes=999999999999999999999-", true, false, 0, 0},
+        {"bytes=+1-2", false, false, 0, 0},
         {"bytes=10-", true, false, 0, 0},
         {"bytes=-0", true, false, 0, 0},
         {"bytes=4-2", false, false, 0, 0},

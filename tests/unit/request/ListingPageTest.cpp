@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -64,41 +66,25 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 <td width='100'><u><b>Data:</b></u><br>&nbsp;</td>
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='muzyka/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="//');
- document.write(location.host);
- document.write('/htdocs/icons/folder2.gif">');
- </script></a></td>
+<td width='32' valign='center'><a href='muzyka/'><img src="/htdocs/icons/folder2.gif"></a></td>
 <td class='filename'>&nbsp;<a href="muzyka/">muzyka</a><br></td>
 <td class='filesize' width='100'>&nbsp;-</td>
 <td class='filedate' width='100'>&nbsp;-</td>
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='prywatne/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="//');
- document.write(location.host);
- document.write('/htdocs/icons/folder2auth.gif">');
- </script></a></td>
+<td width='32' valign='center'><a href='prywatne/'><img src="/htdocs/icons/folder2auth.gif"></a></td>
 <td class='filename'>&nbsp;<a href="prywatne/">prywatne</a><br></td>
 <td class='filesize' width='100'>&nbsp;-</td>
 <td class='filedate' width='100'>&nbsp;-</td>
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='sub/'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="//');
- document.write(location.host);
- document.write('/htdocs/icons/folder.gif">');
- </script></a></td>
+<td width='32' valign='center'><a href='sub/'><img src="/htdocs/icons/folder.gif"></a></td>
 <td class='filename'>&nbsp;<a href="sub/">sub</a><br></td>
 <td class='filesize' width='100'>&nbsp;-</td>
 <td class='filedate' width='100'>&nbsp;{SUBDATE}</td>
 </tr>
 <tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='a.txt'><script type='text/javascript' language='JavaScript'>
- document.write('<img src="//');
- document.write(location.host);
- document.write('/htdocs/icons/txt.gif">');
- </script></a></td>
+<td width='32' valign='center'><a href='a.txt'><img src="/htdocs/icons/txt.gif"></a></td>
 <td class='filename'>&nbsp;<a href="a.txt">a.txt</a><br></td>
 <td class='filesize' width='100'>&nbsp;1&nbsp;KB</td>
 <td class='filedate' width='100'>&nbsp;{FILEDATE}</td>
@@ -145,12 +131,13 @@ TEST_F(ListingPageTest, IconByLastExtensionWhenTheSetHasIt) {
     const std::string page1 = Build("f", nullptr, 1);
     const std::string page2 = Build("f", nullptr, 2);
     for (const Case& c : cases) {
-        EXPECT_NE(RowOf(page1, c.Name).find(std::string("'/htdocs/icons/") + c.Icon + ".gif\">"), std::string::npos)
+        EXPECT_NE(RowOf(page1, c.Name).find(std::string("<img src=\"/htdocs/icons/") + c.Icon + ".gif\">"), std::string::npos)
             << c.Name;
-        EXPECT_NE(RowOf(page2, c.Name).find(std::string("'/htdocs/icons2/") + c.Icon2 + ".gif\">"), std::string::npos)
+        EXPECT_NE(RowOf(page2, c.Name).find(std::string("<img src=\"/htdocs/icons2/") + c.Icon2 + ".gif\">"), std::string::npos)
             << c.Name;
     }
-    EXPECT_EQ(page2.find("'/htdocs/icons/"), std::string::npos);
+    EXPECT_EQ(page2.find("\"/htdocs/icons/"), std::string::npos);
+    EXPECT_EQ(page1.find("<script"), std::string::npos);
 }
 
 TEST_F(ListingPageTest, WhatIsLeftOutAndWhatIsNot) {
@@ -169,6 +156,65 @@ TEST_F(ListingPageTest, WhatIsLeftOutAndWhatIsNot) {
     // sub-folders come before files
     EXPECT_LT(page.find(">sub</a>"), page.find(">zwykly.txt</a>"));
     EXPECT_LT(page.find(">sub</a>"), page.find(">thumbs.db</a>"));
+}
+
+// The shown names of the page's rows, top to bottom.
+std::vector<std::string> ShownNames(const std::string& page) {
+    std::vector<std::string> names;
+    const std::string cell = "<td class='filename'>&nbsp;<a href=\"";
+    for (std::size_t at = page.find(cell); at != std::string::npos; at = page.find(cell, at + 1)) {
+        const std::size_t text = page.find("\">", at + cell.size()) + 2;
+        names.push_back(page.substr(text, page.find("</a>", text) - text));
+    }
+    return names;
+}
+
+TEST_F(ListingPageTest, FoldersThenFilesInPolishOrderWithNumbersByValue) {
+    struct Case {
+        const char* Name;
+        bool Folder;
+    };
+    // in the order expected: folders first; "ą" a letter of its own after "a" ("ab" before
+    // "ąa"), letter case ignored, digit runs by value, Cyrillic and Greek after Latin
+    const Case expected[] = {{"Alfa", true},        {"beta", true},   {"Ab", false},         {"album", false},
+                             {"ąa", false},         {"b", false},     {"cz", false},         {"ć", false},
+                             {"Ćma", false},        {"łąka", false},  {"plik2.txt", false},  {"plik10.txt", false},
+                             {"Plik11.txt", false}, {"zebra", false}, {"źdźbło", false},     {"żaba", false},
+                             {"Ωmega", false},      {"жук", false}};
+    for (const Case& c : expected) {
+        if (c.Folder) {
+            app_.MakeFolder(std::string("f/") + c.Name);
+        } else {
+            app_.Write(std::string("f/") + c.Name, "");
+        }
+    }
+    std::vector<std::string> want;
+    for (const Case& c : expected) want.push_back(c.Name);
+    EXPECT_EQ(ShownNames(Build("f")), want);
+}
+
+TEST_F(ListingPageTest, EntriesLeadingIntoConfOrLogsAreLeftOut) {
+    app_.Write("app/logs/access.log", "");
+    app_.MakeFolder("f/conf");  // an ordinary folder of that name elsewhere stays
+    app_.Write("f/zwykly.txt", "");
+    std::filesystem::create_symlink(app_.Path("app/conf/httpd.addr.conf"), app_.Path("f/ustawienia.txt"));
+    std::filesystem::create_symlink(app_.Path("app/logs"), app_.Path("f/dziennik"));
+    std::filesystem::create_symlink(app_.Path("f/zwykly.txt"), app_.Path("f/odnosnik.txt"));
+    const ProtectedFolders protectedFolders(app_.App());
+    const auto build = [&](const std::string& folder) {
+        ListingSource source;
+        source.AppFolder = app_.App();
+        const std::string diskPath = app_.Path(folder) + "/";
+        source.DiskPath = diskPath;
+        source.Protected = &protectedFolders;
+        return ShownNames(BuildListingPage(source));
+    };
+    EXPECT_EQ(build("f"), (std::vector<std::string>{"conf", "odnosnik.txt", "zwykly.txt"}));
+    // the application folder shared as it is: its own conf and logs are no rows
+    const std::vector<std::string> app = build("app");
+    EXPECT_EQ(std::count(app.begin(), app.end(), "conf"), 0);
+    EXPECT_EQ(std::count(app.begin(), app.end(), "logs"), 0);
+    EXPECT_EQ(std::count(app.begin(), app.end(), "htdocs"), 1);
 }
 
 TEST_F(ListingPageTest, ReadmeNoteClosesThePageAndIsNoRow) {

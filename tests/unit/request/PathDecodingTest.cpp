@@ -21,7 +21,7 @@ TEST_P(DecodeRequestPathTest, GivesDecodedPath) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeRequestPathTest,
     ::testing::Values(
-        DecodeCase{"/a%20b/", "/a b/"}, DecodeCase{"/a+b/", "/a b/"},
+        DecodeCase{"/a%20b/", "/a b/"}, DecodeCase{"/a+b/", "/a+b/"}, DecodeCase{"/C++%20notatki.txt", "/C++ notatki.txt"},
         DecodeCase{"/%41%4a%4A/", "/AJJ/"},
         // Łódź in UTF-8, escapes in either case, stays UTF-8
         DecodeCase{"/%c5%81%c3%b3d%c5%BA/", "/Łódź/"},
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"/%A3%F3d%9F/", "/Łódź/"}, DecodeCase{"/%B9%E6", "/ąć"},
         DecodeCase{"/\xA3\xF3" "d\x9F/", "/Łódź/"}, DecodeCase{"/%C4", "/Ä"},
         DecodeCase{"/%C5%81%B3", "/Ĺ\xC2\x81ł"},
-        // a malformed escape leaves everything undecoded, "+" included
+        // a malformed escape leaves everything undecoded
         DecodeCase{"/a+b/%zz", "/a+b/%zz"}, DecodeCase{"/a+b/%", "/a+b/%"},
         DecodeCase{"/x%4g", "/x%4g"}, DecodeCase{"/%20/%g0", "/%20/%g0"},
         DecodeCase{"/%C5%81/%", "/%C5%81/%"},

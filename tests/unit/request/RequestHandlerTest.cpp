@@ -190,11 +190,12 @@ TEST_F(RequestHandlerTest, FolderNamedWithoutSlashIsRedirected) {
         const char* Location;
     };
     app_.MakeFolder("muzyka/z spacja");
+    app_.MakeFolder("muzyka/C++");
     for (const Case& c : {Case{"/muzyka", "/muzyka/"}, Case{"/muzyka/rock", "/muzyka/rock/"},
                           Case{"/sub", "/sub/"}, Case{"/htdocs", "/htdocs/"},
                           Case{"/muzyka/z%20spacja", "/muzyka/z%20spacja/"},
                           Case{"/muzyka/z spacja", "/muzyka/z%20spacja/"},
-                          Case{"/muzyka/z+spacja", "/muzyka/z+spacja/"},
+                          Case{"/muzyka/C++", "/muzyka/C++/"},
                           // "//sub/" would send the browser to the host "sub"
                           Case{"//sub", "/%2Fsub/"}, Case{"/%2Fsub", "/%2Fsub/"}}) {
         const Outcome o = Run(c.Path);
@@ -335,6 +336,70 @@ TEST_F(RequestHandlerTest, IncompleteLastRecordNeverBreaksARequest) {
     EXPECT_EQ(Run("/cut/x").Status, 404);
     EXPECT_EQ(Run("/").Status, 200);
     EXPECT_EQ(Run("/muzyka/rock/a.mp3").Status, 200);
+}
+
+TEST_F(RequestHandlerTest, ALoginProtectsItsFolderWhateverAddressOrLinkReachesIt) {
+    // pub = share, open; fam = share/sub, login jan; inner = share/sub/inner, login ola;
+    // a link in the open share and one in the main folder lead into fam's tree
+    app_.Write("share/open.txt", "open");
+    app_.Write("share/sub/a.txt", "fam");
+    app_.Write("share/sub/inner/b.txt", "inner");
+    std::filesystem::create_directory_symlink(app_.Path("share/sub"), app_.Path("share/skrot"));
+    std::filesystem::create_symlink(app_.Path("share/sub/a.txt"), app_.Path("app/httpd/a.txt"));
+    SetFolders({Record(app_.Path("share"), "pub"), Record(app_.Path("share/sub"), "fam", "jan", "tajne"),
+                Record(app_.Path("share/sub/inner"), "inner", "ola", "haslo")});
+    struct Case {
+        const char* Path;
+        const char* Login;
+        const char* Password;
+        int Status;
+        const char* Realm;  // the challenge's, for a refusal
+    };
+    const Case cases[] = {
+        {"/pub/open.txt", "", "", 200, ""},
+        {"/pub/sub/a.txt", "", "", 401, "fam"},
+        {"/pub/sub/a.txt", "jan", "tajne", 200, ""},
+        {"/pub/skrot/a.txt", "", "", 401, "fam"},
+        {"/pub/skrot/", "jan", "tajne", 200, ""},
+        {"/a.txt", "", "", 401, "fam"},
+        {"/a.txt", "jan", "tajne", 200, ""},
+        {"/fam/a.txt", "jan", "tajne", 200, ""},
+        // the innermost protected folder's login, and only that one
+        {"/fam/inner/b.txt", "jan", "tajne", 401, "inner"},
+        {"/pub/sub/inner/b.txt", "ola", "haslo", 200, ""},
+        {"/fam/inner/b.txt", "ola", "haslo", 200, ""},
+        {"/inner/b.txt", "ola", "haslo", 200, ""},
+        // what is missing says nothing: the address's folder asks
+        {"/fam/nic.txt", "", "", 401, "fam"},
+        {"/pub/nic.txt", "", "", 404, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Run(c.Path, c.Login, c.Password);
+        EXPECT_EQ(o.Status, c.Status) << c.Path << " " << c.Login;
+        EXPECT_EQ(o.Realm, c.Realm) << c.Path << " " << c.Login;
+    }
+}
+
+TEST_F(RequestHandlerTest, LoginsAreComparedAndLoggedAsUtf8) {
+    SetFolders({Record(app_.Path("prywatne"), "prywatne", "Łucja", "źdźbło")});
+    std::vector<std::string> rows;
+    context_->Feed.Connect([&rows](std::string row) { rows.push_back(std::move(row)); });
+    struct Case {
+        std::string Login;
+        std::string Password;
+        int Status;
+    };
+    const Case cases[] = {
+        {"Łucja", "źdźbło", 200},
+        {"\xA3ucja", "\x9F" "d\x9F" "b\xB3o", 200},  // the same in Windows-1250
+        {"Łucja", "zdzblo", 401},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run("/prywatne/zdjecie.jpg", c.Login, c.Password).Status, c.Status) << c.Login;
+    }
+    context_->Feed.Disconnect();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const std::string& row : rows) EXPECT_TRUE(row.ends_with("|/prywatne/zdjecie.jpg|Łucja")) << row;
 }
 
 TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
