@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tolvex-history-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tolvex-history-bench-" + std::to_string(::getpid()));
     for (const char* sub : {"conf", "logs", "httpd", "run"}) {
         std::filesystem::create_directories(folder / sub);
     }
@@ -103,10 +104,9 @@ int main(int argc, char** argv) {
         std::ofstream log(folder / "logs/access.log", std::ios::binary);
         char line[160];
         for (long i = 0; i < lines; ++i) {
-            const int n = std::snprintf(line, sizeof line,
-                                        "192.168.%ld.%ld|%02ld-12-2026 %02ld:%02ld|/muzyka/album-%ld/utwor-%ld.mp3|%s\r\n",
-                                        (i / 256) % 256, i % 256, 1 + i % 28, (i / 60) % 24, i % 60, i % 977, i,
-                                        i % 3 == 0 ? "jan" : "");
+            const int n = std::snprintf(
+                line, sizeof line, "192.168.%ld.%ld|%02ld-12-2026 %02ld:%02ld|/muzyka/album-%ld/utwor-%ld.mp3|%s\r\n",
+                (i / 256) % 256, i % 256, 1 + i % 28, (i / 60) % 24, i % 60, i % 977, i, i % 3 == 0 ? "jan" : "");
             log.write(line, n);
         }
     }

@@ -27,8 +27,8 @@ class NoIPClient;
 class AppCore {
 public:
     struct Setup {
-        std::string AppFolder;      // DiskPath (UTF-8), no trailing separator
-        std::string RuntimeFolder;  // native folder of the single-instance lock
+        std::string AppFolder;           // DiskPath (UTF-8), no trailing separator
+        std::string RuntimeFolder;       // native folder of the single-instance lock
         bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
         AutostartEntry Autostart;        // what the "start with the system" box writes
     };

@@ -38,17 +38,10 @@ const std::string& SettingsSavedText() {
 Announcement MakeAnnouncement(AnnouncementKind kind) {
     const std::string* text = &SettingsSavedText();
     switch (kind) {
-    case AnnouncementKind::ServerStarted:
-        text = &ServerStartedText();
-        break;
-    case AnnouncementKind::ServerStopped:
-        text = &ServerStoppedText();
-        break;
-    case AnnouncementKind::ServerRestarted:
-        text = &ServerRestartedText();
-        break;
-    case AnnouncementKind::SettingsSaved:
-        break;
+        case AnnouncementKind::ServerStarted: text = &ServerStartedText(); break;
+        case AnnouncementKind::ServerStopped: text = &ServerStoppedText(); break;
+        case AnnouncementKind::ServerRestarted: text = &ServerRestartedText(); break;
+        case AnnouncementKind::SettingsSaved: break;
     }
     Announcement announcement;
     announcement.Kind = kind;
@@ -81,8 +74,6 @@ std::string VisitorAddressText(const std::string& url) {
     return text;
 }
 
-const char* StartStopCaption(ServerState state) {
-    return state == ServerState::Stopped ? "&Start" : "&Stop";
-}
+const char* StartStopCaption(ServerState state) { return state == ServerState::Stopped ? "&Start" : "&Stop"; }
 
 }  // namespace tolvex::app

@@ -52,7 +52,8 @@ void LogRows::Append(std::string_view row) {
         chunks_.back().reserve(std::max(kChunkSize, row.size()));
     }
     std::string& chunk = chunks_.back();
-    rows_.push_back({chunk.size(), static_cast<std::uint32_t>(row.size()), static_cast<std::uint32_t>(chunks_.size() - 1)});
+    rows_.push_back(
+        {chunk.size(), static_cast<std::uint32_t>(row.size()), static_cast<std::uint32_t>(chunks_.size() - 1)});
     chunk.append(row);
 }
 

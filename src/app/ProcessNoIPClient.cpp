@@ -16,9 +16,8 @@ constexpr std::string_view kClientMark = "no-ip duc20";
 
 bool HoldsClientMark(std::string name) {
     // ASCII letters only: the mark is ASCII, and other bytes must stay as they are.
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return name.find(kClientMark) != std::string::npos;
 }
 

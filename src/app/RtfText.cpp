@@ -10,7 +10,8 @@
 namespace tolvex::app {
 namespace {
 
-// The destinations whose content is not text of the document.
+// The destinations whose content is not text of the document (a table, kept three to a line).
+// clang-format off
 constexpr std::array kSkippedDestinations = {
     std::string_view("fonttbl"),   std::string_view("colortbl"),  std::string_view("stylesheet"),
     std::string_view("info"),      std::string_view("pict"),      std::string_view("object"),
@@ -22,6 +23,7 @@ constexpr std::array kSkippedDestinations = {
     std::string_view("rsidtbl"),   std::string_view("generator"), std::string_view("xmlnstbl"),
     std::string_view("filetbl"),   std::string_view("revtbl"),    std::string_view("pgdsctbl"),
 };
+// clang-format on
 
 bool IsSkippedDestination(std::string_view word) {
     for (std::string_view skipped : kSkippedDestinations) {
@@ -186,21 +188,14 @@ private:
             }
             case '\\':
             case '{':
-            case '}':
-                Byte(static_cast<unsigned char>(c));
-                return;
-            case '~':
-                Text("\u00A0");
-                return;
-            case '_':
-                Text("-");
-                return;
+            case '}': Byte(static_cast<unsigned char>(c)); return;
+            case '~': Text("\u00A0"); return;
+            case '_': Text("-"); return;
             case '\r':
             case '\n':
                 Text("\n");  // "\" before a line break is a paragraph
                 return;
-            default:
-                return;  // \- (optional hyphen), \| and the rest add nothing
+            default: return;  // \- (optional hyphen), \| and the rest add nothing
         }
     }
 

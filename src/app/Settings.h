@@ -17,10 +17,10 @@ enum class IconSet : std::int32_t { Windows = 1, Linux = 2 };
 struct Settings {
     std::int32_t Port = 80;
     IconSet Icons = IconSet::Windows;
-    bool ShowMessages = false;          // popups at start, stop, restart and save
-    std::int32_t MessageSeconds = 0;    // how long a popup rests; 0 (or less): until closed
+    bool ShowMessages = false;             // popups at start, stop, restart and save
+    std::int32_t MessageSeconds = 0;       // how long a popup rests; 0 (or less): until closed
     std::int32_t MessageTransparency = 0;  // 0: opaque; else 255 minus the low byte, out of 255
-    bool NoIP = false;                  // the No-IP client starts with the program
+    bool NoIP = false;                     // the No-IP client starts with the program
     bool Autostart = false;
 
     bool operator==(const Settings&) const = default;

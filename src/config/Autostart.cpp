@@ -18,7 +18,9 @@ std::string EntryPath(const std::string& configHome) {
     return home + "/autostart/" + std::string(kAutostartName) + ".desktop";
 }
 
-platform::FileError SetFailure() { return platform::FileError("Failed to set data for '" + std::string(kAutostartName) + "'"); }
+platform::FileError SetFailure() {
+    return platform::FileError("Failed to set data for '" + std::string(kAutostartName) + "'");
+}
 
 // One argument of an Exec= line: quoted when it holds a character the launcher treats
 // specially, with the escapes of a quoted argument and then those of a desktop-file string.
@@ -84,8 +86,7 @@ bool AutostartPresent(const std::string& configHome) {
     return false;
 }
 
-void SetAutostart(std::string_view exePath, const std::vector<std::string>& arguments,
-                  const std::string& configHome) {
+void SetAutostart(std::string_view exePath, const std::vector<std::string>& arguments, const std::string& configHome) {
     std::string exec = ExecArgument(exePath);
     for (const auto& argument : arguments) {
         exec += " " + ExecArgument(argument);
@@ -98,7 +99,9 @@ void SetAutostart(std::string_view exePath, const std::vector<std::string>& argu
         "Type=Application\n"
         "Name=Tolvex Mirrowind\n"
         "Comment=Serwer WWW udostępniający wybrane foldery dysku\n"
-        "Exec=" + exec + "\n"
+        "Exec=" +
+        exec +
+        "\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n";
     const std::string path = EntryPath(configHome);

@@ -6,8 +6,8 @@
 
 namespace tolvex::config {
 
-FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName,
-                        std::string_view login, std::string_view password) {
+FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName, std::string_view login,
+                        std::string_view password) {
     const auto cut = folderPath.find_first_of("/\\");
     if (cut == std::string_view::npos) {
         throw std::invalid_argument("Ścieżka folderu musi zawierać znak \"/\": " + std::string(folderPath));
@@ -31,8 +31,7 @@ void FolderList::Append(const FolderRecord& record) {
 
 const std::string& FolderList::Field(std::size_t k, std::size_t line) const {
     if (k >= RecordCount()) {
-        throw std::out_of_range("FolderList record " + std::to_string(k) + " of " +
-                                std::to_string(RecordCount()));
+        throw std::out_of_range("FolderList record " + std::to_string(k) + " of " + std::to_string(RecordCount()));
     }
     return lines_[k * 5 + line];
 }

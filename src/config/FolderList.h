@@ -22,8 +22,8 @@ struct FolderRecord {
 // The record for a folder path: cut at the first "/" or "\" (line 1 keeps the separator), so
 // "/srv/muzyka" gives "/" and "srv/muzyka" and joining gives the path back.
 // Throws std::invalid_argument (Polish message) for a path with no separator.
-FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName,
-                        std::string_view login, std::string_view password);
+FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName, std::string_view login,
+                        std::string_view password);
 
 // The lines of httpd.addr.conf, five per shared folder. Record k is lines 5k..5k+4; an
 // incomplete last record (a file cut short or edited by hand) is not a record and is never

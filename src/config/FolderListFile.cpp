@@ -8,9 +8,7 @@
 
 namespace tolvex::config {
 
-FolderList LoadFolderList(std::string_view path) {
-    return FolderList(SplitLines(platform::ReadWholeFile(path)));
-}
+FolderList LoadFolderList(std::string_view path) { return FolderList(SplitLines(platform::ReadWholeFile(path))); }
 
 void SaveFolderList(std::string_view path, const FolderList& list) {
     // A line holding CR or LF would shift every record after it when read back.

@@ -32,8 +32,7 @@ std::optional<std::int32_t> ParseOptionValue(std::string_view text);
 // The value of key in [Tolvex] of the file at configPath (a DiskPath); defaultValue when the
 // file, the section, the key or a valid integer is missing. Names compare without regard to
 // case; the first matching section and key count. Never throws for file trouble.
-std::int32_t ReadOption(std::string_view configPath, std::string_view key,
-                        std::int32_t defaultValue);
+std::int32_t ReadOption(std::string_view configPath, std::string_view key, std::int32_t defaultValue);
 inline std::int32_t ReadOption(std::string_view configPath, const OptionKey& key) {
     return ReadOption(configPath, key.Name, key.Default);
 }

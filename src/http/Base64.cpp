@@ -48,8 +48,8 @@ std::string DecodeBasicCredentials(std::string_view text) {
     std::size_t pos = 0;
     // Whole groups while more than four characters remain; the last one to four follow below.
     while (clean.size() - pos > 4) {
-        std::uint32_t group = SixBits(clean[pos]) << 18 | SixBits(clean[pos + 1]) << 12 |
-                              SixBits(clean[pos + 2]) << 6 | SixBits(clean[pos + 3]);
+        std::uint32_t group = SixBits(clean[pos]) << 18 | SixBits(clean[pos + 1]) << 12 | SixBits(clean[pos + 2]) << 6 |
+                              SixBits(clean[pos + 3]);
         result.push_back(static_cast<char>(group >> 16));
         result.push_back(static_cast<char>(group >> 8));
         result.push_back(static_cast<char>(group));
@@ -65,10 +65,8 @@ std::string DecodeBasicCredentials(std::string_view text) {
         v[i] = SixBits(clean[pos + i]);
     }
     switch (k) {
-        case 0:
-            break;
-        case 1:
-            throw CodingTableEntryNotFound();
+        case 0: break;
+        case 1: throw CodingTableEntryNotFound();
         case 2:
             result.push_back(static_cast<char>(v[0] << 2 | v[1] >> 4));
             if ((v[1] & 0x0F) != 0) {

@@ -28,11 +28,11 @@ public:
     // one IPv6 socket that takes IPv4 clients too, or an IPv4 one where the system has no
     // IPv6. Throws InvalidSocketError.
     void AllocateSocket();
-    void SetReuseAddress();                       // throws SocketError
+    void SetReuseAddress();  // throws SocketError
     // Binds to IP:Port and reads the bound address back. Throws CouldNotBindSocket when the
     // address is in use, SocketError otherwise.
     void Bind();
-    void Listen(int backlog);                     // throws SocketError
+    void Listen(int backlog);  // throws SocketError
     // Takes over an accepted socket; IP and Port are left to the caller (the listening
     // binding's), which saves a call per connection.
     void Adopt(int socketId, std::string clientIp, int clientPort);

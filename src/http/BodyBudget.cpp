@@ -24,9 +24,7 @@ void ReturnLargeBlocksAtOnce() {
 
 }  // namespace
 
-BodyBudget::BodyBudget(std::int64_t capacity) : capacity_(capacity < 0 ? 0 : capacity) {
-    ReturnLargeBlocksAtOnce();
-}
+BodyBudget::BodyBudget(std::int64_t capacity) : capacity_(capacity < 0 ? 0 : capacity) { ReturnLargeBlocksAtOnce(); }
 
 std::int64_t BodyBudget::InUse() const {
     std::lock_guard<std::mutex> guard(lock_);

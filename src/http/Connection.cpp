@@ -29,8 +29,7 @@ void Connection::CheckDisconnect(WhenPeerGone whenGone) {
         if (Socket.SocketOpen) {
             Disconnect();
         }
-        if (whenGone == WhenPeerGone::Raise ||
-            (whenGone == WhenPeerGone::RaiseUnlessBuffered && InputBuffer.Empty())) {
+        if (whenGone == WhenPeerGone::Raise || (whenGone == WhenPeerGone::RaiseUnlessBuffered && InputBuffer.Empty())) {
             throw ConnectionClosedGracefully();
         }
     }
@@ -141,7 +140,8 @@ void Connection::ReadBodyInto(std::string& body, std::optional<std::int64_t> len
             throw RequestLimitExceeded("Request too large.");
         }
     };
-    std::size_t fromBuffer = static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(InputBuffer.Size())));
+    std::size_t fromBuffer =
+        static_cast<std::size_t>(std::min<std::int64_t>(wanted, static_cast<std::int64_t>(InputBuffer.Size())));
     if (fromBuffer > 0) {
         body.append(InputBuffer.Data(), fromBuffer);
         InputBuffer.DropFront(fromBuffer);

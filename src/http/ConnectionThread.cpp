@@ -11,9 +11,8 @@
 namespace tolvex::http {
 
 ConnectionThread::ConnectionThread(std::shared_ptr<ConnectionThreadList> list,
-                             std::shared_ptr<const ConnectionHandler> handler,
-                             std::unique_ptr<Connection> connection,
-                             std::shared_ptr<ListeningSocket> listening)
+                                   std::shared_ptr<const ConnectionHandler> handler,
+                                   std::unique_ptr<Connection> connection, std::shared_ptr<ListeningSocket> listening)
     : PeerConnection(std::move(connection)),
       list_(std::move(list)),
       handler_(std::move(handler)),
@@ -29,8 +28,8 @@ ConnectionThread::~ConnectionThread() {
 }
 
 bool ConnectionThread::StartThread(const std::shared_ptr<ConnectionThreadList>& list,
-                                const std::shared_ptr<const ConnectionHandler>& handler,
-                                const std::shared_ptr<ListeningSocket>& listening) {
+                                   const std::shared_ptr<const ConnectionHandler>& handler,
+                                   const std::shared_ptr<ListeningSocket>& listening) {
     auto* thread = new ConnectionThread(list, handler, nullptr, listening);
     if (!thread->Launch(true, StackSize)) {
         delete thread;
@@ -99,7 +98,8 @@ void ConnectionThread::Serve() {
     try {
         (*handler_)(*this);
     } catch (const SocketError& error) {
-        if (error.LastError == platform::kSocketConnectionAborted || error.LastError == platform::kSocketConnectionReset) {
+        if (error.LastError == platform::kSocketConnectionAborted ||
+            error.LastError == platform::kSocketConnectionReset) {
             PeerConnection->Disconnect();
         }
     } catch (const ClosedSocketError&) {

@@ -31,15 +31,14 @@ public:
 
     // A thread serving one given connection (listening none), as the fuzzer uses it.
     ConnectionThread(std::shared_ptr<ConnectionThreadList> list, std::shared_ptr<const ConnectionHandler> handler,
-                  std::unique_ptr<Connection> connection,
-                  std::shared_ptr<ListeningSocket> listening = nullptr);
+                     std::unique_ptr<Connection> connection, std::shared_ptr<ListeningSocket> listening = nullptr);
     ~ConnectionThread() override;
 
     // Starts a detached thread taking connections of listening. False when no thread could be
     // created.
     static bool StartThread(const std::shared_ptr<ConnectionThreadList>& list,
-                              const std::shared_ptr<const ConnectionHandler>& handler,
-                              const std::shared_ptr<ListeningSocket>& listening);
+                            const std::shared_ptr<const ConnectionHandler>& handler,
+                            const std::shared_ptr<ListeningSocket>& listening);
 
     std::unique_ptr<Connection> PeerConnection;
 
@@ -56,8 +55,8 @@ private:
     std::shared_ptr<ConnectionThreadList> list_;
     std::shared_ptr<const ConnectionHandler> handler_;
     std::shared_ptr<ListeningSocket> listening_;
-    sem_t spareWake_;    // see ListeningSocket::WaitForWork
-    bool fresh_ = true;  // has not taken a connection yet
+    sem_t spareWake_;                   // see ListeningSocket::WaitForWork
+    bool fresh_ = true;                 // has not taken a connection yet
     ConnectionThread* prev_ = nullptr;  // links of ConnectionThreadList
     ConnectionThread* next_ = nullptr;
     bool listed_ = false;

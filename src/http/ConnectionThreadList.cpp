@@ -60,9 +60,9 @@ bool ConnectionThreadList::Admit(ConnectionThread& thread) {
     auto oldestIdle = [&](auto&& where) {
         ConnectionThread* found =
             OldestWhere([&](const Connection& connection) { return where(connection) && lingering(connection); });
-        return found != nullptr ? found : OldestWhere([&](const Connection& connection) {
-            return where(connection) && idle(connection);
-        });
+        return found != nullptr
+                   ? found
+                   : OldestWhere([&](const Connection& connection) { return where(connection) && idle(connection); });
     };
     if (capPerAddress_ > 0) {
         const std::string& address = thread.PeerConnection->Socket.ClientIP;

@@ -51,8 +51,7 @@ void ReadCredentials(Request& request) {
     request.LoginPassword = std::move(credentials.LoginPassword);
 }
 
-void FindSessionFromCookie(const Dispatch& dispatch, Request& request,
-                           Response& response) {
+void FindSessionFromCookie(const Dispatch& dispatch, Request& request, Response& response) {
     std::shared_ptr<Session> session;
     if (dispatch.SessionState && dispatch.SessionList) {
         int index = request.Cookies.FindCookie(0, SessionCookieName);
@@ -156,8 +155,7 @@ enum class BodyOutcome { Read, LengthRequired, NoRoom };
 
 // Only POST carries a body here; any other method's body stays unread and is dropped by the
 // lingering close. A body is read into memory only once the budget holds room for it.
-BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& request,
-                     BodyReservation& reservation) {
+BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& request, BodyReservation& reservation) {
     if (request.Command != "POST") {
         return BodyOutcome::Read;
     }
@@ -221,8 +219,7 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
     if (connection.InputBuffer.Empty()) {
         if (nextOnKeptConnection) {
             connection.Idle = true;
-            bool arrived =
-                connection.ReceiveChunk(Connection::WhenPeerGone::Continue, dispatch.KeepAliveIdleMs) > 0;
+            bool arrived = connection.ReceiveChunk(Connection::WhenPeerGone::Continue, dispatch.KeepAliveIdleMs) > 0;
             connection.Idle = false;
             if (!arrived) {
                 return ReadOutcome::NoNextRequest;
@@ -267,8 +264,8 @@ void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int stat
 
 // Whether the client can tell where the response ends without the end of the connection.
 bool EndIsMarked(const Response& response) {
-    return response.BodyLength >= 0 || !response.Body().empty() || response.File().IsValid() ||
-           response.HeadRequest || response.StatusCode == 204 || response.StatusCode == 304;
+    return response.BodyLength >= 0 || !response.Body().empty() || response.File().IsValid() || response.HeadRequest ||
+           response.StatusCode == 204 || response.StatusCode == 304;
 }
 
 // Answering a complete request: the handler fills the response, then the engine sends it.
@@ -295,8 +292,7 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
             response.ConnectionOption = "close";
         } else {
             // An HTTP/1.0 client takes its connection as kept only when told so.
-            response.ConnectionOption =
-                platform::SameTextIgnoringCase(request.Version, "HTTP/1.1") ? "" : "keep-alive";
+            response.ConnectionOption = platform::SameTextIgnoringCase(request.Version, "HTTP/1.1") ? "" : "keep-alive";
         }
     };
     decide(keep);
@@ -329,9 +325,9 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
 // What the client of an answered request may still send.
 Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
     // A body of another method was never read; it is on its way or waiting still.
-    bool unreadBody = request.Command != "POST" &&
-                      (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
-                       !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
+    bool unreadBody =
+        request.Command != "POST" && (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
+                                      !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
     if (unreadBody) {
         return Connection::InputAfterResponse::Pending;
     }
@@ -373,8 +369,7 @@ void HandleConnection(const Dispatch& dispatch, Connection& connection) {
         Request request;
         switch (ReadRequest(dispatch, connection, request, reservation, served > 0)) {
             case ReadOutcome::NoNextRequest:
-            case ReadOutcome::NotServed:
-                return;
+            case ReadOutcome::NotServed: return;
             case ReadOutcome::LengthRequired:
                 AnswerWithStatus(dispatch, connection, 411);
                 CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);

@@ -92,8 +92,7 @@ public:
 
 class SessionStateLocked : public ServerError {
 public:
-    SessionStateLocked()
-        : ServerError("Cannot change session state when the server is active.") {}
+    SessionStateLocked() : ServerError("Cannot change session state when the server is active.") {}
 };
 
 // Bad Base64 in the credentials.

@@ -64,8 +64,8 @@ std::size_t HeaderList::NameLength(std::size_t index) const {
     // Upper-casing the line changes nothing for a separator without letters (":"), so the
     // plain search finds the same place.
     bool plain = MatchCase || std::none_of(separator.begin(), separator.end(), IsAsciiLetter);
-    std::size_t pos = plain ? std::string_view(lines_[index]).find(separator)
-                            : FindSeparator(lines_[index], separator, false);
+    std::size_t pos =
+        plain ? std::string_view(lines_[index]).find(separator) : FindSeparator(lines_[index], separator, false);
     return pos == std::string_view::npos ? 0 : pos;
 }
 

@@ -24,7 +24,8 @@ public:
     }
     bool Blanks() {
         const std::size_t start = at_;
-        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+        while (at_ < text_.size() && text_[at_] == ' ')
+            ++at_;
         return at_ > start;
     }
     std::optional<int> Number(std::size_t minDigits, std::size_t maxDigits) {
@@ -46,7 +47,8 @@ public:
     // A day name, short or long ("Sun", "Sunday"): it says nothing the date does not.
     bool DayName() {
         const std::size_t start = at_;
-        while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) ++at_;
+        while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_])))
+            ++at_;
         return at_ - start >= 3;
     }
     bool Time(int& hour, int& minute, int& second) {

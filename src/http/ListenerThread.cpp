@@ -18,8 +18,8 @@ constexpr int LookIntervalMs = 1;
 }  // namespace
 
 ListenerThread::ListenerThread(std::vector<std::shared_ptr<ListeningSocket>> sockets,
-                                     std::shared_ptr<ConnectionThreadList> peers,
-                                     std::shared_ptr<const ConnectionHandler> handler, int acceptTimeoutMs)
+                               std::shared_ptr<ConnectionThreadList> peers,
+                               std::shared_ptr<const ConnectionHandler> handler, int acceptTimeoutMs)
     : sockets_(std::move(sockets)),
       peers_(std::move(peers)),
       handler_(std::move(handler)),
@@ -67,11 +67,8 @@ void ListenerThread::Work() {
     bool quiet = true;
     for (const auto& socket : sockets_) {
         switch (socket->Supervise()) {
-            case ListeningSocket::Look::Quiet:
-                break;
-            case ListeningSocket::Look::WokeSpare:
-                quiet = false;
-                break;
+            case ListeningSocket::Look::Quiet: break;
+            case ListeningSocket::Look::WokeSpare: quiet = false; break;
             case ListeningSocket::Look::NeedThread:
                 quiet = false;
                 // A failure is made up for at the next look.

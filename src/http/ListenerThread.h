@@ -17,9 +17,8 @@ class ConnectionThreadList;
 // parks and wakes at least every AcceptTimeout. The connection threads accept for themselves.
 class ListenerThread : public Thread {
 public:
-    ListenerThread(std::vector<std::shared_ptr<ListeningSocket>> sockets,
-                      std::shared_ptr<ConnectionThreadList> peers,
-                      std::shared_ptr<const ConnectionHandler> handler, int acceptTimeoutMs);
+    ListenerThread(std::vector<std::shared_ptr<ListeningSocket>> sockets, std::shared_ptr<ConnectionThreadList> peers,
+                   std::shared_ptr<const ConnectionHandler> handler, int acceptTimeoutMs);
     ~ListenerThread() override;
 
     // Halt and end a wait at once.

@@ -93,7 +93,7 @@ private:
     // new connection wakes one sleeper rather than all of them.
     std::vector<platform::UniqueFd> sleeperPolls_;
     std::vector<int> freeSleeperPolls_;  // those no sleeper waits on
-    int pausing_ = 0;  // threads holding an AcceptPause
+    int pausing_ = 0;                    // threads holding an AcceptPause
     bool listenerParked_ = false;
     std::vector<sem_t*> spares_;  // most recent last
 };

@@ -230,10 +230,13 @@ void MimeTable::FillFromText(std::string_view text) {
 
 bool IsCompressibleType(std::string_view contentType) {
     std::string type(contentType.substr(0, contentType.find(';')));
-    while (!type.empty() && type.back() == ' ') type.pop_back();
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    constexpr std::string_view kTypes[] = {"application/javascript", "application/x-javascript", "application/ecmascript",
-                                           "application/json", "application/xml", "image/svg+xml"};
+    while (!type.empty() && type.back() == ' ')
+        type.pop_back();
+    for (char& c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::string_view kTypes[] = {"application/javascript", "application/x-javascript",
+                                           "application/ecmascript", "application/json",
+                                           "application/xml",        "image/svg+xml"};
     return type.starts_with("text/") || type.ends_with("+xml") || type.ends_with("+json") ||
            std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }

@@ -28,8 +28,8 @@ public:
     std::string ParamText;      // the body, then CR LF and the query when both are there
     bool HasAuthorization = false;
     HeaderList Headers;               // every header line as read; the last entry is empty
-    std::vector<std::string> Params;     // ParamText cut at "&" and decoded
-    CookieList Cookies;         // from every Cookie header, in order
+    std::vector<std::string> Params;  // ParamText cut at "&" and decoded
+    CookieList Cookies;               // from every Cookie header, in order
 };
 
 }  // namespace tolvex::http

@@ -53,7 +53,8 @@ void ForEachListItem(std::string_view list, Each each) {
 
 std::string Lower(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -270,8 +271,8 @@ bool Response::ApplyValidators() {
     // a range of another version of the file must never be spliced onto this one
     if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
         const std::string_view ifRange = Trimmed(Asked.IfRange);
-        const bool current = ifRange.starts_with('"') ? ifRange == etag
-                                                      : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
+        const bool current =
+            ifRange.starts_with('"') ? ifRange == etag : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
         if (!current) {
             RangeHeader.clear();
         }
@@ -297,7 +298,8 @@ std::shared_ptr<const std::string> Response::Compressed() {
     if (usesPage_) {
         compressible = pageCompressible_;
     } else if (file_.IsValid() && stamp_) {
-        compressible = fileSize_ >= kMinCompressedFile && fileSize_ <= kMaxCompressedFile && IsCompressibleType(BodyType);
+        compressible =
+            fileSize_ >= kMinCompressedFile && fileSize_ <= kMaxCompressedFile && IsCompressibleType(BodyType);
     }
     if (!compressible) {
         return nullptr;

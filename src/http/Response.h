@@ -36,28 +36,28 @@ public:
     Response& operator=(const Response&) = delete;
 
     std::shared_ptr<http::Session> Session;
-    std::string ServerSoftware;        // value of the Server header; empty: no Server line
-    std::string Realm;                 // not empty: 401 with a Basic challenge for this realm
+    std::string ServerSoftware;  // value of the Server header; empty: no Server line
+    std::string Realm;           // not empty: 401 with a Basic challenge for this realm
     std::string StatusText = "OK";
     std::string BodyType = "text/html";  // value of the Content-Type header; empty: no such line
     int StatusCode = 200;
-    std::int64_t BodyLength = -1;      // Content-Length; -1: taken from the body when the header goes
-    CookieList Cookies;       // one Set-Cookie line each, right after the status line
-    HeaderList Headers;             // written in order; built without folding
-    std::string BodyText;     // the body when neither a page nor a file is given
+    std::int64_t BodyLength = -1;  // Content-Length; -1: taken from the body when the header goes
+    CookieList Cookies;            // one Set-Cookie line each, right after the status line
+    HeaderList Headers;            // written in order; built without folding
+    std::string BodyText;          // the body when neither a page nor a file is given
     // Value of the Connection header, set by the engine: "close" when the connection ends
     // after this response; empty (no such line) or "keep-alive" when it is kept.
     std::string ConnectionOption = "close";
 
     // Set by the engine from the request, read by Send.
-    bool HeadRequest = false;          // HEAD: headers as for GET, no body
-    std::string RangeHeader;           // the request's Range header for GET and HEAD
+    bool HeadRequest = false;                    // HEAD: headers as for GET, no body
+    std::string RangeHeader;                     // the request's Range header for GET and HEAD
     std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table
 
     // What the request says of the bodies it takes and the copies it holds, read by Send.
     struct Conditions {
-        bool AcceptsGzip = false;     // Accept-Encoding names gzip (or *) with a q-value above 0
-        std::string IfNoneMatch;      // every If-None-Match value, joined by ","
+        bool AcceptsGzip = false;  // Accept-Encoding names gzip (or *) with a q-value above 0
+        std::string IfNoneMatch;   // every If-None-Match value, joined by ","
         std::string IfModifiedSince;
         std::string IfRange;
     };

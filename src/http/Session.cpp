@@ -4,8 +4,7 @@
 
 namespace tolvex::http {
 
-Session::Session(SessionList* owner, std::string sessionId, std::string peerAddress,
-                               SessionClock::time_point now)
+Session::Session(SessionList* owner, std::string sessionId, std::string peerAddress, SessionClock::time_point now)
     : SessionId(std::move(sessionId)), PeerAddress(std::move(peerAddress)), owner_(owner), lastAccess_(now) {}
 
 bool Session::IsStale(SessionClock::time_point now) const {

@@ -19,13 +19,12 @@ using SessionClock = std::chrono::steady_clock;
 // so a request keeps its session usable while the cleaner or a server stop ends it.
 class Session {
 public:
-    Session(SessionList* owner, std::string sessionId, std::string peerAddress,
-                   SessionClock::time_point now);
+    Session(SessionList* owner, std::string sessionId, std::string peerAddress, SessionClock::time_point now);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const std::string SessionId;    // 15 characters
-    const std::string PeerAddress;  // the address of the client that created it
+    const std::string SessionId;      // 15 characters
+    const std::string PeerAddress;    // the address of the client that created it
     std::vector<std::string> Values;  // the request handler's data; guard with Lock
     std::mutex Lock;                  // never taken by the engine
 

@@ -16,8 +16,7 @@ constexpr auto SleepSlice = std::chrono::milliseconds(50);
 
 }  // namespace
 
-SessionCleanerThread::SessionCleanerThread(std::shared_ptr<SessionList> sessions)
-    : sessions_(std::move(sessions)) {
+SessionCleanerThread::SessionCleanerThread(std::shared_ptr<SessionList> sessions) : sessions_(std::move(sessions)) {
     if (!Launch(false)) {
         throw Error("Cannot start the session cleaner.");
     }

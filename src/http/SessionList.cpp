@@ -52,8 +52,7 @@ SessionList::SessionList() { sessions_.reserve(128); }
 
 SessionList::~SessionList() { ClearSessions(); }
 
-std::shared_ptr<Session> SessionList::NewSession(const std::string& peerAddress,
-                                                               const std::string& sessionId) {
+std::shared_ptr<Session> SessionList::NewSession(const std::string& peerAddress, const std::string& sessionId) {
     auto session = std::make_shared<Session>(this, sessionId, peerAddress, Now());
     if (OnSessionStart) {
         OnSessionStart(*session);
@@ -63,8 +62,7 @@ std::shared_ptr<Session> SessionList::NewSession(const std::string& peerAddress,
     return session;
 }
 
-std::shared_ptr<Session> SessionList::LookupSession(std::string_view sessionId,
-                                                                  std::string_view peerAddress) {
+std::shared_ptr<Session> SessionList::LookupSession(std::string_view sessionId, std::string_view peerAddress) {
     std::lock_guard<std::mutex> guard(lock_);
     SessionClock::time_point now = Now();
     std::size_t i = 0;

@@ -28,9 +28,10 @@ namespace {
 // A display the desktop can run on; says on stderr why not when there is none.
 bool DesktopDisplayReady() {
     if (!HasDisplay()) {
-        std::fputs("tolvex-mirrowind: brak ekranu (nie ustawiono DISPLAY ani WAYLAND_DISPLAY), "
-                   "program działa bez okien, jak z opcją --headless.\n",
-                   stderr);
+        std::fputs(
+            "tolvex-mirrowind: brak ekranu (nie ustawiono DISPLAY ani WAYLAND_DISPLAY), "
+            "program działa bez okien, jak z opcją --headless.\n",
+            stderr);
         return false;
     }
     if (!IsSet("WAYLAND_DISPLAY") && !platform::LocalX11DisplayAnswers(std::getenv("DISPLAY"))) {

@@ -12,17 +12,16 @@ int main(int argc, char** argv) {
 
     const tolvex::program::CommandLine commandLine = tolvex::program::ParseCommandLine(argc, argv);
     switch (commandLine.WhatToDo) {
-    case tolvex::program::CommandLine::Action::ShowHelp:
-        std::fputs(tolvex::program::HelpText().c_str(), stdout);
-        return 0;
-    case tolvex::program::CommandLine::Action::ShowVersion:
-        std::puts(tolvex::program::VersionText().c_str());
-        return 0;
-    case tolvex::program::CommandLine::Action::Fail:
-        std::fprintf(stderr, "tolvex-mirrowind: %s\n", commandLine.ErrorText.c_str());
-        return 2;
-    case tolvex::program::CommandLine::Action::Run:
-        break;
+        case tolvex::program::CommandLine::Action::ShowHelp:
+            std::fputs(tolvex::program::HelpText().c_str(), stdout);
+            return 0;
+        case tolvex::program::CommandLine::Action::ShowVersion:
+            std::puts(tolvex::program::VersionText().c_str());
+            return 0;
+        case tolvex::program::CommandLine::Action::Fail:
+            std::fprintf(stderr, "tolvex-mirrowind: %s\n", commandLine.ErrorText.c_str());
+            return 2;
+        case tolvex::program::CommandLine::Action::Run: break;
     }
 
     tolvex::program::ProgramOptions options;

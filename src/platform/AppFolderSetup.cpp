@@ -62,8 +62,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what, int error) const {
-        throw AppFolderError("Nie można przygotować folderu programu " + target_ + ": " + what + " (" +
-                             Reason(error) + ").");
+        throw AppFolderError("Nie można przygotować folderu programu " + target_ + ": " + what + " (" + Reason(error) +
+                             ").");
     }
 
     void MakeFolder(const std::string& path, mode_t mode) const {
@@ -80,8 +80,7 @@ private:
     // The data home itself may be missing on a fresh account; what is created on the way is
     // the user's own (0700, as the XDG base directories want it).
     void MakeFolderWithParents(const std::string& path) const {
-        for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-             slash = path.find('/', slash + 1)) {
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
             const std::string parent = path.substr(0, slash);
             if (!IsFolder(parent)) {
                 MakeFolder(parent, 0700);
@@ -172,8 +171,7 @@ private:
             Fail("nie można zapisać pliku " + target, error);
         }
         const std::string handle = "/proc/self/fd/" + std::to_string(out.Get());
-        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            errno == EEXIST) {
+        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 || errno == EEXIST) {
             return true;
         }
         // No /proc: start the copy again the plain way.
@@ -216,7 +214,7 @@ private:
 
 std::string HomeFromPasswordDatabase() {
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         found->pw_dir == nullptr) {
@@ -264,9 +262,7 @@ AppFolderChoice ChooseAppFolder(std::string_view executableFolder, std::string_v
                          ", z którego powstaje folder " + folder + "; podaj folder opcją --app-folder.");
 }
 
-void LayOutAppFolder(std::string_view defaultFolder, std::string_view folder) {
-    LayOut(defaultFolder, folder).Run();
-}
+void LayOutAppFolder(std::string_view defaultFolder, std::string_view folder) { LayOut(defaultFolder, folder).Run(); }
 
 std::string PrepareAppFolder(std::string_view executableFolder) {
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
@@ -275,8 +271,7 @@ std::string PrepareAppFolder(std::string_view executableFolder) {
     if (home.empty()) {
         home = HomeFromPasswordDatabase();
     }
-    const AppFolderChoice choice =
-        ChooseAppFolder(executableFolder, xdgDataHome != nullptr ? xdgDataHome : "", home);
+    const AppFolderChoice choice = ChooseAppFolder(executableFolder, xdgDataHome != nullptr ? xdgDataHome : "", home);
     if (!choice.DefaultFolder.empty()) {
         LayOutAppFolder(choice.DefaultFolder, choice.Folder);
     }

@@ -32,8 +32,7 @@ struct AppFolderChoice {
 // The data home is xdgDataHome when that is an absolute path, else <home>/.local/share.
 // When the default folder is missing, a data-home folder that already holds conf/ is used as
 // it stands. Throws AppFolderError when no folder can be chosen.
-AppFolderChoice ChooseAppFolder(std::string_view executableFolder, std::string_view xdgDataHome,
-                                std::string_view home);
+AppFolderChoice ChooseAppFolder(std::string_view executableFolder, std::string_view xdgDataHome, std::string_view home);
 
 // Copies into folder every file and folder of defaultFolder that folder does not have yet
 // and never touches one that exists: a user's edits survive every start, and files a newer

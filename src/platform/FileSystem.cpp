@@ -215,8 +215,9 @@ std::vector<FolderEntry> ListFolder(const OpenedEntry& folder) {
         entry.Size = entry.IsFolder ? 0 : static_cast<std::int64_t>(st.st_size);
         entry.ModifiedTime = Seconds(st);
         struct stat own {};
-        entry.Link = item->d_type == DT_LNK ||
-                     (item->d_type == DT_UNKNOWN && ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode));
+        entry.Link =
+            item->d_type == DT_LNK ||
+            (item->d_type == DT_UNKNOWN && ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode));
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);

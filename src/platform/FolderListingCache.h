@@ -30,8 +30,8 @@ public:
     // done once per listing, not once per caller.
     using Arrange = std::function<void(std::vector<FolderEntry>&)>;
 
-    explicit FolderListingCache(std::chrono::milliseconds maxAge = std::chrono::seconds(1),
-                                std::size_t maxFolders = 32, Arrange arrange = {});
+    explicit FolderListingCache(std::chrono::milliseconds maxAge = std::chrono::seconds(1), std::size_t maxFolders = 32,
+                                Arrange arrange = {});
 
     // What ListFolder(diskPath) gives, possibly from an earlier call. Never null.
     Listing List(std::string_view diskPath);

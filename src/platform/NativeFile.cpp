@@ -37,8 +37,8 @@ bool ReplaceNativeFile(const std::string& nativePath, std::string_view content, 
     if (!fd.IsValid()) {
         return false;
     }
-    const bool written = ::fchmod(fd.Get(), privateFile ? 0600 : 0644) == 0 &&
-                         WriteAll(fd.Get(), content) && ::fsync(fd.Get()) == 0;
+    const bool written =
+        ::fchmod(fd.Get(), privateFile ? 0600 : 0644) == 0 && WriteAll(fd.Get(), content) && ::fsync(fd.Get()) == 0;
     const bool closed = ::close(fd.Release()) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), nativePath.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -24,9 +24,9 @@ pid_t LaunchDetached(const std::string& nativePath);
 // (another user's process, a kernel thread).
 struct ProcessEntry {
     pid_t Pid = 0;
-    std::string CommandName;     // /proc/<pid>/comm: the executed file's name, at most 15 bytes
-    std::string ExecutableName;  // base name of /proc/<pid>/exe
-    std::string Argv0Name;       // base name of the first word of /proc/<pid>/cmdline
+    std::string CommandName;             // /proc/<pid>/comm: the executed file's name, at most 15 bytes
+    std::string ExecutableName;          // base name of /proc/<pid>/exe
+    std::string Argv0Name;               // base name of the first word of /proc/<pid>/cmdline
     uid_t Uid = static_cast<uid_t>(-1);  // the user whose process it is
 };
 

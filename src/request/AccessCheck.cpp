@@ -15,8 +15,8 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-bool CheckAccess(std::string_view folderLogin, std::string_view folderPassword,
-                 std::string_view loginName, std::string_view loginPassword) {
+bool CheckAccess(std::string_view folderLogin, std::string_view folderPassword, std::string_view loginName,
+                 std::string_view loginPassword) {
     if (folderLogin.empty()) {
         return true;
     }

@@ -71,8 +71,8 @@ AccessLogFile::AccessLogFile(std::string_view appFolder, std::int64_t rotateAt)
 
 bool AccessLogFile::Append(std::string_view line) const { return file_.Append(line); }
 
-std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
-                          std::string_view decodedPath, std::string_view loginName) {
+std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime, std::string_view decodedPath,
+                          std::string_view loginName) {
     std::string line;
     line.reserve(peerAddress.size() + decodedPath.size() + loginName.size() + 24);
     line.append(peerAddress).push_back('|');
@@ -94,8 +94,8 @@ std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime
     return line;
 }
 
-void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
-                   std::string_view decodedPath, std::string_view loginName) {
+void AppendLogLine(const HandlerContext& context, std::string_view peerAddress, std::string_view decodedPath,
+                   std::string_view loginName) {
     const std::string line = FormatLogLine(peerAddress, LocalTimeNow(), decodedPath, loginName);
     try {
         context.LiveRows().Offer(line);

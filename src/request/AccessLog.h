@@ -19,8 +19,8 @@ class HandlerContext;
 // request can forge a line, a field or a row of the history window. Each of the two fields is
 // cut to kLogFieldLimit bytes as written, never inside an escape or a character.
 inline constexpr std::size_t kLogFieldLimit = 2048;
-std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime,
-                          std::string_view decodedPath, std::string_view loginName);
+std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime, std::string_view decodedPath,
+                          std::string_view loginName);
 
 // The file itself, kept open between lines while logs/access.log still names it: the log may
 // be moved, removed or emptied at any time, and the next line goes to logs/access.log as it
@@ -42,7 +42,7 @@ private:
 // Logs one request at the current local time: offers the row to the live feed, then appends
 // the line to the file in one write through a descriptor of its own. Never fails towards the
 // caller: a line that cannot be written (no logs folder, disk full) is lost.
-void AppendLogLine(const HandlerContext& context, std::string_view peerAddress,
-                   std::string_view decodedPath, std::string_view loginName);
+void AppendLogLine(const HandlerContext& context, std::string_view peerAddress, std::string_view decodedPath,
+                   std::string_view loginName);
 
 }  // namespace tolvex::request

@@ -11,12 +11,12 @@ namespace tolvex::request {
 // Which folder a request belongs to: the server pages folder, a shared folder or the main
 // folder, and where on disk it points.
 struct FolderResolution {
-    std::string Root;     // the folder the request must stay in
-    std::string SubPath;  // the rest of the path as built from the request
-    std::string FolderLogin;     // empty: nobody is asked for a login
+    std::string Root;         // the folder the request must stay in
+    std::string SubPath;      // the rest of the path as built from the request
+    std::string FolderLogin;  // empty: nobody is asked for a login
     std::string FolderPassword;
-    bool SharedFolder = false;   // the first segment named a shared folder
-    bool OwnPages = false;       // the server's own pages and icons (htdocs)
+    bool SharedFolder = false;  // the first segment named a shared folder
+    bool OwnPages = false;      // the server's own pages and icons (htdocs)
 
     // Root directly followed by SubPath, before confinement.
     std::string DiskPath() const { return Root + SubPath; }

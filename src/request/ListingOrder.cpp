@@ -48,8 +48,8 @@ std::string SortKey(const UCollator* collator, const std::string& name, std::u16
     ThrowOnFailure(status, "Cannot read a name as UTF-8");
     std::string key(name.size() * 4 + 16, '\0');
     for (;;) {
-        const int32_t needed = ucol_getSortKey(collator, utf16.data(), length,
-                                               reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        const int32_t needed = ucol_getSortKey(collator, utf16.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+                                               static_cast<int32_t>(key.size()));
         if (needed <= static_cast<int32_t>(key.size())) {
             key.resize(needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0);  // without its closing 0
             return key;

@@ -53,17 +53,21 @@ constexpr std::string_view kTableEnd = "</table>\n";
 constexpr std::string_view kNote = "readme.webinfo";
 
 // The fixed text of the commonest rows, for reserving the page once.
-constexpr std::size_t kFileRowText = kRowStart.size() + kFileIcon.size() + kIconNameSeparator.size() + kIconEnd.size() + kNameCellStart.size() +
-                                     kFileLinkEnd.size() + kNameCellEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() +
+constexpr std::size_t kFileRowText = kRowStart.size() + kFileIcon.size() + kIconNameSeparator.size() + kIconEnd.size() +
+                                     kNameCellStart.size() + kFileLinkEnd.size() + kNameCellEnd.size() +
+                                     kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() +
                                      kLastCellAndRowEnd.size();
-constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIcon.size() + kFolderIconEnd.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
-                                       kNameCellEnd.size() + kNoSizeCell.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
+constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIcon.size() + kFolderIconEnd.size() +
+                                       kNameCellStart.size() + kFolderLinkEnd.size() + kNameCellEnd.size() +
+                                       kNoSizeCell.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
 
 // Room for the fixed text of any row; its values are counted apart.
-constexpr std::size_t kRowRoom = kRowStart.size() + kFolderIcon.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconEnd.size() + kFolderIconEnd.size() +
-                                 kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() + kFileLinkEnd.size() + kNameCellEnd.size() + kNoSizeCell.size() +
-                                 kNoDateCellAndRowEnd.size() + kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
+constexpr std::size_t kRowRoom =
+    kRowStart.size() + kFolderIcon.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconEnd.size() +
+    kFolderIconEnd.size() + kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
+    kFileLinkEnd.size() + kNameCellEnd.size() + kNoSizeCell.size() + kNoDateCellAndRowEnd.size() +
+    kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 
 char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -151,7 +155,8 @@ void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string
     page.Commit(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kNoDateCellAndRowEnd));
 }
 
-void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry, std::string_view date) {
+void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry,
+                       std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
     p = Put(Put(Put(Put(p, kFolderIcon), suffix), kFolderIconEnd), kNameCellStart);
@@ -223,8 +228,10 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
     // A typical page fits at once (values: a date, a size, an icon name, the name three
     // times); names full of escapes grow the buffer a few times.
-    PageWriter page(buffer, header.size() + bottom.size() + note.size() + kTableHead.size() + kTableEndAndNoteHead.size() + kNoteEnd.size() +
-                    (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096);
+    PageWriter page(buffer, header.size() + bottom.size() + note.size() + kTableHead.size() +
+                                kTableEndAndNoteHead.size() + kNoteEnd.size() +
+                                (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom +
+                                4096);
     page.Append(header);
     page.Append(kTableHead);
 

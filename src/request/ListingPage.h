@@ -17,8 +17,8 @@ class ProtectedFolders;
 // What a directory listing is built from.
 struct ListingSource {
     std::string_view AppFolder;
-    int Icons = 1;                 // 2: the "Linux" icon set (htdocs/icons2)
-    std::string_view DiskPath;     // the listed folder, ending with a separator
+    int Icons = 1;              // 2: the "Linux" icon set (htdocs/icons2)
+    std::string_view DiskPath;  // the listed folder, ending with a separator
     // The listed folder as the handler opened it; nullptr: DiskPath is opened. Everything
     // listed or read comes from this descriptor, never from the name again.
     const platform::OpenedEntry* Folder = nullptr;

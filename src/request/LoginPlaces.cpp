@@ -26,7 +26,8 @@ std::optional<std::size_t> LoginPlaces::Innermost(std::string_view realPath) con
     return innermost->Record;
 }
 
-std::shared_ptr<const LoginPlaces> LoginPlacesCache::For(const std::shared_ptr<const config::FolderList>& folders) const {
+std::shared_ptr<const LoginPlaces> LoginPlacesCache::For(
+    const std::shared_ptr<const config::FolderList>& folders) const {
     std::lock_guard lock(mutex_);
     const bool sameList = places_ && !list_.owner_before(folders) && !folders.owner_before(list_);
     if (!sameList) {

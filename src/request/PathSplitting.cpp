@@ -17,9 +17,8 @@ RequestPathParts SplitRequestPath(std::string_view decodedPath) {
     }
 
     const std::size_t second = decodedPath.find('/', first + 1);
-    parts.FirstSegment = decodedPath.substr(first + 1, second == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : second - first - 1);
+    parts.FirstSegment =
+        decodedPath.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
     parts.LastSegment = decodedPath.substr(last + 1);
 
     // pieces p2 .. pn, each after a "\"; with a single "/" only pn is there

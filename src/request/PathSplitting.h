@@ -7,10 +7,10 @@ namespace tolvex::request {
 
 // DecodedPath cut into the values folder resolution works from.
 struct RequestPathParts {
-    std::string DecodedPath;    // "\" after the ".." rule, else the decoded path unchanged
-    std::string FirstSegment;   // between the first and second "/"; empty after the ".." rule
-    std::string LastSegment;    // after the last "/"; empty for a folder request
-    std::string FolderSubPath;  // the path after the first segment, "\"-separated, starting "\"
+    std::string DecodedPath;         // "\" after the ".." rule, else the decoded path unchanged
+    std::string FirstSegment;        // between the first and second "/"; empty after the ".." rule
+    std::string LastSegment;         // after the last "/"; empty for a folder request
+    std::string FolderSubPath;       // the path after the first segment, "\"-separated, starting "\"
     bool ParentRuleApplied = false;  // the first segment held ".." and the path was turned to "\"
 };
 

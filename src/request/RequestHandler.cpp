@@ -19,9 +19,7 @@ namespace tolvex::request {
 namespace {
 
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
-bool NamesTheRoot(std::string_view subPath) {
-    return subPath.find_first_not_of("/\\") == std::string_view::npos;
-}
+bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
 
 }  // namespace
 

@@ -47,8 +47,8 @@ private:
     void ServeName(Delivery& deliver, platform::OpenedEntry&& entry, const RequestPathParts& parts,
                    const FolderResolution& where, std::string_view requestPath) const;
     // A request ending with "/": the index document or the listing.
-    void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
-                     bool topLevel, const config::FolderList* sharedFolders, bool ownPages) const;
+    void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath, bool topLevel,
+                     const config::FolderList* sharedFolders, bool ownPages) const;
 
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;

@@ -18,26 +18,20 @@ namespace {
 
 NotificationPopup::Kind PopupKind(app::AnnouncementKind kind) {
     switch (kind) {
-    case app::AnnouncementKind::ServerStarted:
-    case app::AnnouncementKind::ServerRestarted:
-        return NotificationPopup::Kind::Started;
-    case app::AnnouncementKind::ServerStopped:
-        return NotificationPopup::Kind::Stopped;
-    case app::AnnouncementKind::SettingsSaved:
-        break;
+        case app::AnnouncementKind::ServerStarted:
+        case app::AnnouncementKind::ServerRestarted: return NotificationPopup::Kind::Started;
+        case app::AnnouncementKind::ServerStopped: return NotificationPopup::Kind::Stopped;
+        case app::AnnouncementKind::SettingsSaved: break;
     }
     return NotificationPopup::Kind::Info;
 }
 
 QString StateText(app::ServerState state, int port) {
     switch (state) {
-    case app::ServerState::Running:
-        return QStringLiteral("Serwer WWW działa na porcie %1.").arg(port);
-    case app::ServerState::Stopped:
-        return QStringLiteral("Serwer WWW jest zatrzymany.");
-    case app::ServerState::FirstRun:
-    case app::ServerState::NotStarted:
-        break;
+        case app::ServerState::Running: return QStringLiteral("Serwer WWW działa na porcie %1.").arg(port);
+        case app::ServerState::Stopped: return QStringLiteral("Serwer WWW jest zatrzymany.");
+        case app::ServerState::FirstRun:
+        case app::ServerState::NotStarted: break;
     }
     return QStringLiteral("Serwer WWW nie został uruchomiony.");
 }
@@ -75,16 +69,12 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
         return;
     }
     switch (change) {
-    case app::TrayIconChange::Added:
-        tray_->Add();
-        ShowTrayState();
-        break;
-    case app::TrayIconChange::Updated:
-        ShowTrayState();
-        break;
-    case app::TrayIconChange::Removed:
-        tray_->Remove();
-        break;
+        case app::TrayIconChange::Added:
+            tray_->Add();
+            ShowTrayState();
+            break;
+        case app::TrayIconChange::Updated: ShowTrayState(); break;
+        case app::TrayIconChange::Removed: tray_->Remove(); break;
     }
 }
 

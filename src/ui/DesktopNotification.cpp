@@ -14,9 +14,7 @@
 
 namespace tolvex::ui {
 
-bool PopupsCannotPlaceThemselves() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
+bool PopupsCannotPlaceThemselves() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 bool StatusNotifierHostPresent() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -28,9 +26,9 @@ bool StatusNotifierHostPresent() {
     if (!bus.interface()->isServiceRegistered(watcher)) {
         return false;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&

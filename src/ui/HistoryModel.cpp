@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace tolvex::ui {
 namespace {
 
@@ -60,9 +59,8 @@ void HistoryModel::Append(std::vector<std::string> rows) {
     if (rows.size() > kMaxLiveRows) {
         rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(kMaxLiveRows));
     }
-    const std::size_t dropped = liveRows_.size() + rows.size() > kMaxLiveRows
-                                    ? liveRows_.size() + rows.size() - kMaxLiveRows
-                                    : 0;
+    const std::size_t dropped =
+        liveRows_.size() + rows.size() > kMaxLiveRows ? liveRows_.size() + rows.size() - kMaxLiveRows : 0;
     if (dropped > 0) {
         const int first = ClampedCount(rows_.Count());
         beginRemoveRows(QModelIndex(), first, ClampedCount(rows_.Count() + dropped) - 1);

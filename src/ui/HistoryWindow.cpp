@@ -116,8 +116,8 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + padding;
     const int loginWidth = std::max(90, metrics.horizontalAdvance(QStringLiteral("Zalog. jako")) + padding);
     const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * table_->frameWidth();
-    const int operationWidth = std::max(793 - addressWidth - timeWidth - loginWidth - scrollWidth,
-                                        metrics.averageCharWidth() * 40);
+    const int operationWidth =
+        std::max(793 - addressWidth - timeWidth - loginWidth - scrollWidth, metrics.averageCharWidth() * 40);
     const int widths[] = {addressWidth, timeWidth, operationWidth, loginWidth};
     for (int column = 0; column < HistoryModel::kColumnCount; ++column) {
         table_->setColumnWidth(column, widths[column]);
@@ -230,7 +230,8 @@ void HistoryWindow::StartLoading() {
             failed = true;
         }
         QMetaObject::invokeMethod(
-            this, [this, rows, failed, copyRemoved] { FinishLoading(rows, failed, copyRemoved); }, Qt::QueuedConnection);
+            this, [this, rows, failed, copyRemoved] { FinishLoading(rows, failed, copyRemoved); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -281,7 +282,8 @@ void HistoryWindow::Listen() {
             inbox->FlushPosted = true;
             // The window outlives this call: it disconnects (and so waits for it) before going.
             QMetaObject::invokeMethod(
-                this, [this] {
+                this,
+                [this] {
                     if (!flushTimer_.isActive()) {
                         flushTimer_.start();
                     }

@@ -20,8 +20,7 @@ bool Answered(const QNetworkReply& reply) {
     const E error = reply.error();
     const bool errorStatus = (error >= E::ContentAccessDenied && error <= E::UnknownContentError) ||
                              (error >= E::InternalServerError && error <= E::UnknownServerError);
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-           (error == E::NoError || errorStatus);
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && (error == E::NoError || errorStatus);
 }
 
 }  // namespace

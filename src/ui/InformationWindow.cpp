@@ -25,7 +25,8 @@ constexpr int kUpdateTabIndex = 1;
 QLabel* ProgramIcon(QWidget* parent) {
     auto* icon = new QLabel(parent);
     icon->setObjectName(QStringLiteral("programIcon"));
-    icon->setPixmap(ArtworkPixmap(QStringLiteral("app/tolvex-mirrowind.svg"), QSize(32, 32), parent->devicePixelRatioF()));
+    icon->setPixmap(
+        ArtworkPixmap(QStringLiteral("app/tolvex-mirrowind.svg"), QSize(32, 32), parent->devicePixelRatioF()));
     icon->setFixedSize(32, 32);
     icon->setAccessibleName(QStringLiteral("Tolvex Mirrowind"));
     return icon;
@@ -170,8 +171,7 @@ QWidget* InformationWindow::BuildUpdateTab() {
     download_ = new QPushButton(QStringLiteral("&Pobierz"), tab);
     download_->setObjectName(QStringLiteral("downloadButton"));
     download_->setEnabled(false);
-    connect(download_, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(At(kWebSite, kDownloadPath)); });
+    connect(download_, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(At(kWebSite, kDownloadPath)); });
 
     auto* layout = new QGridLayout(tab);
     layout->addWidget(ProgramIcon(tab), 0, 0, 2, 1, Qt::AlignTop);
@@ -207,12 +207,14 @@ QWidget* InformationWindow::BuildHelpTab() {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(GreyHeading(QStringLiteral("Rozwiązanie Twojego problemu na łamach:"), tab));
-    column->addWidget(link("faqLink", faq.section("//", 1), QUrl(faq + "/"), QStringLiteral("- Najczęściej zadawane pytania")));
+    column->addWidget(
+        link("faqLink", faq.section("//", 1), QUrl(faq + "/"), QStringLiteral("- Najczęściej zadawane pytania")));
     column->addWidget(link("forumLink", forum.section("//", 1), QUrl(forum + "/"), QStringLiteral("- Centrum pomocy")));
     column->addSpacing(6);
     column->addWidget(GreyHeading(QStringLiteral("Kontakt:"), tab));
     column->addWidget(link("supportMailLink", support, MailTo(support, subject), QStringLiteral("- Pomoc techniczna")));
-    column->addWidget(link("relationsMailLink", relations, MailTo(relations, subject), QStringLiteral("- Relacje publiczne")));
+    column->addWidget(
+        link("relationsMailLink", relations, MailTo(relations, subject), QStringLiteral("- Relacje publiczne")));
     column->addSpacing(6);
     column->addWidget(GreyHeading(QStringLiteral("Autorzy:"), tab));
     auto* authors = new QLabel(QStringLiteral("Zespół projektu Tolvex Mirrowind"), tab);

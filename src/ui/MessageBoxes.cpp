@@ -34,8 +34,7 @@ QMessageBox* AskBox(QWidget* parent, const QString& title, const QString& text, 
 }
 
 QMessageBox* ShowCoreMessage(const app::CoreMessage& message) {
-    return OpenBox(nullptr,
-                   message.Kind == app::MessageKind::Notice ? QMessageBox::Information : QMessageBox::Critical,
+    return OpenBox(nullptr, message.Kind == app::MessageKind::Notice ? QMessageBox::Information : QMessageBox::Critical,
                    FromCoreText(message.Title), FromCoreText(message.Text));
 }
 

@@ -118,21 +118,11 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
     // 240 x 48, or more when the text needs it in a big font.
     setFixedSize(FittingSize(*this, QSize(kWidth, kHeight)));
     switch (kind) {
-    case Kind::Started:
-        ShowStatus(QStringLiteral("started"));
-        break;
-    case Kind::Stopped:
-        ShowStatus(QStringLiteral("stopped"));
-        break;
-    case Kind::Info:
-        ShowStatus(QStringLiteral("info"));
-        break;
-    case Kind::Warning:
-        ShowStatus(QStringLiteral("warning"));
-        break;
-    case Kind::Error:
-        ShowStatus(QStringLiteral("error"));
-        break;
+        case Kind::Started: ShowStatus(QStringLiteral("started")); break;
+        case Kind::Stopped: ShowStatus(QStringLiteral("stopped")); break;
+        case Kind::Info: ShowStatus(QStringLiteral("info")); break;
+        case Kind::Warning: ShowStatus(QStringLiteral("warning")); break;
+        case Kind::Error: ShowStatus(QStringLiteral("error")); break;
     }
 
     const int right = area_.x() + area_.width();
@@ -144,8 +134,8 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
 
 void NotificationPopup::ShowStatus(const QString& name) {
     statusName_ = name;
-    statusPicture_->setPixmap(ArtworkPixmap(QStringLiteral("popup/status-%1.svg").arg(name), QSize(18, 18),
-                                            devicePixelRatioF()));
+    statusPicture_->setPixmap(
+        ArtworkPixmap(QStringLiteral("popup/status-%1.svg").arg(name), QSize(18, 18), devicePixelRatioF()));
     statusPicture_->show();
 }
 

@@ -119,12 +119,12 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     serverGrid->setColumnStretch(3, 1);
 
     auto* messages = new QGroupBox(QStringLiteral("Wyświetlanie informacji"), tab);
-    messageCheck_ =
-        new QCheckBox(QStringLiteral("Po&kazuj wysuwane informacje podczas startu, stopu i restartu serwera"), messages);
+    messageCheck_ = new QCheckBox(
+        QStringLiteral("Po&kazuj wysuwane informacje podczas startu, stopu i restartu serwera"), messages);
     messageCheck_->setObjectName(QStringLiteral("messageCheck"));
     QLabel* timeLabel = nullptr;
-    messageTime_ =
-        NumberField("messageTimeSpin", QStringLiteral("&Czas wyświetlania informacji (w sekundach):"), messages, &timeLabel);
+    messageTime_ = NumberField("messageTimeSpin", QStringLiteral("&Czas wyświetlania informacji (w sekundach):"),
+                               messages, &timeLabel);
     transparencyCheck_ = new QCheckBox(kTransparencyCaption, messages);
     transparencyCheck_->setObjectName(QStringLiteral("transparencyCheck"));
     transparency_ = new QSlider(Qt::Horizontal, messages);
@@ -151,7 +151,8 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     auto* domains = new QGroupBox(QStringLiteral("Domeny"), tab);
     noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program &No-IP przy starcie"), domains);
     noIPCheck_->setObjectName(QStringLiteral("noIPCheck"));
-    auto* register_ = new LinkLabel(QStringLiteral("Rejestracja w systemie No-IP"), QUrl(QString::fromLatin1(kNoIPSignUp)), domains);
+    auto* register_ =
+        new LinkLabel(QStringLiteral("Rejestracja w systemie No-IP"), QUrl(QString::fromLatin1(kNoIPSignUp)), domains);
     register_->setObjectName(QStringLiteral("noIPRegistrationLink"));
     auto* domainRow = new QHBoxLayout(domains);
     domainRow->addWidget(noIPCheck_);

@@ -25,8 +25,8 @@ QString AsCaption(const QString& text) {
 
 }  // namespace
 
-TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openUrl,
-                   std::function<void()> closeProgram, QObject* parent)
+TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openUrl, std::function<void()> closeProgram,
+                   QObject* parent)
     : QObject(parent),
       core_(core),
       launcher_(launcher),
@@ -56,7 +56,8 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     connect(openAddressAction_, &QAction::triggered, this,
             [this] { openUrl_(QUrl(QString::fromStdString(core_.VisitorAddress()))); });
     addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
-    connect(addressQrAction_, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
+    connect(addressQrAction_, &QAction::triggered, this,
+            [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
     menu->addSeparator();
 
     sharedFoldersMenu_ = new QMenu(QStringLiteral("Foldery u&dostępnione"), menu);
@@ -65,7 +66,9 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     sharedFoldersMenu_->menuAction()->setObjectName(QStringLiteral("sharedFoldersAction"));
     menu->addMenu(sharedFoldersMenu_);
     QAction* mainFolder = AddItem(QStringLiteral("Folder &Główny"), "mainFolderAction", "menu/folder.svg", menu);
-    connect(mainFolder, &QAction::triggered, this, [this] { openUrl_(FolderUrl(platform::app_folder::InAppFolder(core_.AppFolder(), platform::app_folder::kMainFolder))); });
+    connect(mainFolder, &QAction::triggered, this, [this] {
+        openUrl_(FolderUrl(platform::app_folder::InAppFolder(core_.AppFolder(), platform::app_folder::kMainFolder)));
+    });
     menu->addSeparator();
 
     noIPAction_ = AddItem(QStringLiteral("Domeny &No-IP"), "noIPDomainsAction", "menu/noip-stopped.svg", menu);
@@ -92,7 +95,8 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     connect(information, &QAction::triggered, this, [this] { RunUserAction([this] { launcher_.OpenInformation(); }); });
     QAction* close = AddItem(QStringLiteral("&Zamknij"), "closeAction", "menu/quit.svg", menu);
     // Queued: the menu has closed and its action returned before the program ends.
-    connect(close, &QAction::triggered, this, [this] { closeProgram_(); }, Qt::QueuedConnection);
+    connect(
+        close, &QAction::triggered, this, [this] { closeProgram_(); }, Qt::QueuedConnection);
 
     // An item chosen by an assistive technology (not by a click) leaves the menu open.
     for (QMenu* part : {menu, sharedFoldersMenu_, links}) {
@@ -130,7 +134,7 @@ bool TrayMenu::PrepareToOpen() {
         action->setEnabled(listening);
     }
     noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")
-                                                                : QStringLiteral("menu/noip-stopped.svg")));
+                                                               : QStringLiteral("menu/noip-stopped.svg")));
 
     sharedFoldersMenu_->clear();
     std::vector<std::string> entries;

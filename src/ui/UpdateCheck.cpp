@@ -81,7 +81,8 @@ QString UpdateCheck::PlainText(const QByteArray& document) {
         return text;
     }
     // An older server's text in the Polish Windows code page.
-    return QString::fromStdString(platform::Cp1250ToUtf8(std::string_view(document.constData(), static_cast<std::size_t>(document.size()))));
+    return QString::fromStdString(
+        platform::Cp1250ToUtf8(std::string_view(document.constData(), static_cast<std::size_t>(document.size()))));
 }
 
 void UpdateCheck::OnFinished(const QByteArray& body) {

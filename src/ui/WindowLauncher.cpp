@@ -11,8 +11,7 @@
 #include "ui/SettingsDialog.h"
 
 namespace tolvex::ui {
-WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent)
-    : QObject(parent), core_(core) {}
+WindowLauncher::WindowLauncher(app::AppCore& core, QObject* parent) : QObject(parent), core_(core) {}
 
 WindowLauncher::~WindowLauncher() {
     for (QWidget* window : {connections_.data(), settings_.data(), information_.data(), addressQr_.data()}) {
@@ -44,9 +43,7 @@ void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::
 QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
 QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
-QWidget* WindowLauncher::MakeAddressQr() {
-    return new AddressQrWindow(QString::fromStdString(core_.VisitorAddress()));
-}
+QWidget* WindowLauncher::MakeAddressQr() { return new AddressQrWindow(QString::fromStdString(core_.VisitorAddress())); }
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
 void WindowLauncher::OpenSettings() { Present(settings_, &WindowLauncher::MakeSettings); }

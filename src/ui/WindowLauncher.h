@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 namespace tolvex::app {
 class AppCore;
 }  // namespace tolvex::app

@@ -36,8 +36,7 @@ std::filesystem::path Lexical(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const config::FolderList folders({"/", "srv/muzyka", "muzyka", "", "",  //
-                                     "/", "srv/prywatne", "prywatne", "jan", "tajne",
-                                     "/", "", "dysk", "", ""});
+                                             "/", "srv/prywatne", "prywatne", "jan", "tajne", "/", "", "dysk", "", ""});
     const std::string requestPath(reinterpret_cast<const char*>(data), size);
 
     const std::string decoded = request::DecodeRequestPath(requestPath);

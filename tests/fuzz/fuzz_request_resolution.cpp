@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         struct stat status {};
         Check(::fstat(response.File().Get(), &status) == 0 && S_ISREG(status.st_mode));
         std::error_code error;
-        const auto where = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(response.File().Get()), error);
+        const auto where =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(response.File().Get()), error);
         Check(!error);
         Check(!IsInside(where.string(), site.conf) && !IsInside(where.string(), site.logs));
     }

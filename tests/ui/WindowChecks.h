@@ -24,8 +24,8 @@ inline void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifie
 }
 
 inline std::string Describe(const QWidget* widget) {
-    const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                         : widget->objectName();
+    const QString name =
+        widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     QString text;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         text = label->text();
@@ -41,7 +41,8 @@ inline bool HoldsText(const QWidget* widget) {
         return false;
     }
     return qobject_cast<const QLabel*>(widget) != nullptr || qobject_cast<const QAbstractButton*>(widget) != nullptr ||
-           qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+           qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
 // The room a widget needs: its size hint for a label or button (the whole text), the least

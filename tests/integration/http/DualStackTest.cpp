@@ -26,8 +26,7 @@ std::string ExchangeOverIPv6(int port, std::string_view request, bool& reachable
     address.sin6_family = AF_INET6;
     address.sin6_port = htons(static_cast<uint16_t>(port));
     address.sin6_addr = in6addr_loopback;
-    reachable = socket.IsValid() &&
-                ::connect(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    reachable = socket.IsValid() && ::connect(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     std::string all;
     if (!reachable) {
         return all;
@@ -66,9 +65,7 @@ TEST(DualStack, BothFamiliesOnOnePortEachClientInItsOwnForm) {
     }
     Server server;
     server.SetDefaultPort(0);
-    server.OnRequest = [](Request& request, Response& response) {
-        response.BodyText = request.PeerAddress;
-    };
+    server.OnRequest = [](Request& request, Response& response) { response.BodyText = request.PeerAddress; };
     server.SetActive(true);
     const int port = server.Bindings[0].Port;
     EXPECT_EQ(server.Bindings[0].IP, "");
@@ -104,9 +101,7 @@ TEST(DualStack, BindingToOneIPv4AddressStaysIPv4) {
     Server server;
     server.SetDefaultPort(0);
     server.Bindings.Add().IP = "127.0.0.1";
-    server.OnRequest = [](Request& request, Response& response) {
-        response.BodyText = request.PeerAddress;
-    };
+    server.OnRequest = [](Request& request, Response& response) { response.BodyText = request.PeerAddress; };
     server.SetActive(true);
     EXPECT_EQ(server.Bindings[0].IP, "127.0.0.1");
     EXPECT_EQ(BodyOf(LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n")), "127.0.0.1");

@@ -50,9 +50,8 @@ std::string ReadResponse(const LoopbackClient& client, std::string& pending) {
 
 std::string ResponseFor(const std::string& path, const std::string& connection) {
     std::string body = "ok " + path;
-    return "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + (connection.empty() ? "" : "Connection: " + connection + "\r\n") +
-           "\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n" + (connection.empty() ? "" : "Connection: " + connection + "\r\n") + "\r\n" + body;
 }
 
 class PersistentConnectionTest : public ::testing::Test {

@@ -98,9 +98,7 @@ std::string Head(const std::string& status, const std::string& type, std::int64_
 
 TEST_F(HTTPServerTest, FileIsSentWithItsLengthAfterThreeHeaders) {
     TempFile file(1534);
-    Start([&](Request&, Response& response) {
-        ServeFile(response, file.Path());
-    });
+    Start([&](Request&, Response& response) { ServeFile(response, file.Path()); });
     EXPECT_EQ(Exchange("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n"),
               Head("200 OK", "text/html", 1534) + file.Content());
 }
@@ -132,9 +130,9 @@ TEST_F(HTTPServerTest, RefusedLoginCarriesTheChallengeLast) {
         response.Realm = "Muzyka";
         response.BodyText = "<html>401</html>";
     });
-    EXPECT_EQ(Exchange("GET /muzyka/ HTTP/1.1\r\n\r\n"),
-              Head("401 Unauthorized", "text/html", 16, "WWW-Authenticate: Basic realm=\"Muzyka\"\r\n") +
-                  "<html>401</html>");
+    EXPECT_EQ(
+        Exchange("GET /muzyka/ HTTP/1.1\r\n\r\n"),
+        Head("401 Unauthorized", "text/html", 16, "WWW-Authenticate: Basic realm=\"Muzyka\"\r\n") + "<html>401</html>");
 }
 
 TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
@@ -145,8 +143,7 @@ TEST_F(HTTPServerTest, ChallengeSetByTheHandlerAlsoGoesLast) {
         response.BodyText = "<html>401</html>";
     });
     EXPECT_EQ(Exchange("GET / HTTP/1.1\r\n\r\n"),
-              Head("401 Unauthorized", "text/html", 16, "WWW-Authenticate: Basic realm=\"\"\r\n") +
-                  "<html>401</html>");
+              Head("401 Unauthorized", "text/html", 16, "WWW-Authenticate: Basic realm=\"\"\r\n") + "<html>401</html>");
 }
 
 TEST_F(HTTPServerTest, HandlerErrorBecomes500WithoutItsMessage) {
@@ -160,8 +157,7 @@ TEST_F(HTTPServerTest, HandlerErrorBecomes500WithoutItsMessage) {
     const std::int64_t length = static_cast<std::int64_t>(page.size());
     EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n"), Head("500 Internal Server Error", "text/html", length) + page);
     // Not even the path of a file that could not be opened.
-    EXPECT_EQ(Exchange("GET /missing HTTP/1.0\r\n\r\n"),
-              Head("500 Internal Server Error", "text/html", length) + page);
+    EXPECT_EQ(Exchange("GET /missing HTTP/1.0\r\n\r\n"), Head("500 Internal Server Error", "text/html", length) + page);
 }
 
 TEST_F(HTTPServerTest, HandlerThatSetsNothingGivesHeadersOnly) {
@@ -185,9 +181,7 @@ TEST_F(HTTPServerTest, HeadGetsTheHeadersOfGetWithoutBody) {
 
 TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
     TempFile file(1534);
-    Start([&](Request&, Response& response) {
-        ServeFile(response, file.Path());
-    });
+    Start([&](Request&, Response& response) { ServeFile(response, file.Path()); });
     struct Case {
         const char* range;
         const char* status;
@@ -216,9 +210,9 @@ TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
 
 // Describes what the handler saw, as its body.
 void Describe(Request& request, Response& response) {
-    std::string text = request.Command + "|" + request.RequestPath + "|" + request.Version + "|" +
-                       request.PeerAddress + "|" + request.HostName + "|" + request.LoginName + "|" +
-                       request.LoginPassword + "|" + request.ParamText + "|";
+    std::string text = request.Command + "|" + request.RequestPath + "|" + request.Version + "|" + request.PeerAddress +
+                       "|" + request.HostName + "|" + request.LoginName + "|" + request.LoginPassword + "|" +
+                       request.ParamText + "|";
     for (const std::string& param : request.Params) {
         text += "[" + param + "]";
     }
@@ -319,9 +313,7 @@ TEST_F(HTTPServerTest, ClientGoneMidRequestFreesItsThread) {
 }
 
 TEST_F(HTTPServerTest, FiftySimultaneousClientsAreEachAnswered) {
-    Start([](Request& request, Response& response) {
-        response.BodyText = request.RequestPath;
-    });
+    Start([](Request& request, Response& response) { response.BodyText = request.RequestPath; });
     constexpr int Clients = 50;
     std::vector<std::unique_ptr<LoopbackClient>> clients;
     for (int i = 0; i < Clients; ++i) {
@@ -386,9 +378,7 @@ TEST(HTTPServerStop, ThreadOutlivingTheServerTouchesNothingFreed) {
 TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
     Server server;
     server.SetDefaultPort(0);
-    server.OnRequest = [](Request&, Response& response) {
-        response.BodyText = "ok";
-    };
+    server.OnRequest = [](Request&, Response& response) { response.BodyText = "ok"; };
     server.SetActive(true);
     const int port = server.Bindings[0].Port;
     std::atomic<bool> done{false};
@@ -450,8 +440,13 @@ TEST(HTTPServerSessions, StopEndsEverySessionOnce) {
 TEST(HTTPServerStatus, TableTexts) {
     Response response(nullptr);
     const std::pair<int, const char*> cases[] = {
-        {200, "OK"},        {206, "Partial Content"}, {401, "Unauthorized"}, {402, "Unknown Response Code"},
-        {404, "Not Found"}, {413, "Request Entity To Long"}, {416, "Requested Range Not Satisfiable"},
+        {200, "OK"},
+        {206, "Partial Content"},
+        {401, "Unauthorized"},
+        {402, "Unknown Response Code"},
+        {404, "Not Found"},
+        {413, "Request Entity To Long"},
+        {416, "Requested Range Not Satisfiable"},
         {500, "Internal Server Error"},
     };
     for (auto [code, text] : cases) {

@@ -26,8 +26,8 @@ using testing::Record;
 constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
 constexpr const char* kListingHeaders = "Cache-Control: no-cache\r\nVary: Accept-Encoding\r\n";
 
-std::string Head(const std::string& status, const std::string& type, std::size_t length,
-                 const std::string& before = "", const std::string& after = "") {
+std::string Head(const std::string& status, const std::string& type, std::size_t length, const std::string& before = "",
+                 const std::string& after = "") {
     return "HTTP/1.1 " + status + "\r\n" + before + "Server: " + kProduct + "\r\nContent-Type: " + type +
            "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n" + after + "\r\n";
 }
@@ -39,8 +39,8 @@ protected:
         app_.Write("muzyka/rock/a.mp3", "mp3 bytes");
         app_.Write("prywatne/zdjecie.jpg", "jpg bytes");
         std::vector<std::string> lines;
-        for (const auto& record : {Record(app_.Path("muzyka"), "muzyka"),
-                                   Record(app_.Path("prywatne"), "prywatne", "jan", "tajne")}) {
+        for (const auto& record :
+             {Record(app_.Path("muzyka"), "muzyka"), Record(app_.Path("prywatne"), "prywatne", "jan", "tajne")}) {
             lines.insert(lines.end(), record.begin(), record.end());
         }
         // an incomplete last record, as a file cut short leaves it
@@ -62,7 +62,8 @@ protected:
     std::string Get(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
         return WithoutValidators(RawGet(path, headers, method));
     }
-    std::string RawGet(const std::string& path, const std::string& headers = "", const std::string& method = "GET") const {
+    std::string RawGet(const std::string& path, const std::string& headers = "",
+                       const std::string& method = "GET") const {
         return LoopbackClient::Exchange(port_, method + " " + path + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
     }
     static std::string WithoutValidators(std::string response) {
@@ -89,18 +90,19 @@ TEST_F(HandlerOverLoopbackTest, FileWithItsTypeAndLength) {
 
 TEST_F(HandlerOverLoopbackTest, HeadAndPostAreAnsweredLikeGet) {
     EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9));
-    EXPECT_EQ(WithoutValidators(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1")),
-              Head("200 OK", "text/plain", 9) + "main file");
+    EXPECT_EQ(
+        WithoutValidators(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1")),
+        Head("200 OK", "text/plain", 9) + "main file");
 }
 
 TEST_F(HandlerOverLoopbackTest, RefusedThenAdmitted) {
-    EXPECT_EQ(Get("/prywatne/zdjecie.jpg"),
-              Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") +
-                  "401 page");
+    EXPECT_EQ(
+        Get("/prywatne/zdjecie.jpg"),
+        Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") + "401 page");
     // jan:zle, then jan:tajne
-    EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnpsZQ==\r\n"),
-              Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") +
-                  "401 page");
+    EXPECT_EQ(
+        Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnpsZQ==\r\n"),
+        Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") + "401 page");
     EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnRham5l\r\n"),
               Head("200 OK", "image/jpeg", 9) + "jpg bytes");
 }
@@ -149,17 +151,27 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     EXPECT_EQ(first[1], first[3]);
     EXPECT_GT(first[0].size(), 300u * 350);  // rows without a script are shorter
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
-    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4), Head("200 OK", "text/html", shortBody.size(), kListingHeaders));
+    EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4),
+              Head("200 OK", "text/html", shortBody.size(), kListingHeaders));
     EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
 }
 
 TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
     // every name a user can have: Polish, Cyrillic, CJK, "ñ", an emoji, and UTF-8 whose
     // Windows-1250 reading looks like a Polish letter ("Ä…" is C3 84 E2 80 A6)
-    const std::string names[] = {"a b+c%d#e?f'x&y.txt", "\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", "[x];=@$,.txt", "-",
-                                 "caf\xC3\xA9.txt", "Привет.txt", "日本.mp3", "café ñ.txt", "\xF0\x9F\x90\xA2.txt",
+    const std::string names[] = {"a b+c%d#e?f'x&y.txt",
+                                 "\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA.txt",
+                                 "[x];=@$,.txt",
+                                 "-",
+                                 "caf\xC3\xA9.txt",
+                                 "Привет.txt",
+                                 "日本.mp3",
+                                 "café ñ.txt",
+                                 "\xF0\x9F\x90\xA2.txt",
                                  "Ä…x.txt"};
-    for (const std::string& name : names) app_.Write("muzyka/pliki/" + name, "bytes of " + name);
+    for (const std::string& name : names)
+        app_.Write("muzyka/pliki/" + name, "bytes of " + name);
     app_.Write("muzyka/pliki/\xC5\xBC\xC3\xB3\xC5\x82w/w.txt", "w");
 
     const std::string page = Get("/muzyka/pliki/");
@@ -175,13 +187,15 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
     EXPECT_EQ(opened, 11);
     // what a browser sends for a typed address: the UTF-8 bytes escaped
     EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
-    EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"),
-              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+    EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"), Head("200 OK", "text/plain; charset=utf-8", 20) +
+                                                                "bytes of \xC5\x81\xC3\xB3"
+                                                                "d\xC5\xBA.txt");
     EXPECT_EQ(Get("/muzyka/pliki/%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"),
               Head("200 OK", "text/plain; charset=utf-8", 25) + "bytes of Привет.txt");
     // an old client's Windows-1250 escapes still reach the UTF-8 name
-    EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"),
-              Head("200 OK", "text/plain; charset=utf-8", 20) + "bytes of \xC5\x81\xC3\xB3" "d\xC5\xBA.txt");
+    EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"), Head("200 OK", "text/plain; charset=utf-8", 20) +
+                                                       "bytes of \xC5\x81\xC3\xB3"
+                                                       "d\xC5\xBA.txt");
 }
 
 TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
@@ -193,10 +207,11 @@ TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
 }
 
 TEST_F(HandlerOverLoopbackTest, TraversalNeverReturnsAByteFromOutside) {
-    for (const char* path : {"/htdocs/../conf/httpd.addr.conf", "/htdocs/%2e%2e/conf/httpd.addr.conf",
-                             "/htdocs/..%5cconf%5chttpd.addr.conf", "/htdocs\\..\\conf\\httpd.addr.conf",
-                             "/x/../../conf/httpd.addr.conf", "/muzyka/../app/conf/httpd.addr.conf",
-                             "/muzyka/..%2f..%2fapp%2fconf%2fhttpd.addr.conf", "/muzyka/rock/../../app/logs/access.log"}) {
+    for (const char* path :
+         {"/htdocs/../conf/httpd.addr.conf", "/htdocs/%2e%2e/conf/httpd.addr.conf",
+          "/htdocs/..%5cconf%5chttpd.addr.conf", "/htdocs\\..\\conf\\httpd.addr.conf", "/x/../../conf/httpd.addr.conf",
+          "/muzyka/../app/conf/httpd.addr.conf", "/muzyka/..%2f..%2fapp%2fconf%2fhttpd.addr.conf",
+          "/muzyka/rock/../../app/logs/access.log"}) {
         const std::string response = Get(path);
         EXPECT_EQ(response, Head("404 Not Found", "text/html", 8) + "404 page") << path;
     }
@@ -207,9 +222,11 @@ TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLin
     std::vector<std::string> responses(kClients);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
-        clients.emplace_back([this, i, &responses] { responses[i] = Get(i % 2 == 0 ? "/muzyka/rock/a.mp3" : "/muzyka/"); });
+        clients.emplace_back(
+            [this, i, &responses] { responses[i] = Get(i % 2 == 0 ? "/muzyka/rock/a.mp3" : "/muzyka/"); });
     }
-    for (std::thread& client : clients) client.join();
+    for (std::thread& client : clients)
+        client.join();
     const std::string listing = Get("/muzyka/");  // the 51st request
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(responses[i], i % 2 == 0 ? Head("200 OK", "audio/mpeg", 9) + "mp3 bytes" : listing) << i;
@@ -342,8 +359,10 @@ TEST_F(HandlerOverLoopbackTest, PlainTextSaysUtf8OnlyWhenItsStartIsUtf8BeyondAsc
     const Case cases[] = {
         {"Zażółć gęślą jaźń", "text/plain; charset=utf-8"},
         {"plain ASCII", "text/plain"},
-        {"\xA3\xF3" "d\x9F", "text/plain"},  // Windows-1250
-        {ascii + "ż", "text/plain"},     // nothing beyond ASCII in the first 4 KiB
+        {"\xA3\xF3"
+         "d\x9F",
+         "text/plain"},               // Windows-1250
+        {ascii + "ż", "text/plain"},  // nothing beyond ASCII in the first 4 KiB
         {std::string(4095, 'a') + "ż" + "reszta", "text/plain; charset=utf-8"},  // cut by the 4 KiB
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

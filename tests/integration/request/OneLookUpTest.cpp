@@ -86,7 +86,8 @@ TEST_F(OneLookUpTest, NameSwappedForALinkIntoConfNeverYieldsAByteOfIt) {
             }
         });
     }
-    for (std::thread& client : clients) client.join();
+    for (std::thread& client : clients)
+        client.join();
     stop = true;
     swapper.join();
     EXPECT_GT(answeredShared.load(), 100);

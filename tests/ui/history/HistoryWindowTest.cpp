@@ -42,13 +42,13 @@ protected:
         window_ = new HistoryWindow(core_);
         window_->show();
     }
-    bool Loaded() { return SpinUntil([&] { return !window_->Loading(); }); }
+    bool Loaded() {
+        return SpinUntil([&] { return !window_->Loading(); });
+    }
     void Request(const std::string& path) {
         testing::LoopbackClient::Exchange(core_.ListeningPort(), "GET " + path + " HTTP/1.0\r\n\r\n");
     }
-    QString Cell(int row, int column) {
-        return window_->Model().data(window_->Model().index(row, column)).toString();
-    }
+    QString Cell(int row, int column) { return window_->Model().data(window_->Model().index(row, column)).toString(); }
     int Rows() { return window_->Model().rowCount(); }
     // Waits for the question and answers it.
     static void AnswerQuestion(QMessageBox::StandardButton answer) {

@@ -23,9 +23,7 @@ using testing::SpinUntil;
 
 class InformationWindowTest : public ::testing::Test {
 protected:
-    InformationWindowTest() : url_("TOLVEX_UPDATE_URL", server_.Base().constData()) {
-        window_->show();
-    }
+    InformationWindowTest() : url_("TOLVEX_UPDATE_URL", server_.Base().constData()) { window_->show(); }
     ~InformationWindowTest() override { delete window_.data(); }
 
     template <typename T>
@@ -54,7 +52,8 @@ TEST_F(InformationWindowTest, OpensOnTheFirstTabWithItsTexts) {
     EXPECT_EQ(tabs->tabText(0), "Informacje");
     EXPECT_EQ(tabs->tabText(1), "Aktualizacja");
     EXPECT_EQ(tabs->tabText(2), "Pomoc");
-    EXPECT_TRUE(Find<QLabel>("descriptionLabel")->text().startsWith("Tolvex Mirrowind jest to program, dzięki któremu"));
+    EXPECT_TRUE(
+        Find<QLabel>("descriptionLabel")->text().startsWith("Tolvex Mirrowind jest to program, dzięki któremu"));
     EXPECT_TRUE(Find<LinkLabel>("moreInformationLink")->Target().toString().endsWith("/?page=info"));
     EXPECT_EQ(Find<LinkLabel>("moreInformationLink")->accessibleName(), "Więcej informacji...");
     const QUrl mail = Find<LinkLabel>("supportMailLink")->Target();

@@ -40,9 +40,7 @@ struct Outcome {
         });
         QObject::connect(&check, &UpdateCheck::Failed, [this] { Events << "failed"; });
     }
-    bool Ended() const {
-        return Events.contains("up to date") || Events.contains("news") || Events.contains("failed");
-    }
+    bool Ended() const { return Events.contains("up to date") || Events.contains("news") || Events.contains("failed"); }
 };
 
 QStringList WhatnewFilesInTemp() {
@@ -67,13 +65,19 @@ TEST(UpdateCheckTest, AnswersOfTheServer) {
     };
     const QStringList newer = {"connected", "disconnected", "version", "connected", "disconnected", "news"};
     const Case cases[] = {
-        {"the running version", FakeHttpServer::Ok("1.1"), "", {"connected", "disconnected", "version", "up to date"}, "1.1", ""},
+        {"the running version",
+         FakeHttpServer::Ok("1.1"),
+         "",
+         {"connected", "disconnected", "version", "up to date"},
+         "1.1",
+         ""},
         {"a newer version", FakeHttpServer::Ok("1.2"), FakeHttpServer::Ok("Nowości:\r\n- szybciej"), newer, "1.2",
          "Nowości:\r\n- szybciej"},
         {"the running version and a line break", FakeHttpServer::Ok("1.1\r\n"), FakeHttpServer::Ok("x"), newer,
          "1.1\r\n", "x"},
         {"news as RTF", FakeHttpServer::Ok("1.2"),
-         FakeHttpServer::Ok("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Tahoma;}}\\f0 Poprawki b\\'b3\\'eaddw\\par Nowe okna\\par}"),
+         FakeHttpServer::Ok(
+             "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Tahoma;}}\\f0 Poprawki b\\'b3\\'eaddw\\par Nowe okna\\par}"),
          newer, "1.2", "Poprawki błęddw\nNowe okna\n"},
         {"an error page is a version too", "HTTP/1.0 404 Not Found\r\n\r\n<h1>Brak</h1>",
          "HTTP/1.0 500 Server Error\r\n\r\nawaria", newer, "<h1>Brak</h1>", "awaria"},
@@ -94,7 +98,8 @@ TEST(UpdateCheckTest, AnswersOfTheServer) {
         EXPECT_EQ(outcome.News, c.news);
         EXPECT_FALSE(check.Running());
         ASSERT_FALSE(server.Requests.isEmpty());
-        EXPECT_TRUE(server.Requests[0].startsWith("GET /update_ver_mirrowind.php HTTP/1.1\r\n")) << server.Requests[0].constData();
+        EXPECT_TRUE(server.Requests[0].startsWith("GET /update_ver_mirrowind.php HTTP/1.1\r\n"))
+            << server.Requests[0].constData();
         EXPECT_TRUE(server.Requests[0].contains("\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n"));
     }
     EXPECT_TRUE(WhatnewFilesInTemp().isEmpty());

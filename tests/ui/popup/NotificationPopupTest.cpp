@@ -181,8 +181,8 @@ TEST_F(PopupTest, TransparencyTakesTheLowByte) {
         int Amount;
         double Opacity;
     };
-    for (const Case c : {Case{0, 1.0}, Case{1, 254 / 255.0}, Case{128, 127 / 255.0}, Case{255, 0.0},
-                         Case{256, 1.0}, Case{257, 254 / 255.0}}) {
+    for (const Case c : {Case{0, 1.0}, Case{1, 254 / 255.0}, Case{128, 127 / 255.0}, Case{255, 0.0}, Case{256, 1.0},
+                         Case{257, 254 / 255.0}}) {
         NotificationPopup popup(kArea);
         popup.SetMessage(QStringLiteral("x"), NotificationPopup::Kind::Info, 2);
         popup.SetTransparency(c.Amount);
@@ -220,8 +220,7 @@ TEST(DesktopNotificationTest, NotifyCallCarriesTheTextAndTheTime) {
         int Expire;
     };
     for (const Case c : {Case{2, 4500}, Case{0, 0}, Case{-3, 0}, Case{2147483647, 2147483647}}) {
-        const QDBusMessage message =
-            DesktopNotificationMessage(QStringLiteral("Serwer został zatrzymany!"), c.Seconds);
+        const QDBusMessage message = DesktopNotificationMessage(QStringLiteral("Serwer został zatrzymany!"), c.Seconds);
         EXPECT_EQ(QStringLiteral("org.freedesktop.Notifications"), message.service());
         EXPECT_EQ(QStringLiteral("Notify"), message.member());
         const QList<QVariant> arguments = message.arguments();

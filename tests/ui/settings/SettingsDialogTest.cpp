@@ -38,7 +38,9 @@ const QString kMasked = QString::fromUtf8("••••••");
 // them was written by the dialog.
 class SettingsDialogTest : public ::testing::Test, public testing::CoreOnTempFolder {
 public:
-    SettingsDialogTest() { Hold([](app::Settings&) {}); }
+    SettingsDialogTest() {
+        Hold([](app::Settings&) {});
+    }
     ~SettingsDialogTest() override { delete dialog_.data(); }
 
     // Port 8181, the "Windows" icons, popups for 2 seconds and two shared folders, as edited.

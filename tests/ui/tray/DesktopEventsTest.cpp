@@ -52,8 +52,8 @@ TEST_F(DesktopEventsTest, ASecondStartBringsTheRunningOneForward) {
     EXPECT_TRUE(window->isMinimized());
 
     // The asking side blocks, as a second start does; the beacon answers from this event loop.
-    auto asked = std::async(std::launch::async,
-                            [&] { return ui::AskRunningInstanceToShow(runtime, std::chrono::seconds(5)); });
+    auto asked =
+        std::async(std::launch::async, [&] { return ui::AskRunningInstanceToShow(runtime, std::chrono::seconds(5)); });
     ASSERT_TRUE(SpinUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(asked.get());
     EXPECT_FALSE(window->isMinimized());

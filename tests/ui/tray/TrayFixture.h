@@ -36,7 +36,6 @@ namespace tolvex::testing {
 // DesktopEvents, and addresses recorded instead of opened.
 class TrayFixture : public ::testing::Test, public CoreFolders {
 protected:
-
     ~TrayFixture() override {
         if (core_) {
             events_->Detach();
@@ -65,8 +64,8 @@ protected:
         options.FallbackDelay = std::chrono::milliseconds(50);
         options.OpenUrl = [this](const QUrl& url) { Opened.push_back(url); };
         events_ = std::make_unique<ui::DesktopEvents>(options);
-        core_ = std::make_unique<app::AppCore>(CoreSetup(/*hasWizard=*/true), *events_,
-                                               noIP != nullptr ? *noIP : noIP_);
+        core_ =
+            std::make_unique<app::AppCore>(CoreSetup(/*hasWizard=*/true), *events_, noIP != nullptr ? *noIP : noIP_);
         events_->Attach(*core_, [this] { ++CloseRequests; });
         return *core_;
     }
@@ -80,9 +79,7 @@ protected:
     }
 
     QMenu* Menu() const { return events_->Menu()->Menu(); }
-    QAction* Item(const char* objectName) const {
-        return Menu()->findChild<QAction*>(QString::fromLatin1(objectName));
-    }
+    QAction* Item(const char* objectName) const { return Menu()->findChild<QAction*>(QString::fromLatin1(objectName)); }
 
     static std::vector<ui::NotificationPopup*> Popups() {
         std::vector<ui::NotificationPopup*> popups;
@@ -114,8 +111,7 @@ protected:
 
     // Whether an icon draws the same 16 x 16 picture as one of our artwork files.
     static bool SamePicture(const QIcon& icon, const char* artwork) {
-        return icon.pixmap(16, 16).toImage() ==
-               ui::ArtworkIcon(QString::fromLatin1(artwork)).pixmap(16, 16).toImage();
+        return icon.pixmap(16, 16).toImage() == ui::ArtworkIcon(QString::fromLatin1(artwork)).pixmap(16, 16).toImage();
     }
 
     TempFolder& app_ = App;

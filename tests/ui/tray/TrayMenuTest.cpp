@@ -20,7 +20,7 @@ namespace {
 class TrayMenuTest : public TrayFixture {};
 
 struct ItemRow {
-    const char* Caption;   // "-" for a separator
+    const char* Caption;  // "-" for a separator
     bool Enabled;
     bool HasPicture;
 };
@@ -104,11 +104,11 @@ TEST_F(TrayMenuTest, StartStopAndRestartFollowTheServer) {
 
     Item("restartAction")->trigger();
     EXPECT_TRUE(Accepts(port));
-    EXPECT_EQ((std::vector<QString>{QString::fromUtf8("Serwer WWW został uruchomiony!"),
-                                    QString::fromUtf8("Serwer WWW został uruchomiony!"),
-                                    QString::fromUtf8("Serwer został zatrzymany!"),
-                                    QString::fromUtf8("Serwer został zrestartowany!")}),
-              PopupTexts());
+    EXPECT_EQ(
+        (std::vector<QString>{
+            QString::fromUtf8("Serwer WWW został uruchomiony!"), QString::fromUtf8("Serwer WWW został uruchomiony!"),
+            QString::fromUtf8("Serwer został zatrzymany!"), QString::fromUtf8("Serwer został zrestartowany!")}),
+        PopupTexts());
 }
 
 TEST_F(TrayMenuTest, FailedBindShowsTheErrorAndLeavesTheServerStopped) {

@@ -28,9 +28,11 @@ TEST(WindowLauncherTest, EachWindowOpensOnceAndAgainAfterItCloses) {
         const char* title;
     };
     const Window windows[] = {
-        {&WindowLauncher::OpenConnections, &WindowLauncher::ConnectionsOpen, &WindowLauncher::Connections, "Połączenia"},
+        {&WindowLauncher::OpenConnections, &WindowLauncher::ConnectionsOpen, &WindowLauncher::Connections,
+         "Połączenia"},
         {&WindowLauncher::OpenSettings, &WindowLauncher::SettingsOpen, &WindowLauncher::Settings, "Ustawienia"},
-        {&WindowLauncher::OpenInformation, &WindowLauncher::InformationOpen, &WindowLauncher::Information, "Informacje"},
+        {&WindowLauncher::OpenInformation, &WindowLauncher::InformationOpen, &WindowLauncher::Information,
+         "Informacje"},
     };
     for (const Window& w : windows) {
         SCOPED_TRACE(w.title);

@@ -70,8 +70,8 @@ protected:
             ADD_FAILURE() << view << ": " << fault;
         }
     }
-    static void ExpectEveryTabFits(QWidget* window, const std::string& view,
-                                   const std::function<void(int)>& onTab = [](int) {}) {
+    static void ExpectEveryTabFits(
+        QWidget* window, const std::string& view, const std::function<void(int)>& onTab = [](int) {}) {
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
         ASSERT_NE(tabs, nullptr);
         for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -124,16 +124,15 @@ TEST_P(WindowsFitTest, Popup) {
 
 TEST_P(WindowsFitTest, Status) {
     WindowLauncher launcher(Core);
-    TrayMenu menu(Core, launcher, [](const QUrl&) {}, [] {});
+    TrayMenu menu(
+        Core, launcher, [](const QUrl&) {}, [] {});
     StatusWindow status(menu);
     status.ShowState(QIcon(), QStringLiteral("Serwer WWW działa na porcie 65535."));
     ExpectFits(&status, "Tolvex Mirrowind");
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, WindowsFitTest, ::testing::Values(9, 11, 14),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "pt";
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "pt"; });
 
 }  // namespace
 }  // namespace tolvex::ui

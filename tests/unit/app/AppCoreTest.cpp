@@ -117,8 +117,8 @@ TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
     EXPECT_EQ(core.State(), ServerState::Running);
     EXPECT_EQ(core.ListeningPort(), port);
     EXPECT_TRUE(Accepts(port));
-    EXPECT_THAT(events_.Announcements, ElementsAre(CoreText("Serwer WWW został uruchomiony!"),
-                                                      CoreText("Serwer został zrestartowany!")));
+    EXPECT_THAT(events_.Announcements,
+                ElementsAre(CoreText("Serwer WWW został uruchomiony!"), CoreText("Serwer został zrestartowany!")));
 }
 
 // A port saved while the server runs is the one the next start or restart binds.
@@ -157,9 +157,9 @@ TEST_F(AppCoreTest, AnnouncementsCarryTheirKind) {
     core.Start();
     core.RestartServer();
     core.ToggleServer();
-    EXPECT_THAT(events_.AnnouncementKinds, ElementsAre(AnnouncementKind::ServerStarted,
-                                                       AnnouncementKind::ServerRestarted,
-                                                       AnnouncementKind::ServerStopped));
+    EXPECT_THAT(events_.AnnouncementKinds,
+                ElementsAre(AnnouncementKind::ServerStarted, AnnouncementKind::ServerRestarted,
+                            AnnouncementKind::ServerStopped));
 }
 
 // "Wyczyść": the log emptied between a silent stop and a silent start; a log that cannot be
@@ -194,8 +194,8 @@ TEST_F(AppCoreTest, CloseWhileRunningStopsSilentlyEndsNoIPThenRemovesTheTray) {
     core.ShutDown();
     EXPECT_EQ(core.State(), ServerState::Stopped);
     EXPECT_FALSE(Accepts(port));
-    EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "launch no-ip", "tray modify", "announce",
-                                  "tray modify", "kill no-ip", "tray delete"));
+    EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "launch no-ip", "tray modify", "announce", "tray modify",
+                                  "kill no-ip", "tray delete"));
     EXPECT_EQ(core.FolderListSnapshot()->RecordCount(), 0u);
 }
 

@@ -27,8 +27,8 @@ protected:
     // The core reads a config.conf with popups on and this NoIP (the server on a free port);
     // the steps of the start are forgotten.
     static void Load(CoreOnTempFolder& on, int noIP) {
-        on.WriteConfig({{"Port", 0}, {"Icons", 1}, {"Message", 1}, {"MessageTime", 2}, {"MessageLayered", 0},
-                        {"NoIP", noIP}});
+        on.WriteConfig(
+            {{"Port", 0}, {"Icons", 1}, {"Message", 1}, {"MessageTime", 2}, {"MessageLayered", 0}, {"NoIP", noIP}});
         on.Core.LoadSettings();
         on.Events.Clear();
     }
@@ -143,9 +143,16 @@ TEST_F(ApplySettingsTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
         {"port 0", [](SettingsValues& v) { v.Options.Port = 0; }, "Port:"},
         {"port 65536", [](SettingsValues& v) { v.Options.Port = 65536; }, "Port:"},
         {"negative time", [](SettingsValues& v) { v.Options.MessageSeconds = -1; }, "Czas wyświetlania informacji"},
-        {"relative path", [](SettingsValues& v) { v.Folders.push_back({"muzyka", "m", "", ""}); },
+        {"relative path",
+         [](SettingsValues& v) {
+             v.Folders.push_back({"muzyka", "m", "", ""});
+         },
          "Ścieżka do folderu:"},
-        {"empty path", [](SettingsValues& v) { v.Folders.push_back({"", "", "", ""}); }, "Ścieżka do folderu:"},
+        {"empty path",
+         [](SettingsValues& v) {
+             v.Folders.push_back({"", "", "", ""});
+         },
+         "Ścieżka do folderu:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +232,9 @@ TEST_F(ApplySettingsTest, OpensFromMemoryAsTheBoxesShowIt) {
 // dialog: only Icons=2 is the "Linux" set, only 1 switches popups or the No-IP client on.
 TEST(ReadSettingsFileTest, ReadsEachOptionForWhatItMeans) {
     testing::TempFolder folder;
-    const std::string path = folder.Write("config.conf", "[Tolvex]\r\nPort=8181\r\nIcons=3\r\nMessage=2\r\n"
-                                                         "MessageTime=7\r\nMessageLayered=300\r\nNoIP=5\r\n");
+    const std::string path = folder.Write("config.conf",
+                                          "[Tolvex]\r\nPort=8181\r\nIcons=3\r\nMessage=2\r\n"
+                                          "MessageTime=7\r\nMessageLayered=300\r\nNoIP=5\r\n");
     const Settings read = ReadSettingsFile(path);
     EXPECT_EQ(read.Port, 8181);
     EXPECT_EQ(read.Icons, IconSet::Windows);

@@ -32,18 +32,14 @@ TEST_P(ClientNameTest, ClientIsKnownByAnyOfItsNamesInAnyCase) {
     EXPECT_EQ(c.IsClient, ProcessNoIPClient::IsClient({1, c.CommandName, c.ExecutableName, c.Argv0Name}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ClientNameTest,
-                         ::testing::Values(NameCase{"No-IP DUC20.exe", "", "", true},
-                                           NameCase{"no-ip duc20.exe", "", "", true},
-                                           NameCase{"NO-IP DUC20", "", "", true},
-                                           NameCase{"sh", "dash", "sh", false},
-                                           NameCase{"wine64-preload", "wine64-preload", "No-IP DUC20.exe", true},
-                                           NameCase{"Old No-IP DUC20 copy", "", "", true},
-                                           NameCase{"", "my no-ip duc20 build", "", true},
-                                           NameCase{"duc.exe", "duc.exe", "duc.exe", false},
-                                           NameCase{"No-IP DUC2.exe", "", "", false},
-                                           NameCase{"No-IP  DUC20.exe", "", "", false},
-                                           NameCase{"", "", "", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, ClientNameTest,
+    ::testing::Values(NameCase{"No-IP DUC20.exe", "", "", true}, NameCase{"no-ip duc20.exe", "", "", true},
+                      NameCase{"NO-IP DUC20", "", "", true}, NameCase{"sh", "dash", "sh", false},
+                      NameCase{"wine64-preload", "wine64-preload", "No-IP DUC20.exe", true},
+                      NameCase{"Old No-IP DUC20 copy", "", "", true}, NameCase{"", "my no-ip duc20 build", "", true},
+                      NameCase{"duc.exe", "duc.exe", "duc.exe", false}, NameCase{"No-IP DUC2.exe", "", "", false},
+                      NameCase{"No-IP  DUC20.exe", "", "", false}, NameCase{"", "", "", false}));
 
 TEST(ProcessNoIPClientTest, ClientPathIsInTheNoIPFolder) {
     EXPECT_EQ("/srv/tolvex/no-ip/No-IP DUC20.exe", ProcessNoIPClient::ClientPathIn("/srv/tolvex"));
@@ -57,9 +53,8 @@ protected:
     ProcessNoIPClientRunTest()
         : mark_("TOLVEX_NOIP_TEST=" + folder_.Path()),
           scopedMark_("TOLVEX_NOIP_TEST", folder_.Path().c_str()),
-          client_(ProcessNoIPClient::ClientPathIn(folder_.Path()), [this](const platform::ProcessEntry& process) {
-              return Marked(process.Pid);
-          }) {
+          client_(ProcessNoIPClient::ClientPathIn(folder_.Path()),
+                  [this](const platform::ProcessEntry& process) { return Marked(process.Pid); }) {
         ::mkdir((folder_ / "no-ip").c_str(), 0755);
         ::mkdir((folder_ / "elsewhere").c_str(), 0755);
     }

@@ -14,8 +14,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 TEST(SharedFolderMenuTest, OneEntryPerRecordInFileOrder) {
-    const config::FolderList folders({"C:\\", "Muzyka", "muzyka", "", "", "D:\\", "Dane\\Foto", "foto", "jan", "x",
-                                      "/", "srv/www", "www", "", ""});
+    const config::FolderList folders(
+        {"C:\\", "Muzyka", "muzyka", "", "", "D:\\", "Dane\\Foto", "foto", "jan", "x", "/", "srv/www", "www", "", ""});
     EXPECT_THAT(SharedFolderMenuEntries(folders), ElementsAre("C:\\Muzyka", "D:\\Dane\\Foto", "/srv/www"));
     EXPECT_THAT(SharedFolderMenuEntries(config::FolderList()), IsEmpty());
 }

@@ -49,7 +49,8 @@ TEST(Autostart, SetPresentClear) {
 TEST(Autostart, ExecLineQuotesWhatTheLauncherWouldSplit) {
     const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
         {"/opt/Tolvex Mirrowind/tolvex-mirrowind", {}, R"(Exec="/opt/Tolvex Mirrowind/tolvex-mirrowind")"},
-        {"/opt/t/tolvex-mirrowind", {"--app-folder", "/home/jan/mój serwer"},
+        {"/opt/t/tolvex-mirrowind",
+         {"--app-folder", "/home/jan/mój serwer"},
          R"(Exec=/opt/t/tolvex-mirrowind --app-folder "/home/jan/mój serwer")"},
         {"/opt/100%/tolvex", {}, "Exec=/opt/100%%/tolvex"},
         {"/opt/$HOME/a\"b", {}, R"(Exec="/opt/\\$HOME/a\\"b")"},

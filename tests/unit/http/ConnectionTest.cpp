@@ -18,11 +18,7 @@ TEST(Connection, LineEndsAreCutAsReceived) {
         const char* line;
     };
     const Case cases[] = {
-        {"abc\r\n", "abc"},
-        {"abc\n", "abc"},
-        {"abc\r\r\n", "abc\r"},
-        {"\r\n", ""},
-        {"a b\tc\n", "a b\tc"},
+        {"abc\r\n", "abc"}, {"abc\n", "abc"}, {"abc\r\r\n", "abc\r"}, {"\r\n", ""}, {"a b\tc\n", "a b\tc"},
     };
     for (const Case& c : cases) {
         ConnectionPair pair;
@@ -132,7 +128,8 @@ TEST(Connection, ReadUntilCloseAndItsLimit) {
     big.Send(std::string(1000, 'x'));
     big.ShutdownPeerSending();
     std::string tooMuch;
-    EXPECT_THROW(big.Connection->ReadBodyInto(tooMuch, Connection::UntilPeerCloses, Connection::NoTimeLimit, 999), RequestLimitExceeded);
+    EXPECT_THROW(big.Connection->ReadBodyInto(tooMuch, Connection::UntilPeerCloses, Connection::NoTimeLimit, 999),
+                 RequestLimitExceeded);
     ConnectionPair announced;
     EXPECT_THROW(announced.Connection->ReadBodyInto(tooMuch, 1000, Connection::NoTimeLimit, 999), RequestLimitExceeded);
 }

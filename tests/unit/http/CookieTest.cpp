@@ -104,7 +104,11 @@ TEST(CookieText, Attributes) {
     const Case cases[] = {
         {make([](Cookie&) {}), "n=v; Version=\"1\""},
         {make([](Cookie& c) { c.MaxAge = 0; }), "n=v; Version=\"1\"; Max-Age=0"},
-        {make([](Cookie& c) { c.MaxAge = 600; c.Path = "/"; }), "n=v; Version=\"1\"; Path=/; Max-Age=600"},
+        {make([](Cookie& c) {
+             c.MaxAge = 600;
+             c.Path = "/";
+         }),
+         "n=v; Version=\"1\"; Path=/; Max-Age=600"},
         {make([](Cookie& c) {
              c.Domain = "d";
              c.Path = "/p";

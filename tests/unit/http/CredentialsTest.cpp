@@ -45,9 +45,8 @@ TEST(DecodeBasicCredentials, RefusesWhatIsNotBase64) {
         "YQ==YQ==",   // padding before the end
         "dXNl cjpw",  // a blank
         "dXNlcjp-",   // the URL-safe alphabet is not this one
-        "\xc4\x85QQ=",
-        "====Y",
-        "YQ======",   // more padding than a group holds
+        "\xc4\x85QQ=", "====Y",
+        "YQ======",  // more padding than a group holds
         "dXNl\tcg==",
     };
     for (const char* text : cases) {
@@ -100,7 +99,7 @@ TEST(ParseAuthorization, SplitsAtTheFirstColon) {
 TEST(ParseAuthorization, OtherSchemesAndUnreadableTokensGiveNoLogin) {
     const char* values[] = {
         "Digest username=\"a\"", "Bearer abc", "Basicx dXNlcg==", " Basic dXNlcg==",
-        "Basic dXNlcg== ", "Basic ***",   "Basic Y",
+        "Basic dXNlcg== ",       "Basic ***",  "Basic Y",
     };
     for (const char* value : values) {
         Credentials credentials = ParseAuthorization(value);

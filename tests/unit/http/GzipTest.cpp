@@ -15,7 +15,8 @@ using testing::Gunzip;
 
 TEST(GzipCompress, GivesOneGzipMemberOfTheBytes) {
     std::string listing;
-    for (int i = 0; i < 10000; ++i) listing += "<tr><td><a href=\"plik" + std::to_string(i) + ".txt\">x</a></td></tr>\n";
+    for (int i = 0; i < 10000; ++i)
+        listing += "<tr><td><a href=\"plik" + std::to_string(i) + ".txt\">x</a></td></tr>\n";
     for (const std::string& bytes : {std::string(), std::string("a"), std::string("\0\xff", 2), listing}) {
         const std::string gzipped = GzipCompress(bytes);
         ASSERT_GE(gzipped.size(), 18u);

@@ -44,9 +44,7 @@ struct Exchange {
 
 Dispatch Answering(std::string body) {
     Dispatch dispatch;
-    dispatch.OnRequest = [body](Request&, Response& response) {
-        response.BodyText = body;
-    };
+    dispatch.OnRequest = [body](Request&, Response& response) { response.BodyText = body; };
     return dispatch;
 }
 
@@ -131,13 +129,15 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     std::string id = first.substr(first.size() - 15);
     EXPECT_EQ(first, "HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID=" + id +
                          "; Version=\"1\"; Path=/; Max-Age=600\r\nServer: S\r\nContent-Type: text/html\r\n"
-                         "Content-Length: 15\r\nConnection: close\r\n\r\n" + id);
+                         "Content-Length: 15\r\nConnection: close\r\n\r\n" +
+                         id);
     std::string again = exchange.Run("GET / HTTP/1.0\r\nCookie: idhttpsessionid=" + id + "\r\n\r\n");
     EXPECT_EQ(again.substr(again.size() - 15), id);
     EXPECT_EQ(again.find("Set-Cookie"), std::string::npos);
     EXPECT_EQ(exchange.dispatch.SessionList->Count(), 1u);
 
-    std::string elsewhere = exchange.Run("GET / HTTP/1.0\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n", true, "10.0.0.9");
+    std::string elsewhere =
+        exchange.Run("GET / HTTP/1.0\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n", true, "10.0.0.9");
     EXPECT_NE(elsewhere.find("Set-Cookie: IDHTTPSESSIONID="), std::string::npos);
     EXPECT_NE(elsewhere.substr(elsewhere.size() - 15), id);
     EXPECT_EQ(exchange.dispatch.SessionList->Count(), 2u);
@@ -286,8 +286,7 @@ TEST(HandleConnection, UnreadableLoginIsNoLogin) {
         "Digest username=\"jan\"", "Bearer abc", "Basic amFuOnRham5l ", "Basic a b", "Basic Y", "Basic ***",
     };
     for (const char* value : values) {
-        EXPECT_EQ(BodyOf(exchange.Run(std::string("GET / HTTP/1.0\r\nAuthorization: ") + value + "\r\n\r\n")),
-                  "[||]")
+        EXPECT_EQ(BodyOf(exchange.Run(std::string("GET / HTTP/1.0\r\nAuthorization: ") + value + "\r\n\r\n")), "[||]")
             << value;
     }
     EXPECT_EQ(BodyOf(exchange.Run("GET / HTTP/1.0\r\nAuthorization: Basic amFuOnRham5l\r\n\r\n")), "[|jan|tajne]");

@@ -104,8 +104,9 @@ TEST(HeaderList, WithoutFoldingALongValueStaysOnOneLine) {
 
 TEST(HeaderList, FoldingSplitsAtTheLastBlankWithinTheWidth) {
     HeaderList list;
-    const std::string line = "X-Words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
-                             "omicron pi rho sigma tau";
+    const std::string line =
+        "X-Words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+        "omicron pi rho sigma tau";
     list.SetHeader("X-Words",
                    "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma tau");
     ASSERT_EQ(list.Count(), 2U);

@@ -28,9 +28,9 @@ TEST(FileExtension, FromTheLastDot) {
         const char* extension;
     };
     const Case cases[] = {
-        {"a.tar.gz", ".gz"},   {"README", ""},          {"notes.", "."},
-        {".htaccess", ".htaccess"}, {"C:\\dir.d\\file", ""}, {"/srv/dir.d/file", ""},
-        {"/srv/dir.d/f.TXT", ".TXT"}, {"x.y:z", ""},      {"", ""},
+        {"a.tar.gz", ".gz"},          {"README", ""},          {"notes.", "."},
+        {".htaccess", ".htaccess"},   {"C:\\dir.d\\file", ""}, {"/srv/dir.d/file", ""},
+        {"/srv/dir.d/f.TXT", ".TXT"}, {"x.y:z", ""},           {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FileExtension(c.name), c.extension) << c.name;
@@ -149,20 +149,27 @@ TEST_F(MimeTableTest, ManyThreadsLookUpWhileTheSourceChanges) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-
 TEST(IsCompressibleType, TextJavaScriptJsonXmlAndSvg) {
     struct Case {
         const char* Type;
         bool Compressible;
     };
-    const Case cases[] = {{"text/plain", true},          {"text/html", true},
-                          {"text/plain; charset=utf-8", true}, {"Text/CSS", true},
-                          {"text/javascript", true},     {"application/javascript", true},
-                          {"application/json", true},    {"application/xml", true},
-                          {"image/svg+xml", true},       {"application/atom+xml", true},
-                          {"application/ld+json", true}, {"image/png", false},
-                          {"application/octet-stream", false}, {"application/gzip", false},
-                          {"video/mp4", false},          {"", false}};
+    const Case cases[] = {{"text/plain", true},
+                          {"text/html", true},
+                          {"text/plain; charset=utf-8", true},
+                          {"Text/CSS", true},
+                          {"text/javascript", true},
+                          {"application/javascript", true},
+                          {"application/json", true},
+                          {"application/xml", true},
+                          {"image/svg+xml", true},
+                          {"application/atom+xml", true},
+                          {"application/ld+json", true},
+                          {"image/png", false},
+                          {"application/octet-stream", false},
+                          {"application/gzip", false},
+                          {"video/mp4", false},
+                          {"", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsCompressibleType(c.Type), c.Compressible) << c.Type;
     }

@@ -84,10 +84,9 @@ TEST(ChooseAppFolder, WithoutDefaultFolderOnlyAFolderThatIsThereAlready) {
         ChooseAppFolder(lone / "bin", data.Path(), "");
         FAIL() << "no error";
     } catch (const AppFolderError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Nie znaleziono domyślnego folderu programu " + lone.Path() +
-                      "/share/tolvex-mirrowind, z którego powstaje folder " + data.Path() +
-                      "/tolvex-mirrowind; podaj folder opcją --app-folder.");
+        EXPECT_EQ(std::string(error.what()), "Nie znaleziono domyślnego folderu programu " + lone.Path() +
+                                                 "/share/tolvex-mirrowind, z którego powstaje folder " + data.Path() +
+                                                 "/tolvex-mirrowind; podaj folder opcją --app-folder.");
     }
 
     fs::create_directories(data / "tolvex-mirrowind/conf");
@@ -164,10 +163,8 @@ TEST(LayOutAppFolder, AFolderThatCannotBeMadeIsReported) {
             FAIL() << "no error for " << folder;
         } catch (const AppFolderError& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Nie można przygotować folderu programu " + folder + ": ", 0), 0u)
-                << message;
-            EXPECT_NE(message.find("nie można utworzyć folderu " + data / "plik"), std::string::npos)
-                << message;
+            EXPECT_EQ(message.rfind("Nie można przygotować folderu programu " + folder + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find("nie można utworzyć folderu " + data / "plik"), std::string::npos) << message;
         }
     }
 }

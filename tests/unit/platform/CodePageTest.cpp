@@ -89,14 +89,14 @@ TEST(CodePage, PolishText) {
 TEST(CodePage, RefusesWhatItCannotExpress) {
     const std::string cases[] = {
         "\xE6\x97\xA5\xE6\x9C\xAC",  // Japanese
-        "abc\xC2\x80",              // a C1 control that has no byte
-        "\xF0\x9F\x98\x80",         // an emoji
-        "\xC3",                     // truncated sequence
-        "\xC0\xAF",                 // overlong "/"
-        "\xE0\x80\xAF",             // overlong "/"
-        "\xED\xA0\x80",             // surrogate
-        "\xF4\x90\x80\x80",         // beyond U+10FFFF
-        "\x80",                     // lone continuation byte
+        "abc\xC2\x80",               // a C1 control that has no byte
+        "\xF0\x9F\x98\x80",          // an emoji
+        "\xC3",                      // truncated sequence
+        "\xC0\xAF",                  // overlong "/"
+        "\xE0\x80\xAF",              // overlong "/"
+        "\xED\xA0\x80",              // surrogate
+        "\xF4\x90\x80\x80",          // beyond U+10FFFF
+        "\x80",                      // lone continuation byte
         "\xFF",
     };
     for (const auto& text : cases) {
@@ -113,12 +113,14 @@ TEST(CodePage, AsciiAndNulPassUnchanged) {
 }
 
 TEST(CodePage, ValidUtf8IsToldFromEverythingElse) {
-    for (const std::string& text : std::initializer_list<std::string>{"", "abc", "żółw", "Привет", "日本", "caf\xC3\xA9", "\xF0\x9F\x90\xA2", "Ä…x",
-                                   std::string("a\0b", 3)}) {
+    for (const std::string& text : std::initializer_list<std::string>{
+             "", "abc", "żółw", "Привет", "日本", "caf\xC3\xA9", "\xF0\x9F\x90\xA2", "Ä…x", std::string("a\0b", 3)}) {
         EXPECT_TRUE(IsValidUtf8(text)) << text;
     }
-    for (const std::string& text : std::initializer_list<std::string>{"\xB9", "\xC4", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
-                                   "\xFF", "a\xC5", "\xA3\xF3" "d\x9F"}) {
+    for (const std::string& text : std::initializer_list<std::string>{
+             "\xB9", "\xC4", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xFF", "a\xC5",
+             "\xA3\xF3"
+             "d\x9F"}) {
         EXPECT_FALSE(IsValidUtf8(text)) << text;
     }
 }

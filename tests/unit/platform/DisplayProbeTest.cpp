@@ -38,8 +38,7 @@ TEST(LocalX11DisplayAnswers, OnlyADisplayWithAServerBehindItsSocket) {
         bool Answers;
     };
     for (const Case& c : {Case{live, true}, Case{live + ".0", true}, Case{"unix" + live, true}, Case{dead, false},
-                          Case{"", false}, Case{"garbage", false}, Case{":x", false},
-                          Case{"remote.example:0", true}}) {
+                          Case{"", false}, Case{"garbage", false}, Case{":x", false}, Case{"remote.example:0", true}}) {
         EXPECT_EQ(LocalX11DisplayAnswers(c.Display), c.Answers) << c.Display;
     }
 }

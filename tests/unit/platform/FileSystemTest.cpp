@@ -21,12 +21,9 @@ using testing::TempFolder;
 
 TEST(NativePath, BothSeparatorsAndPolishNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"\\conf\\config.conf", "/conf/config.conf"},
-        {"/srv/app\\httpd/muzyka\\rock", "/srv/app/httpd/muzyka/rock"},
-        {"/srv/żółw.txt", "/srv/żółw.txt"},
-        {"/srv\\Привет\\日本.mp3", "/srv/Привет/日本.mp3"},
-        {"relative\\name", "relative/name"},
-        {"", ""},
+        {"\\conf\\config.conf", "/conf/config.conf"}, {"/srv/app\\httpd/muzyka\\rock", "/srv/app/httpd/muzyka/rock"},
+        {"/srv/żółw.txt", "/srv/żółw.txt"},           {"/srv\\Привет\\日本.mp3", "/srv/Привет/日本.mp3"},
+        {"relative\\name", "relative/name"},          {"", ""},
     };
     for (const auto& [disk, native] : cases) {
         EXPECT_EQ(NativePath(disk), native) << disk;
@@ -201,8 +198,11 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
     std::filesystem::create_symlink(dir / "nie-ma", dir / "zerwany");
     dir.Write("日本.txt", "");
     dir.Write("Ä…x.txt", "");
-    dir.Write("back\\slash", "");    // would read as two names in every DiskPath
-    dir.Write("\xB3\xF3" "d\xBC", "");   // not UTF-8: no request path decodes to it
+    dir.Write("back\\slash", "");  // would read as two names in every DiskPath
+    dir.Write(
+        "\xB3\xF3"
+        "d\xBC",
+        "");  // not UTF-8: no request path decodes to it
 
     const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.txt").c_str(), times, 0), 0);
@@ -221,8 +221,8 @@ TEST(ListFolder, EntriesWithFlagsSizesAndTimes) {
         names.push_back(e.Name);
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".ukryty", "a.txt", "duzy.iso", "link", "link-do-folderu",
-                                               "podfolder", "Ä…x.txt", "żółw.txt", "日本.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".ukryty", "a.txt", "duzy.iso", "link", "link-do-folderu", "podfolder",
+                                               "Ä…x.txt", "żółw.txt", "日本.txt"}));
 
     const FolderEntry* a = Find(entries, "a.txt");
     ASSERT_NE(a, nullptr);

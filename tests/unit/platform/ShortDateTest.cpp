@@ -62,8 +62,8 @@ TEST_F(ShortDate, MidnightEdges) {
     OnFreshThread([] {
         // 2024-06-10 00:00:00 CEST is 2024-06-09 22:00:00 UTC.
         const std::int64_t midnight = 1717970400;
-        for (const std::int64_t t : {midnight - 1, midnight, midnight + 1, midnight - 1, midnight + 86399,
-                                     midnight + 86400, midnight}) {
+        for (const std::int64_t t :
+             {midnight - 1, midnight, midnight + 1, midnight - 1, midnight + 86399, midnight + 86400, midnight}) {
             EXPECT_EQ(FormatShortDate(t), Reference(t)) << t;
         }
     });

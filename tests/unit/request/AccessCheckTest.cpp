@@ -28,15 +28,15 @@ struct AccessCase {
 
 TEST(CheckAccessTest, Table) {
     const AccessCase cases[] = {
-        {"", "", "", "", true},            // open folder
-        {"", "tajne", "", "", true},       // no login: the password is ignored
+        {"", "", "", "", true},       // open folder
+        {"", "tajne", "", "", true},  // no login: the password is ignored
         {"", "tajne", "ktos", "x", true},
         {"jan", "tajne", "jan", "tajne", true},
         {"jan", "tajne", "jan", "zle", false},
         {"jan", "tajne", "Jan", "tajne", false},  // exact comparison
         {"jan", "tajne", "", "", false},
         {"jan", "tajne", "adam", "tajne", false},
-        {"jan", "", "jan", "", true},      // login with an empty password
+        {"jan", "", "jan", "", true},  // login with an empty password
         {"jan", "", "jan", "x", false},
     };
     for (const AccessCase& c : cases) {

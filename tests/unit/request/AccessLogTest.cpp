@@ -46,10 +46,10 @@ TEST(FormatLogLineTest, NamesAndLoginsOfEveryLanguageStayReadable) {
               "::1|04-03-2026 23:59|/Привет/日本 café.txt|żółw");
 }
 
-
 std::string Repeat(const std::string& text, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += text;
+    for (int i = 0; i < times; ++i)
+        out += text;
     return out;
 }
 

@@ -54,7 +54,7 @@ TEST(ResolveFolderTest, RootsSplitOffTheirSubPath) {
 
 TEST(ResolveFolderTest, FirstOfTwoEqualLinkNamesWinsAndHtdocsCannotBeShadowed) {
     const config::FolderList folders({"/", "a", "dane", "", "", "/", "b", "dane", "x", "y",  //
-                              "/", "c", "htdocs", "", ""});
+                                      "/", "c", "htdocs", "", ""});
     EXPECT_EQ(Resolve(folders, "/dane/f").DiskPath(), "/a\\f");
     EXPECT_EQ(Resolve(folders, "/htdocs/f").DiskPath(), "C:\\Serwer/htdocs/f");
     EXPECT_FALSE(Resolve(folders, "/htdocs/f").SharedFolder);

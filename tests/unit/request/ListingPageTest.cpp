@@ -18,7 +18,9 @@ namespace {
 
 using testing::AppFolderFixture;
 
-std::string DateOf(const std::string& path) { return platform::FormatShortDate(platform::StatPath(path)->ModifiedTime); }
+std::string DateOf(const std::string& path) {
+    return platform::FormatShortDate(platform::StatPath(path)->ModifiedTime);
+}
 
 std::string ReplaceAllText(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -103,9 +105,12 @@ TEST_F(ListingPageTest, SizesOfEveryRange) {
         std::uintmax_t Size;
         const char* Text;
     };
-    const Case cases[] = {{"s0", 0, "0&nbsp;KB"},           {"s1023", 1023, "0&nbsp;KB"},
-                          {"s1024", 1024, "1&nbsp;KB"},     {"s1048575", 1048575, "1023&nbsp;KB"},
-                          {"s1048576", 1048576, "1&nbsp;MB"}, {"s5g", std::uintmax_t{5} << 30, "5120&nbsp;MB"}};
+    const Case cases[] = {{"s0", 0, "0&nbsp;KB"},
+                          {"s1023", 1023, "0&nbsp;KB"},
+                          {"s1024", 1024, "1&nbsp;KB"},
+                          {"s1048575", 1048575, "1023&nbsp;KB"},
+                          {"s1048576", 1048576, "1&nbsp;MB"},
+                          {"s5g", std::uintmax_t{5} << 30, "5120&nbsp;MB"}};
     for (const Case& c : cases) {
         std::filesystem::resize_file(app_.Write(std::string("f/") + c.Name, ""), c.Size);  // sparse
     }
@@ -116,24 +121,28 @@ TEST_F(ListingPageTest, SizesOfEveryRange) {
 }
 
 TEST_F(ListingPageTest, IconByLastExtensionWhenTheSetHasIt) {
-    for (const char* icon : {"gz", "README", "htaccess", "txt"}) app_.Write(std::string("app/htdocs/icons/") + icon + ".gif", "");
+    for (const char* icon : {"gz", "README", "htaccess", "txt"})
+        app_.Write(std::string("app/htdocs/icons/") + icon + ".gif", "");
     app_.Write("app/htdocs/icons2/txt.gif", "");
     struct Case {
         const char* Name;
         const char* Icon;   // set 1
         const char* Icon2;  // set 2
     };
-    const Case cases[] = {{"archive.tar.gz", "gz", "file"}, {"README", "README", "file"},
-                          {".htaccess", "htaccess", "file"}, {"notes.", "file", "file"},
-                          {"dane.xyz", "file", "file"},      {"b.TXT", "file", "file"},
-                          {"a.txt", "txt", "txt"}};
-    for (const Case& c : cases) app_.Write(std::string("f/") + c.Name, "x");
+    const Case cases[] = {
+        {"archive.tar.gz", "gz", "file"}, {"README", "README", "file"}, {".htaccess", "htaccess", "file"},
+        {"notes.", "file", "file"},       {"dane.xyz", "file", "file"}, {"b.TXT", "file", "file"},
+        {"a.txt", "txt", "txt"}};
+    for (const Case& c : cases)
+        app_.Write(std::string("f/") + c.Name, "x");
     const std::string page1 = Build("f", nullptr, 1);
     const std::string page2 = Build("f", nullptr, 2);
     for (const Case& c : cases) {
-        EXPECT_NE(RowOf(page1, c.Name).find(std::string("<img src=\"/htdocs/icons/") + c.Icon + ".gif\">"), std::string::npos)
+        EXPECT_NE(RowOf(page1, c.Name).find(std::string("<img src=\"/htdocs/icons/") + c.Icon + ".gif\">"),
+                  std::string::npos)
             << c.Name;
-        EXPECT_NE(RowOf(page2, c.Name).find(std::string("<img src=\"/htdocs/icons2/") + c.Icon2 + ".gif\">"), std::string::npos)
+        EXPECT_NE(RowOf(page2, c.Name).find(std::string("<img src=\"/htdocs/icons2/") + c.Icon2 + ".gif\">"),
+                  std::string::npos)
             << c.Name;
     }
     EXPECT_EQ(page2.find("\"/htdocs/icons/"), std::string::npos);
@@ -176,10 +185,10 @@ TEST_F(ListingPageTest, FoldersThenFilesInPolishOrderWithNumbersByValue) {
     };
     // in the order expected: folders first; "ą" a letter of its own after "a" ("ab" before
     // "ąa"), letter case ignored, digit runs by value, Cyrillic and Greek after Latin
-    const Case expected[] = {{"Alfa", true},        {"beta", true},   {"Ab", false},         {"album", false},
-                             {"ąa", false},         {"b", false},     {"cz", false},         {"ć", false},
-                             {"Ćma", false},        {"łąka", false},  {"plik2.txt", false},  {"plik10.txt", false},
-                             {"Plik11.txt", false}, {"zebra", false}, {"źdźbło", false},     {"żaba", false},
+    const Case expected[] = {{"Alfa", true},        {"beta", true},   {"Ab", false},        {"album", false},
+                             {"ąa", false},         {"b", false},     {"cz", false},        {"ć", false},
+                             {"Ćma", false},        {"łąka", false},  {"plik2.txt", false}, {"plik10.txt", false},
+                             {"Plik11.txt", false}, {"zebra", false}, {"źdźbło", false},    {"żaba", false},
                              {"Ωmega", false},      {"жук", false}};
     for (const Case& c : expected) {
         if (c.Folder) {
@@ -189,7 +198,8 @@ TEST_F(ListingPageTest, FoldersThenFilesInPolishOrderWithNumbersByValue) {
         }
     }
     std::vector<std::string> want;
-    for (const Case& c : expected) want.push_back(c.Name);
+    for (const Case& c : expected)
+        want.push_back(c.Name);
     EXPECT_EQ(ShownNames(Build("f")), want);
 }
 
@@ -259,7 +269,8 @@ TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
     // the longest one is escaped
     const std::string shortName = "m";
     const std::string longName(5000, '"');
-    const config::FolderList shared({"/", "a", shortName, "", "", "/", "b", longName, "", "", "/", "c", shortName, "", ""});
+    const config::FolderList shared(
+        {"/", "a", shortName, "", "", "/", "b", longName, "", "", "/", "c", shortName, "", ""});
     app_.MakeFolder("f");
     const std::string page = Build("f", &shared);
     std::string encoded, escaped;

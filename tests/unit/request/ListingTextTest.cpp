@@ -52,8 +52,8 @@ TEST(WriteHtmlEscapedTest, MarkupCharactersBecomeEntities) {
 }
 
 TEST(WriteLinkEncodedTest, EveryNameComesBackFromTheRequestDecoder) {
-    const std::string names[] = {"plik.txt",  "a b+c%d#e?f", "x'y\"z<>", "C:dysk",
-                                 "Łódź", "Привет", "日本", "café ñ", "\xF0\x9F\x90\xA2", "Ä…x",
+    const std::string names[] = {"plik.txt",        "a b+c%d#e?f", "x'y\"z<>", "C:dysk",           "Łódź",
+                                 "Привет",          "日本",        "café ñ",   "\xF0\x9F\x90\xA2", "Ä…x",
                                  "~under_score-1.2"};
     for (const std::string& name : names) {
         const std::string link = Encoded(name);

@@ -35,13 +35,16 @@ TEST(LiveRowFeedTest, NoCallOnceDisconnectHasReturned) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&feed] {
-            for (int i = 0; i < 2000; ++i) feed.Offer("row");
+            for (int i = 0; i < 2000; ++i)
+                feed.Offer("row");
         });
     }
-    while (calls.load() < 100) std::this_thread::yield();
+    while (calls.load() < 100)
+        std::this_thread::yield();
     feed.Disconnect();
     disconnected.store(true);
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(lateCalls.load(), 0);
 }
 

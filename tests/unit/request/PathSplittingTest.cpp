@@ -30,21 +30,20 @@ TEST_P(SplitRequestPathTest, GivesTheFourValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitRequestPathTest,
-    ::testing::Values(
-        SplitCase{"/", "/", "", "", "\\"}, SplitCase{"/muzyka/", "/muzyka/", "muzyka", "", "\\"},
-        SplitCase{"/muzyka/rock/", "/muzyka/rock/", "muzyka", "", "\\rock\\"},
-        SplitCase{"/muzyka/rock/a.mp3", "/muzyka/rock/a.mp3", "muzyka", "a.mp3", "\\rock\\a.mp3"},
-        SplitCase{"/muzyka", "/muzyka", "muzyka", "muzyka", "\\muzyka"},
-        SplitCase{"/plik.txt", "/plik.txt", "plik.txt", "plik.txt", "\\plik.txt"},
-        SplitCase{"*", "*", "", "*", "\\*"}, SplitCase{"//x", "//x", "", "x", "\\x"},
-        // a backslash from "%5C" is no separator for the split
-        SplitCase{"/a\\b/", "/a\\b/", "a\\b", "", "\\"},
-        SplitCase{"/a/b\\c/d", "/a/b\\c/d", "a", "d", "\\b\\c\\d"},
-        // the ".." rule: only the first segment counts
-        SplitCase{"/../plik.txt", "\\", "", "plik.txt", "\\plik.txt"},
-        SplitCase{"/docs..old/", "\\", "", "", "\\"}, SplitCase{"/..../", "\\", "", "", "\\"},
-        SplitCase{"/..", "\\", "", "..", "\\.."},
-        SplitCase{"/muzyka/../../", "/muzyka/../../", "muzyka", "", "\\..\\..\\"}));
+    ::testing::Values(SplitCase{"/", "/", "", "", "\\"}, SplitCase{"/muzyka/", "/muzyka/", "muzyka", "", "\\"},
+                      SplitCase{"/muzyka/rock/", "/muzyka/rock/", "muzyka", "", "\\rock\\"},
+                      SplitCase{"/muzyka/rock/a.mp3", "/muzyka/rock/a.mp3", "muzyka", "a.mp3", "\\rock\\a.mp3"},
+                      SplitCase{"/muzyka", "/muzyka", "muzyka", "muzyka", "\\muzyka"},
+                      SplitCase{"/plik.txt", "/plik.txt", "plik.txt", "plik.txt", "\\plik.txt"},
+                      SplitCase{"*", "*", "", "*", "\\*"}, SplitCase{"//x", "//x", "", "x", "\\x"},
+                      // a backslash from "%5C" is no separator for the split
+                      SplitCase{"/a\\b/", "/a\\b/", "a\\b", "", "\\"},
+                      SplitCase{"/a/b\\c/d", "/a/b\\c/d", "a", "d", "\\b\\c\\d"},
+                      // the ".." rule: only the first segment counts
+                      SplitCase{"/../plik.txt", "\\", "", "plik.txt", "\\plik.txt"},
+                      SplitCase{"/docs..old/", "\\", "", "", "\\"}, SplitCase{"/..../", "\\", "", "", "\\"},
+                      SplitCase{"/..", "\\", "", "..", "\\.."},
+                      SplitCase{"/muzyka/../../", "/muzyka/../../", "muzyka", "", "\\..\\..\\"}));
 
 TEST(SplitRequestPathTest, LongSegmentsStayWhole) {
     const std::string name(1000, 'n');

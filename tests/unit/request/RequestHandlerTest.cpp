@@ -50,7 +50,8 @@ protected:
 
     void SetFolders(const std::vector<std::vector<std::string>>& records) {
         std::vector<std::string> lines;
-        for (const auto& record : records) lines.insert(lines.end(), record.begin(), record.end());
+        for (const auto& record : records)
+            lines.insert(lines.end(), record.begin(), record.end());
         context_->Folders.Replace(config::FolderList(std::move(lines)));
     }
 
@@ -191,11 +192,9 @@ TEST_F(RequestHandlerTest, FolderNamedWithoutSlashIsRedirected) {
     };
     app_.MakeFolder("muzyka/z spacja");
     app_.MakeFolder("muzyka/C++");
-    for (const Case& c : {Case{"/muzyka", "/muzyka/"}, Case{"/muzyka/rock", "/muzyka/rock/"},
-                          Case{"/sub", "/sub/"}, Case{"/htdocs", "/htdocs/"},
-                          Case{"/muzyka/z%20spacja", "/muzyka/z%20spacja/"},
-                          Case{"/muzyka/z spacja", "/muzyka/z%20spacja/"},
-                          Case{"/muzyka/C++", "/muzyka/C++/"},
+    for (const Case& c : {Case{"/muzyka", "/muzyka/"}, Case{"/muzyka/rock", "/muzyka/rock/"}, Case{"/sub", "/sub/"},
+                          Case{"/htdocs", "/htdocs/"}, Case{"/muzyka/z%20spacja", "/muzyka/z%20spacja/"},
+                          Case{"/muzyka/z spacja", "/muzyka/z%20spacja/"}, Case{"/muzyka/C++", "/muzyka/C++/"},
                           // "//sub/" would send the browser to the host "sub"
                           Case{"//sub", "/%2Fsub/"}, Case{"/%2Fsub", "/%2Fsub/"}}) {
         const Outcome o = Run(c.Path);
@@ -260,7 +259,8 @@ TEST_F(RequestHandlerTest, NoPathLeavesItsRoot) {
     for (const char* path : attempts) {
         const Outcome o = Run(path);
         EXPECT_EQ(o.Status, 404) << path;
-        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html")) << path << " sent " << o.SentFile;
+        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html"))
+            << path << " sent " << o.SentFile;
         EXPECT_EQ(o.BodyText.find("SECRET"), std::string::npos) << path;
     }
 }
@@ -284,12 +284,19 @@ TEST_F(RequestHandlerTest, ConfAndLogsAreNeverServedWhateverLeadsThere) {
     std::filesystem::create_directory_symlink(app_.Path("app/conf"), app_.Path("app/httpd/c"));
     std::filesystem::create_symlink(app_.Path("app/logs/access.log"), app_.Path("app/httpd/log.txt"));
     SetFolders({Record(app_.Root(), "wszystko")});
-    const char* attempts[] = {"/c/httpd.addr.conf", "/c/", "/c", "/log.txt", "/wszystko/app/conf/httpd.addr.conf",
-                              "/wszystko/app/logs/", "/wszystko/app/logs", "/wszystko/app/httpd/c/httpd.addr.conf"};
+    const char* attempts[] = {"/c/httpd.addr.conf",
+                              "/c/",
+                              "/c",
+                              "/log.txt",
+                              "/wszystko/app/conf/httpd.addr.conf",
+                              "/wszystko/app/logs/",
+                              "/wszystko/app/logs",
+                              "/wszystko/app/httpd/c/httpd.addr.conf"};
     for (const char* path : attempts) {
         const Outcome o = Run(path);
         EXPECT_EQ(o.Status, 404) << path;
-        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html")) << path << " sent " << o.SentFile;
+        EXPECT_TRUE(o.SentFile.empty() || o.SentFile == Native("app/htdocs/404.html"))
+            << path << " sent " << o.SentFile;
     }
     EXPECT_EQ(Run("/wszystko/secret.txt").SentFile, Native("secret.txt"));
 }
@@ -331,8 +338,8 @@ TEST_F(RequestHandlerTest, MissingHeaderFailsListingsWhileFilesAreServed) {
 }
 
 TEST_F(RequestHandlerTest, IncompleteLastRecordNeverBreaksARequest) {
-    context_->Folders.Replace(config::FolderList({app_.Path("muzyka").substr(0, 1), app_.Path("muzyka").substr(1), "muzyka",
-                                          "", "", "/", "tmp", "cut"}));
+    context_->Folders.Replace(config::FolderList(
+        {app_.Path("muzyka").substr(0, 1), app_.Path("muzyka").substr(1), "muzyka", "", "", "/", "tmp", "cut"}));
     EXPECT_EQ(Run("/cut/x").Status, 404);
     EXPECT_EQ(Run("/").Status, 200);
     EXPECT_EQ(Run("/muzyka/rock/a.mp3").Status, 200);
@@ -391,7 +398,11 @@ TEST_F(RequestHandlerTest, LoginsAreComparedAndLoggedAsUtf8) {
     };
     const Case cases[] = {
         {"Łucja", "źdźbło", 200},
-        {"\xA3ucja", "\x9F" "d\x9F" "b\xB3o", 200},  // the same in Windows-1250
+        {"\xA3ucja",
+         "\x9F"
+         "d\x9F"
+         "b\xB3o",
+         200},  // the same in Windows-1250
         {"Łucja", "zdzblo", 401},
     };
     for (const Case& c : cases) {
@@ -399,7 +410,8 @@ TEST_F(RequestHandlerTest, LoginsAreComparedAndLoggedAsUtf8) {
     }
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 3u);
-    for (const std::string& row : rows) EXPECT_TRUE(row.ends_with("|/prywatne/zdjecie.jpg|Łucja")) << row;
+    for (const std::string& row : rows)
+        EXPECT_TRUE(row.ends_with("|/prywatne/zdjecie.jpg|Łucja")) << row;
 }
 
 TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
