@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "http/BodyBudget.h"
+#include "http/PageBufferPool.h"
 #include "http/Credentials.h"
 #include "http/Error.h"
 #include "http/Params.h"
@@ -309,6 +310,9 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
         dispatch.OnRequest(request, response);
     } catch (const platform::DescriptorsExhausted&) {
         // Out of descriptors for a moment: the thing asked for may well exist.
+        answerWithEngineStatus(503);
+    } catch (const NoRoomForPage&) {
+        // The pages held for slow readers fill the budget: a listing later will do.
         answerWithEngineStatus(503);
     } catch (...) {
         answerWithEngineStatus(500);

@@ -4,7 +4,11 @@
 
 namespace tolvex::http {
 
-PageBufferPool::PageBufferPool(std::size_t maxKept, std::size_t maxBytes) : maxKept_(maxKept), maxBytes_(maxBytes) {}
+PageBufferPool::PageBufferPool(std::size_t maxKept, std::size_t maxBytes, std::int64_t pageBudget, int pageWaitMs)
+    : maxKept_(maxKept),
+      maxBytes_(maxBytes),
+      budget_(std::make_shared<BodyBudget>(pageBudget)),
+      pageWaitMs_(pageWaitMs) {}
 
 std::string PageBufferPool::Take() {
     std::lock_guard lock(mutex_);

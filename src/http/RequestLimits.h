@@ -40,6 +40,10 @@ struct RequestLimits {
     int SendStallMs = 60000;
     // A body must be whole this long after the end of its head, however it trickles.
     int BodyTimeoutMs = 60000;
+    // The listing pages held for sending at once, over every connection: a page reserves its
+    // room before it is built, waits up to PageWaitMs for room and is then answered 503.
+    std::int64_t PageMemoryBytes = std::int64_t{64} << 20;
+    int PageWaitMs = 10000;
 };
 
 }  // namespace tolvex::http

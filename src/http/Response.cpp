@@ -185,6 +185,16 @@ std::string& Response::PageBuffer() {
     return pageBuffer_;
 }
 
+void Response::HoldPageRoom(std::size_t bytes) {
+    if (pageBuffers_ == nullptr) {
+        return;
+    }
+    pageRoom_.Release();
+    if (!pageRoom_.Take(pageBuffers_->Budget(), static_cast<std::int64_t>(bytes), pageBuffers_->PageWaitMs())) {
+        throw NoRoomForPage();
+    }
+}
+
 void Response::ReadConditions(const HeaderList& requestHeaders) {
     Asked.AcceptsGzip = TakesGzip(JoinedValues(requestHeaders, "Accept-Encoding"));
     Asked.IfNoneMatch = JoinedValues(requestHeaders, "If-None-Match");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/BodyBudget.h"
 #include "http/Cookie.h"
 #include "http/HeaderList.h"
 #include "platform/UniqueFd.h"
@@ -85,6 +86,10 @@ public:
     // copied nor, with buffers kept by the engine, faulted in afresh. Its content is junk
     // until written; UsePage then makes its first length bytes the body.
     std::string& PageBuffer();
+    // Reserves room for a page of about bytes in the server's budget for pages, waiting for
+    // others to be sent as long as the server allows; throws NoRoomForPage when there is none
+    // (the engine answers 503). Held until the response ends.
+    void HoldPageRoom(std::size_t bytes);
     // compressible: the page goes out gzip-compressed to a client that takes it (never for a
     // Range request); gzipped: its compressed form when the caller already has it.
     void UsePage(std::size_t length, bool compressible = false, std::shared_ptr<const std::string> gzipped = nullptr);
@@ -127,6 +132,7 @@ private:
     bool headerSent_ = false;
     std::string contentRange_;  // not empty: a Content-Range line after "Connection: close"
     PageBufferPool* pageBuffers_;
+    BodyReservation pageRoom_;
     std::string pageBuffer_;
     bool pageBufferTaken_ = false;
     bool usesPage_ = false;

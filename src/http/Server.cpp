@@ -71,7 +71,8 @@ ConnectionHandler Server::MakeConnectionHandler() {
     dispatch->SessionTimeOut = SessionTimeOut;
     dispatch->SessionList = SessionList;
     dispatch->MimeTable = MimeTable;
-    dispatch->PageBuffers = std::make_shared<PageBufferPool>();
+    dispatch->PageBuffers = std::make_shared<PageBufferPool>(4, std::size_t{64} << 20, Limits.PageMemoryBytes,
+                                                             Limits.PageWaitMs);
     return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, *thread.PeerConnection); };
 }
 

@@ -111,7 +111,9 @@ void Delivery::FolderRedirect(std::string_view requestPath) {
 }
 
 void Delivery::Listing(const ListingSource& listing, CompressedPages* compressedPages) {
-    const std::size_t length = BuildListingPage(listing, response_.PageBuffer());
+    ListingSource held = listing;
+    held.HoldRoom = [this](std::size_t bytes) { response_.HoldPageRoom(bytes); };
+    const std::size_t length = BuildListingPage(held, response_.PageBuffer());
     response_.BodyType = kHtml;
     response_.Headers.SetHeader("Cache-Control", "no-cache");
     std::shared_ptr<const std::string> gzipped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct ListingSource {
     // Where the folder's entries come from, a cache arranging them with SortForListing;
     // nullptr: read and sorted afresh.
     platform::FolderListingCache* Listings = nullptr;
+    // Told the room the page is about to take before it is built (it may throw to refuse it).
+    std::function<void(std::size_t)> HoldRoom;
 };
 
 // The listing page: htdocs/header.html, the column titles, a row per shared folder (top level

@@ -133,6 +133,27 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     EXPECT_EQ(Get("/muzyka/", "", "HEAD"), response.substr(0, end + 4));
 }
 
+// The pages held for sending are bounded together: a listing that finds no room within the
+// wait is answered 503 (and never half a page), while files go on being served.
+TEST_F(HandlerOverLoopbackTest, AListingWithoutRoomInThePageBudgetIs503) {
+    server_.SetActive(false);
+    server_.Limits.PageMemoryBytes = 1000;  // less than any listing's page
+    server_.Limits.PageWaitMs = 50;
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
+
+    const std::string refused = Get("/muzyka/");
+    EXPECT_EQ(refused.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << refused;
+    EXPECT_EQ(refused.find("<table"), std::string::npos);
+    EXPECT_EQ(Get("/muzyka/rock/a.mp3").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+
+    server_.SetActive(false);
+    server_.Limits.PageMemoryBytes = std::int64_t{64} << 20;
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
+    EXPECT_EQ(Get("/muzyka/").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+}
+
 TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     // pages are built in buffers kept between requests: a short page after a long one must
     // come out whole, with nothing of the long one behind it
