@@ -13,11 +13,14 @@ grep -q 'dane.bin' reference.html || fail "the listing does not list dane.bin"
 
 clients=50
 pids=()
+# From four loopback addresses, as from four machines: one address holds at most 32
+# connections at once.
 for i in $(seq 1 $clients); do
+  from=(--interface "127.0.0.$((i % 4 + 1))")
   if [ $((i % 2)) -eq 0 ]; then
-    curl -s --max-time 30 -o "out.$i" "$E2E_URL/publiczny/dane.bin" &
+    curl -s --max-time 30 "${from[@]}" -o "out.$i" "$E2E_URL/publiczny/dane.bin" &
   else
-    curl -s --max-time 30 -o "out.$i" "$E2E_URL/publiczny/" &
+    curl -s --max-time 30 "${from[@]}" -o "out.$i" "$E2E_URL/publiczny/" &
   fi
   pids+=($!)
 done
@@ -36,7 +39,7 @@ pass "$clients whole bodies"
 log="$E2E_APP/logs/access.log"
 expect_eq "log lines" $((clients + 1)) "$(grep -c $'\r$' "$log")"
 expect_eq "line feeds" $((clients + 1)) "$(wc -l <"$log")"
-line=$'^127\\.0\\.0\\.1\\|[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}\\|/publiczny/(dane\\.bin)?\\|\r$'
+line=$'^127\\.0\\.0\\.[1-4]\\|[0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}\\|/publiczny/(dane\\.bin)?\\|\r$'
 expect_eq "whole lines" $((clients + 1)) "$(grep -cE "$line" "$log")"
 expect_eq "file requests logged" $((clients / 2)) "$(grep -c '/publiczny/dane.bin|' "$log")"
 

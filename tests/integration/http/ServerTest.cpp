@@ -313,8 +313,10 @@ TEST_F(HTTPServerTest, ClientGoneMidRequestFreesItsThread) {
 }
 
 TEST_F(HTTPServerTest, FiftySimultaneousClientsAreEachAnswered) {
-    Start([](Request& request, Response& response) { response.BodyText = request.RequestPath; });
     constexpr int Clients = 50;
+    // All from one address: the cap per address is ConnectionLimitsTest's, not this test's.
+    server_.MaxConnectionsPerAddress = Clients;
+    Start([](Request& request, Response& response) { response.BodyText = request.RequestPath; });
     std::vector<std::unique_ptr<LoopbackClient>> clients;
     for (int i = 0; i < Clients; ++i) {
         clients.push_back(std::make_unique<LoopbackClient>(port_));

@@ -240,6 +240,11 @@ TEST_F(HandlerOverLoopbackTest, TraversalNeverReturnsAByteFromOutside) {
 
 TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLine) {
     constexpr int kClients = 50;
+    // All from one address: the cap per address is tested with the engine.
+    server_.SetActive(false);
+    server_.MaxConnectionsPerAddress = kClients + 1;
+    server_.SetActive(true);
+    port_ = server_.Bindings[0].Port;
     std::vector<std::string> responses(kClients);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
