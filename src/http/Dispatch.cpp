@@ -365,9 +365,6 @@ void HandleConnection(const Dispatch& dispatch, Connection& connection) {
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
 
-    if (int code = platform::SocketSetSendTimeout(connection.Socket.SocketId, dispatch.SendStallMs)) {
-        throw SocketError(code);
-    }
     for (int served = 0;;) {
         BodyReservation reservation;  // outlives the request, which holds the body
         Request request;

@@ -29,6 +29,9 @@ void Server::SetSessionState(bool value) {
 void Server::SetActive(bool value) {
     if (value) {
         if (!Active()) {
+            // A response that moves no byte for this long ends: the accepted sockets take the
+            // send limit over from the listening one.
+            SendTimeoutMs = Limits.SendStallMs;
             if (SessionTimeOut <= 0) {
                 sessionState_ = false;
             } else {

@@ -58,6 +58,11 @@ void TcpServer::Activate() {
             // A thread woken for a connection then finds its request already there instead of
             // sleeping once more for it. Best effort: without it only that sleep is lost.
             platform::SocketSetDeferAccept(binding.SocketId, 1);
+            if (SendTimeoutMs > 0) {
+                if (int code = platform::SocketSetSendTimeout(binding.SocketId, SendTimeoutMs)) {
+                    throw SocketError(code);
+                }
+            }
             auto socket = std::make_shared<ListeningSocket>(binding.SocketId, binding.IP, binding.Port);
             if (!socket->Valid()) {
                 throw SocketError(platform::kSocketTooManyOpenFiles);

@@ -35,6 +35,9 @@ public:
     static constexpr int MaxConnectionsCeiling = 4096;
     // Open connections of one client address at once; 0: no such cap. Read at activation.
     int MaxConnectionsPerAddress = 32;
+    // A send that moves no byte for this long fails; 0: no limit. Set on the listening sockets
+    // at activation, so every accepted connection has it without a call of its own.
+    int SendTimeoutMs = 0;
     BindingList Bindings;
 
     int DefaultPort() const { return Bindings.DefaultPort; }
