@@ -27,6 +27,7 @@ public:
     std::string LoginPassword;  // Basic credentials, after the first ":"
     std::string ParamText;      // the body, then CR LF and the query when both are there
     bool HasAuthorization = false;
+    bool OverTls = false;  // it came over an HTTPS port
     HeaderList Headers;               // every header line as read; the last entry is empty
     std::vector<std::string> Params;  // ParamText cut at "&" and decoded
     CookieList Cookies;               // from every Cookie header, in order
