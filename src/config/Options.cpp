@@ -107,10 +107,25 @@ std::int32_t ValueOr(const std::vector<std::string>& lines, const SectionSpan& s
     return ParseOptionValue(*text).value_or(defaultValue);
 }
 
+std::string TextOr(const std::vector<std::string>& lines, const SectionSpan& span, const TextOptionKey& key) {
+    const auto text = FindValue(lines, span, key.Name);
+    return std::string(text ? *text : key.Default);
+}
+
+std::string ValueText(const OptionEntry& option) {
+    if (const auto* number = std::get_if<std::int32_t>(&option.Value)) {
+        return std::to_string(*number);
+    }
+    // A line break would end the entry and start a line of its own.
+    std::string text = std::get<std::string>(option.Value);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
 // Replaces the key's line in place, or adds it after the section's last non-blank line, or
 // adds the section at the end.
 void SetEntry(std::vector<std::string>& lines, const OptionEntry& option) {
-    const std::string entry = std::string(option.Name) + "=" + std::to_string(option.Value);
+    const std::string entry = std::string(option.Name) + "=" + ValueText(option);
     const SectionSpan span = FindSection(lines);
     if (span.Header == std::string::npos) {
         lines.push_back("[" + std::string(kOptionSection) + "]");
@@ -187,6 +202,15 @@ OptionValues ReadAllOptions(std::string_view configPath) {
     values.MessageTime = read(kOptionMessageTime);
     values.MessageLayered = read(kOptionMessageLayered);
     values.NoIP = read(kOptionNoIP);
+    values.HttpsPort = read(kOptionHttpsPort);
+    values.HttpsCert = read(kOptionHttpsCert);
+    values.HttpsLoginsOnly = read(kOptionHttpsLoginsOnly);
+    values.HttpsRedirectAll = read(kOptionHttpsRedirectAll);
+    values.HttpsCertFile = TextOr(lines, span, kOptionHttpsCertFile);
+    values.HttpsKeyFile = TextOr(lines, span, kOptionHttpsKeyFile);
+    values.AcmeDomain = TextOr(lines, span, kOptionAcmeDomain);
+    values.AcmeDirectory = TextOr(lines, span, kOptionAcmeDirectory);
+    values.AcmeEmail = TextOr(lines, span, kOptionAcmeEmail);
     return values;
 }
 

@@ -56,7 +56,10 @@ TEST_F(ApplySettingsTest, SavesEveryStepInOrderAndPublishesTheFolders) {
 
     EXPECT_TRUE(config::AutostartPresent(ConfigHome.Path()));
     EXPECT_EQ(ConfigFile(),
-              "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=5\r\nMessageLayered=128\r\nNoIP=1\r\n");
+              "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=5\r\nMessageLayered=128\r\nNoIP=1\r\n"
+              "HttpsPort=0\r\nHttpsCert=0\r\nHttpsCertFile=\r\nHttpsKeyFile=\r\nAcmeDomain=\r\n"
+              "AcmeDirectory=https://acme-v02.api.letsencrypt.org/directory\r\nAcmeEmail=\r\n"
+              "HttpsLoginsOnly=1\r\nHttpsRedirectAll=0\r\n");
     EXPECT_EQ(FolderFile(), "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
     EXPECT_THAT(Events.Steps, ElementsAre("launch no-ip", "announce"));
     EXPECT_THAT(Events.Announcements, ElementsAre(std::string("Ustawienia zostały zapisane!")));
@@ -133,6 +136,19 @@ TEST_F(ApplySettingsTest, AFailingStepStopsTheSaveThere) {
     }
 }
 
+HttpsSettings HttpsWith(CertificateSource source, std::string certificateFile, std::string keyFile, std::string domain,
+                        std::string directory, std::string email) {
+    HttpsSettings https;
+    https.Port = 8443;
+    https.Source = source;
+    https.CertificateFile = std::move(certificateFile);
+    https.KeyFile = std::move(keyFile);
+    https.AcmeDomain = std::move(domain);
+    https.AcmeDirectory = std::move(directory);
+    https.AcmeEmail = std::move(email);
+    return https;
+}
+
 TEST_F(ApplySettingsTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
@@ -153,6 +169,38 @@ TEST_F(ApplySettingsTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
              v.Folders.push_back({"", "", "", ""});
          },
          "Ścieżka do folderu:"},
+        {"HTTPS port 65536", [](SettingsValues& v) { v.Options.Https.Port = 65536; }, "Port HTTPS:"},
+        {"HTTPS port -1", [](SettingsValues& v) { v.Options.Https.Port = -1; }, "Port HTTPS:"},
+        {"HTTPS on the HTTP port", [](SettingsValues& v) { v.Options.Https.Port = v.Options.Port; },
+         "inny niż port HTTP"},
+        {"relative certificate file",
+         [](SettingsValues& v) {
+             v.Options.Https = HttpsWith(CertificateSource::Files, "cert.pem", "/k.pem", "", "", "");
+         },
+         "Plik certyfikatu:"},
+        {"no key file",
+         [](SettingsValues& v) { v.Options.Https = HttpsWith(CertificateSource::Files, "/c.pem", "", "", "", ""); },
+         "Plik klucza:"},
+        {"ACME without a domain",
+         [](SettingsValues& v) {
+             v.Options.Https = HttpsWith(CertificateSource::Acme, "", "", "", "https://ca/d", "");
+         },
+         "Domena:"},
+        {"ACME domain with a blank",
+         [](SettingsValues& v) {
+             v.Options.Https = HttpsWith(CertificateSource::Acme, "", "", "moja domena.pl", "https://ca/d", "");
+         },
+         "Domena:"},
+        {"ACME directory over plain HTTP",
+         [](SettingsValues& v) {
+             v.Options.Https = HttpsWith(CertificateSource::Acme, "", "", "dom.ddns.net", "http://ca/d", "");
+         },
+         "Adres katalogu ACME:"},
+        {"ACME e-mail without @",
+         [](SettingsValues& v) {
+             v.Options.Https = HttpsWith(CertificateSource::Acme, "", "", "dom.ddns.net", "https://ca/d", "ktoś");
+         },
+         "E-mail:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +221,14 @@ TEST_F(ApplySettingsTest, OutOfRangeValuesAreRefusedBeforeAnythingIsWritten) {
     edges.Folders = {{"/", "", "", ""}};
     EXPECT_EQ(CheckSettings(edges), std::nullopt);
     edges.Options.Port = 1;
+    EXPECT_EQ(CheckSettings(edges), std::nullopt);
+    // Files and a domain are asked for only from the source in use, and only with HTTPS on.
+    edges.Options.Https = HttpsWith(CertificateSource::Acme, "", "", "", "", "");
+    edges.Options.Https.Port = 0;
+    EXPECT_EQ(CheckSettings(edges), std::nullopt);
+    edges.Options.Https = HttpsWith(CertificateSource::Generated, "", "", "", "", "");
+    edges.Options.Https.Port = 65535;
+    edges.Options.Port = 8080;
     EXPECT_EQ(CheckSettings(edges), std::nullopt);
 }
 
@@ -249,6 +305,15 @@ TEST(ReadSettingsFileTest, ReadsEachOptionForWhatItMeans) {
     EXPECT_TRUE(on.ShowMessages);
     EXPECT_TRUE(on.NoIP);
     EXPECT_EQ(on.Port, 80);
+    EXPECT_EQ(on.Https, HttpsSettings{});
+
+    Settings https = on;
+    https.Https = HttpsWith(CertificateSource::Acme, "/c.pem", "/k.pem", "dom.ddns.net", "https://localhost:14000/dir",
+                            "ja@dom.pl");
+    https.Https.LoginsOnly = false;
+    https.Https.RedirectAll = true;
+    WriteSettingsFile(path, https);
+    EXPECT_EQ(ReadSettingsFile(path), https);
 }
 
 }  // namespace

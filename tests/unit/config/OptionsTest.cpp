@@ -197,6 +197,27 @@ TEST(WriteOption, FailureNamesTheFileAndChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
 }
 
+TEST(WriteOptions, TextsRoundTripOnOneLineEach) {
+    TempFolder dir;
+    const std::string file = dir / "config.conf";
+    const OptionEntry entries[] = {
+        {kOptionHttpsPort.Name, 8443},
+        {kOptionHttpsCertFile.Name, std::string("/home/zażółć/cert chain.pem")},
+        // A line break must not smuggle a key of its own into the file.
+        {kOptionAcmeEmail.Name, std::string("a@b.pl\r\nHttpsPort=1")},
+    };
+    WriteOptions(file, entries);
+    EXPECT_EQ(TempFolder::Read(file),
+              "[Tolvex]\r\nHttpsPort=8443\r\nHttpsCertFile=/home/zażółć/cert chain.pem\r\n"
+              "AcmeEmail=a@b.plHttpsPort=1\r\n");
+    const OptionValues values = ReadAllOptions(file);
+    EXPECT_EQ(values.HttpsPort, 8443);
+    EXPECT_EQ(values.HttpsCertFile, "/home/zażółć/cert chain.pem");
+    EXPECT_EQ(values.HttpsKeyFile, "");
+    EXPECT_EQ(values.AcmeDirectory, "https://acme-v02.api.letsencrypt.org/directory");
+    EXPECT_EQ(values.HttpsLoginsOnly, 1);
+}
+
 TEST(WriteOption, UnreadableFileIsNotReplaced) {
     if (testing::RunningAsRoot()) {
         GTEST_SKIP() << "root reads every file";
