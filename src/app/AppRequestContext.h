@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "config/FolderListHolder.h"
@@ -23,10 +24,18 @@ public:
     int Icons() const override { return icons_.load(std::memory_order_relaxed); }
     const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return liveRows_; }
+    request::HttpsRule Https() const override {
+        const std::lock_guard lock(httpsLock_);
+        return https_;
+    }
 
     // Swaps in a whole new list; requests under way keep the one they started with.
     void ReplaceFolderList(config::FolderList list) { folders_.Replace(std::move(list)); }
     void SetIcons(std::int32_t icons) { icons_.store(icons, std::memory_order_relaxed); }
+    void SetHttps(const request::HttpsRule& rule) {
+        const std::lock_guard lock(httpsLock_);
+        https_ = rule;
+    }
 
 private:
     const std::string appFolder_;
@@ -34,6 +43,8 @@ private:
     config::FolderListHolder folders_;
     std::atomic<std::int32_t> icons_{0};
     mutable request::LiveRowFeed liveRows_;
+    mutable std::mutex httpsLock_;
+    request::HttpsRule https_;
 };
 
 }  // namespace tolvex::app

@@ -66,6 +66,24 @@ std::string LocationFor(std::string_view requestPath) {
     return location;
 }
 
+// The host of a Host header without its port, when it is a plain name, an IPv4 address or an
+// IPv6 address in brackets; "" for anything else, which must not reach a Location line.
+std::string_view HostWithoutPort(std::string_view host) {
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos) {
+            return {};
+        }
+        const std::string_view address = host.substr(1, close - 1);
+        const bool ok =
+            !address.empty() && address.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+        return ok ? host.substr(0, close + 1) : std::string_view();
+    }
+    host = host.substr(0, host.find(':'));
+    constexpr std::string_view kNameBytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-";
+    return host.find_first_not_of(kNameBytes) == std::string_view::npos ? host : std::string_view();
+}
+
 }  // namespace
 
 Delivery::Delivery(std::string_view appFolder, http::Response& response) : appFolder_(appFolder), response_(response) {}
@@ -108,6 +126,35 @@ void Delivery::FolderRedirect(std::string_view requestPath) {
     response_.SetStatus(301);
     response_.Headers.SetHeader("Location", LocationFor(requestPath));
     response_.BodyLength = 0;  // no body, but a length, so that no client waits for one
+}
+
+void Delivery::SecureRedirect(std::string_view host, int httpsPort, std::string_view requestPath,
+                              std::string_view query) {
+    const std::string_view name = HostWithoutPort(host);
+    if (name.empty()) {
+        SecureOnly();
+        return;
+    }
+    std::string location = "https://";
+    location.append(name);
+    if (httpsPort != 443) {
+        location.append(":").append(std::to_string(httpsPort));
+    }
+    // The path as received: an absolute address has no "//" trouble, and its escapes stay.
+    AppendPercentEncoded(location, requestPath, kHeaderBytes);
+    if (!query.empty()) {
+        location.push_back('?');
+        AppendPercentEncoded(location, query, kHeaderBytes);
+    }
+    response_.SetStatus(301);
+    response_.Headers.SetHeader("Location", location);
+    response_.BodyLength = 0;
+}
+
+void Delivery::SecureOnly() {
+    response_.SetStatus(503);
+    response_.BodyType = kUtf8PlainText;
+    response_.BodyText = "Ten adres jest dostępny tylko przez HTTPS, które teraz nie działa. Spróbuj później.\n";
 }
 
 void Delivery::Listing(const ListingSource& listing, CompressedPages* compressedPages) {

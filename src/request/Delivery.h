@@ -30,6 +30,12 @@ public:
     void NotFound();
     // 301 to the request path as received plus "/", for a folder named without it.
     void FolderRedirect(std::string_view requestPath);
+    // 301 to the same address on the HTTPS port: the host the client named (without its
+    // port), the path and query as received. A request without a usable host gets
+    // SecureOnly instead, since no address can be built for it.
+    void SecureRedirect(std::string_view host, int httpsPort, std::string_view requestPath, std::string_view query);
+    // 503: what was asked is served over HTTPS only, and HTTPS does not serve now.
+    void SecureOnly();
     // The listing page as "text/html", built in the response's page buffer: a listing runs
     // to megabytes, and it leaves from where it was built, never copied. Never cached by a
     // client without asking; compressed for a client that takes gzip, from compressedPages

@@ -9,6 +9,14 @@
 
 namespace tolvex::request {
 
+// What plain HTTP may still do while an HTTPS port is set.
+struct HttpsRule {
+    int Port = 0;          // the HTTPS port; 0: no HTTPS, plain HTTP does everything
+    bool Serving = false;  // the port listens with a certificate
+    bool LoginsOnly = true;
+    bool RedirectAll = false;
+};
+
 // What the request handler needs of the application: the core implements it, tests use a
 // fake. Every member is called on connection threads, many at once, and must be thread-safe.
 class HandlerContext {
@@ -27,6 +35,8 @@ public:
     virtual const AccessLogFile& AccessLog() const = 0;
     // Where every access-log row is offered; it drops rows while nobody listens.
     virtual LiveRowFeed& LiveRows() const = 0;
+    // The HTTPS rule as it is now; read afresh for every plain request.
+    virtual HttpsRule Https() const { return {}; }
 };
 
 }  // namespace tolvex::request

@@ -228,10 +228,9 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
     // A typical page fits at once (values: a date, a size, an icon name, the name three
     // times); names full of escapes grow the buffer a few times.
-    const std::size_t expected = header.size() + bottom.size() + note.size() + kTableHead.size() +
-                                 kTableEndAndNoteHead.size() + kNoteEnd.size() +
-                                 (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom +
-                                 4096;
+    const std::size_t expected =
+        header.size() + bottom.size() + note.size() + kTableHead.size() + kTableEndAndNoteHead.size() +
+        kNoteEnd.size() + (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096;
     if (source.HoldRoom) {
         source.HoldRoom(expected);
     }

@@ -51,6 +51,13 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, response);
+    // Over HTTPS every rule of plain HTTP is met already.
+    const HttpsRule https = request.OverTls ? HttpsRule{} : context.Https();
+    const std::string_view query = request.Command == "POST" ? std::string_view() : request.ParamText;
+    if (https.Port != 0 && https.Serving && https.RedirectAll) {
+        deliver.SecureRedirect(request.HostName, https.Port, request.RequestPath, query);
+        return;
+    }
     if (request.Command != "POST") {
         response.ReadConditions(request.Headers);
     }
@@ -63,6 +70,15 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
 
     // A protected folder says nothing about its content, not even what is missing there.
     const Guard guard = GuardOf(where, parts, entry, folders);
+    // A login is never asked for, nor sent, in the clear while HTTPS can carry it.
+    if (!guard.Login.empty() && https.Port != 0 && https.LoginsOnly) {
+        if (https.Serving) {
+            deliver.SecureRedirect(request.HostName, https.Port, request.RequestPath, query);
+        } else {
+            deliver.SecureOnly();
+        }
+        return;
+    }
     if (!CheckAccess(guard.Login, guard.Password, loginName, loginPassword)) {
         deliver.Refusal(guard.Realm);
         return;

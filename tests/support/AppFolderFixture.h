@@ -64,8 +64,10 @@ public:
     int Icons() const override { return IconSet; }
     const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return Feed; }
+    request::HttpsRule Https() const override { return HttpsNow; }
 
     config::FolderListHolder Folders;
+    request::HttpsRule HttpsNow;
     int IconSet = 1;
     mutable request::LiveRowFeed Feed;
 

@@ -57,10 +57,15 @@ protected:
 
     Outcome Run(const std::string& requestPath, const std::string& login = "", const std::string& password = "") {
         http::Request request;
-        request.PeerAddress = "127.0.0.1";
         request.RequestPath = requestPath;
         request.LoginName = login;
         request.LoginPassword = password;
+        return Run(std::move(request));
+    }
+
+    Outcome Run(http::Request request) {
+        request.PeerAddress = "127.0.0.1";
+        request.Command = request.Command.empty() ? "GET" : request.Command;
         http::Response response(nullptr);
         response.MimeTable = mimeTable_;
         Outcome outcome;
@@ -384,6 +389,64 @@ TEST_F(RequestHandlerTest, ALoginProtectsItsFolderWhateverAddressOrLinkReachesIt
         const Outcome o = Run(c.Path, c.Login, c.Password);
         EXPECT_EQ(o.Status, c.Status) << c.Path << " " << c.Login;
         EXPECT_EQ(o.Realm, c.Realm) << c.Path << " " << c.Login;
+    }
+}
+
+// While HTTPS is on, a login never crosses plain HTTP: the protected folder is sent to the
+// same address over HTTPS, or refused with 503 while HTTPS does not serve.
+TEST_F(RequestHandlerTest, PlainHttpLeadsToHttpsAsTheRuleSays) {
+    struct Case {
+        const char* Name;
+        HttpsRule Rule;
+        bool OverTls;
+        const char* Host;
+        const char* Target;  // path, then "?" and the query
+        const char* Login;
+        int Status;
+        const char* Location;
+    };
+    const HttpsRule off{};
+    const HttpsRule serving{8443, true, true, false};
+    const HttpsRule down{8443, false, true, false};
+    const HttpsRule loginsInClear{8443, true, false, false};
+    const HttpsRule everything{443, true, true, true};
+    const Case cases[] = {
+        {"no HTTPS: the login is asked", off, false, "dom.pl", "/prywatne/zdjecie.jpg", "", 401, ""},
+        {"protected: to HTTPS", serving, false, "dom.pl:8080", "/prywatne/zdjecie.jpg", "", 301,
+         "https://dom.pl:8443/prywatne/zdjecie.jpg"},
+        {"a login sent in the clear changes nothing", serving, false, "dom.pl", "/prywatne/zdjecie.jpg?a=%20b", "jan",
+         301, "https://dom.pl:8443/prywatne/zdjecie.jpg?a=%20b"},
+        {"a missing file there too", serving, false, "dom.pl", "/prywatne/brak.jpg", "", 301,
+         "https://dom.pl:8443/prywatne/brak.jpg"},
+        {"IPv6 host", serving, false, "[::1]:8080", "/prywatne/", "", 301, "https://[::1]:8443/prywatne/"},
+        {"over HTTPS the login is asked", serving, true, "dom.pl", "/prywatne/zdjecie.jpg", "", 401, ""},
+        {"over HTTPS the login opens", serving, true, "dom.pl", "/prywatne/zdjecie.jpg", "jan", 200, ""},
+        {"open folders stay on plain HTTP", serving, false, "dom.pl", "/muzyka/rock/a.mp3", "", 200, ""},
+        {"HTTPS down: 503, no login asked", down, false, "dom.pl", "/prywatne/zdjecie.jpg", "", 503, ""},
+        {"logins in the clear allowed", loginsInClear, false, "dom.pl", "/prywatne/zdjecie.jpg", "", 401, ""},
+        {"everything to HTTPS, default port", everything, false, "dom.pl", "/muzyka/rock/a.mp3?x=1", "", 301,
+         "https://dom.pl/muzyka/rock/a.mp3?x=1"},
+        {"a host that is no host", serving, false, "zly.pl/x@inny", "/prywatne/", "", 503, ""},
+        {"no host at all", serving, false, "", "/prywatne/", "", 503, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        context_->HttpsNow = c.Rule;
+        http::Request request;
+        const std::string target = c.Target;
+        const std::size_t question = target.find('?');
+        request.RequestPath = target.substr(0, question);
+        request.ParamText = question == std::string::npos ? "" : target.substr(question + 1);
+        request.HostName = c.Host;
+        request.OverTls = c.OverTls;
+        if (*c.Login != '\0') {
+            request.LoginName = "jan";
+            request.LoginPassword = "tajne";
+        }
+        const Outcome outcome = Run(std::move(request));
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_EQ(outcome.Location, c.Location);
+        EXPECT_EQ(outcome.Status == 503, outcome.BodyText.find("tylko przez HTTPS") != std::string::npos);
     }
 }
 
