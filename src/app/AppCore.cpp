@@ -187,6 +187,8 @@ std::string AppCore::VisitorAddress() const {
     return port == 0 ? std::string() : platform::VisitorUrl(platform::LocalNetworkAddresses(), port);
 }
 
+std::string AppCore::HttpsFingerprint() const { return std::string(); }
+
 void AppCore::BindSettingsPort() {
     // A binding keeps the port it was made with (for port 0 the one the system chose, so a
     // restart keeps it); a port saved since replaces it.

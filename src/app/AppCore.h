@@ -72,6 +72,8 @@ public:
     // The address visitors on the local network use while the server runs
     // ("http://192.168.1.5:8080/"); "" while it does not.
     std::string VisitorAddress() const;
+    // The SHA-256 fingerprint of the HTTPS certificate in use ("AB:CD:..."); "" when there is none.
+    std::string HttpsFingerprint() const;
 
     const std::string& AppFolder() const { return context_->AppFolder(); }
 

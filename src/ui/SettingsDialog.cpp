@@ -1,7 +1,6 @@
 #include "ui/SettingsDialog.h"
 
 #include <exception>
-#include <limits>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,28 +20,17 @@
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/FolderEditor.h"
+#include "ui/HttpsSettingsTab.h"
 #include "ui/LinkLabel.h"
 #include "ui/MakerAddresses.h"
 #include "ui/MessageBoxes.h"
+#include "ui/NumberField.h"
 #include "ui/WindowSizing.h"
 
 namespace tolvex::ui {
 namespace {
 
 const QString kTransparencyCaption = QStringLiteral("P&rzezroczystość");
-
-// A spin field that holds whatever the settings hold: out-of-range values are refused when
-// saving, with a message, not clipped in silence.
-QSpinBox* NumberField(const char* name, const QString& caption, QWidget* parent, QLabel** labelOut) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    spin->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-    auto* label = new QLabel(caption, parent);
-    label->setBuddy(spin);
-    *labelOut = label;
-    return spin;
-}
 
 }  // namespace
 
@@ -58,6 +46,8 @@ SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent) : QDialog(pa
     tabs_->addTab(BuildSettingsTab(), QStringLiteral("Ustawienia"));
     folders_ = new FolderEditor(this);
     tabs_->addTab(folders_, QStringLiteral("Udostępnianie"));
+    https_ = new HttpsSettingsTab(this);
+    tabs_->addTab(https_, QStringLiteral("HTTPS"));
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -191,6 +181,7 @@ void SettingsDialog::Show(const app::SettingsValues& values) {
         transparencyCheck_->setText(kTransparencyCaption);
     }
     noIPCheck_->setChecked(options.NoIP);
+    https_->Show(options.Https, FromCoreText(core_.HttpsFingerprint()));
     // The same rows as before keep the editor as it is ("Domyślne" leaves the folders alone).
     if (values.Folders != folders_->Rows()) {
         folders_->SetRows(values.Folders);
@@ -207,6 +198,7 @@ app::SettingsValues SettingsDialog::Values() const {
     options.MessageSeconds = messageTime_->value();
     options.MessageTransparency = transparencyCheck_->isChecked() ? transparency_->value() : 0;
     options.NoIP = noIPCheck_->isChecked();
+    options.Https = https_->Values();
     values.Folders = folders_->Rows();
     return values;
 }

@@ -17,6 +17,7 @@ class AppCore;
 namespace tolvex::ui {
 
 class FolderEditor;
+class HttpsSettingsTab;
 
 // "Ustawienia": every setting of the program and the shared folders. It opens with the values
 // in memory, never the files; "OK" (also Enter) and "Zastosuj" save (AppCore::ApplySettings),
@@ -53,6 +54,7 @@ private:
     QSlider* transparency_ = nullptr;
     QCheckBox* noIPCheck_ = nullptr;
     FolderEditor* folders_ = nullptr;
+    HttpsSettingsTab* https_ = nullptr;
 };
 
 }  // namespace tolvex::ui

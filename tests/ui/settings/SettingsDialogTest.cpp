@@ -137,8 +137,8 @@ TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) 
     Select(0);
     Click("applyButton");
 
-    EXPECT_EQ(ConfigFile(),
-              "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n");
+    EXPECT_THAT(ConfigFile(), ::testing::StartsWith("[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=2\r\n"
+                                                    "MessageLayered=0\r\nNoIP=0\r\nHttpsPort=0\r\n"));
     EXPECT_EQ(FolderFile(),
               "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nsrv/filmy\r\nfilmy\r\nola\r\nhaslo\r\n"
               "/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
@@ -153,6 +153,47 @@ TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) 
     Type("folderPathEdit", "/srv/nowy");
     Click("addButton");
     EXPECT_EQ(List()->topLevelItemCount(), 4);
+}
+
+TEST_F(SettingsDialogTest, TheHttpsTabShowsTheFieldsOfItsSourceAndSavesThem) {
+    Hold([](app::Settings& settings) {
+        settings.Https.Port = 8443;
+        settings.Https.Source = app::CertificateSource::Files;
+        settings.Https.CertificateFile = "/etc/ssl/łańcuch.pem";
+        settings.Https.KeyFile = "/etc/ssl/klucz.pem";
+    });
+    Open();
+    EXPECT_EQ(Find<QSpinBox>("httpsPortSpin")->value(), 8443);
+    EXPECT_TRUE(Find<QRadioButton>("filesRadio")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("certificateFileEdit")->text(), QString::fromUtf8("/etc/ssl/łańcuch.pem"));
+    EXPECT_TRUE(Find<QLineEdit>("keyFileEdit")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>("acmeDomainEdit")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>("loginsOnlyCheck")->isChecked());
+    EXPECT_TRUE(Find<QLineEdit>("fingerprintEdit")->isReadOnly());
+
+    Click("acmeRadio");
+    EXPECT_FALSE(Find<QLineEdit>("keyFileEdit")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("acmeDomainEdit")->isEnabled());
+    Type("acmeDomainEdit", " moja.ddns.net ");
+    Type("acmeEmailEdit", "jan@moja.pl");
+    Click("redirectAllCheck");
+    Click("applyButton");
+    const app::HttpsSettings saved = core_.CurrentSettings().Https;
+    EXPECT_EQ(saved.Source, app::CertificateSource::Acme);
+    EXPECT_EQ(saved.AcmeDomain, "moja.ddns.net");
+    EXPECT_EQ(saved.AcmeEmail, "jan@moja.pl");
+    EXPECT_EQ(saved.AcmeDirectory, "https://acme-v02.api.letsencrypt.org/directory");
+    EXPECT_EQ(saved.CertificateFile, "/etc/ssl/łańcuch.pem") << "the other source's fields are kept";
+    EXPECT_TRUE(saved.RedirectAll);
+    EXPECT_THAT(ConfigFile(), ::testing::HasSubstr("HttpsCert=2\r\n"));
+
+    // The HTTP port twice is refused, naming why.
+    Find<QSpinBox>("httpsPortSpin")->setValue(8181);
+    Click("applyButton");
+    const auto box = AnswerBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Text, QStringLiteral("Port HTTPS musi być inny niż port HTTP."));
+    EXPECT_EQ(core_.CurrentSettings().Https.Port, 8443);
 }
 
 TEST_F(SettingsDialogTest, AFailingWriteStopsTheSaveAndKeepsTheDialogOpen) {

@@ -139,6 +139,8 @@ TEST(Screenshots, EveryWindow) {
         auto* list = settings.findChild<QTreeWidget*>("folderList");
         list->setCurrentItem(list->topLevelItem(1));
         Save(&settings, folder, Named("settings-sharing", look).c_str());
+        settings.findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
+        Save(&settings, folder, Named("settings-https", look).c_str());
 
         HistoryWindow history(core);
         history.resize(history.width(), 420);
