@@ -23,6 +23,9 @@ public:
     int Icons() const override { return icons_.load(std::memory_order_relaxed); }
     const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return liveRows_; }
+    const request::AcmeChallenges& Challenges() const override { return challenges_; }
+    // Where the ACME client puts the tokens the CA will ask for.
+    request::AcmeChallenges& Challenges() { return challenges_; }
 
     // Swaps in a whole new list; requests under way keep the one they started with.
     void ReplaceFolderList(config::FolderList list) { folders_.Replace(std::move(list)); }
@@ -34,6 +37,7 @@ private:
     config::FolderListHolder folders_;
     std::atomic<std::int32_t> icons_{0};
     mutable request::LiveRowFeed liveRows_;
+    request::AcmeChallenges challenges_;
 };
 
 }  // namespace tolvex::app

@@ -5,6 +5,7 @@
 
 #include "config/FolderList.h"
 #include "request/AccessLog.h"
+#include "request/AcmeChallenges.h"
 #include "request/LiveRowFeed.h"
 
 namespace tolvex::request {
@@ -27,6 +28,8 @@ public:
     virtual const AccessLogFile& AccessLog() const = 0;
     // Where every access-log row is offered; it drops rows while nobody listens.
     virtual LiveRowFeed& LiveRows() const = 0;
+    // The http-01 challenges answered while a certificate is being obtained.
+    virtual const AcmeChallenges& Challenges() const = 0;
 };
 
 }  // namespace tolvex::request

@@ -64,10 +64,12 @@ public:
     int Icons() const override { return IconSet; }
     const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return Feed; }
+    const request::AcmeChallenges& Challenges() const override { return AcmeTokens; }
 
     config::FolderListHolder Folders;
     int IconSet = 1;
     mutable request::LiveRowFeed Feed;
+    request::AcmeChallenges AcmeTokens;
 
 private:
     std::string appFolder_;
