@@ -23,6 +23,11 @@ std::optional<std::string> AcmeChallenges::Find(std::string_view token) const {
     return found->second;
 }
 
+std::size_t AcmeChallenges::Count() const {
+    const std::lock_guard lock(mutex_);
+    return answers_.size();
+}
+
 bool AcmeChallenges::Answer(std::string_view command, std::string_view requestPath, http::Response& response) const {
     if ((command != "GET" && command != "HEAD") || !requestPath.starts_with(kPathPrefix)) {
         return false;

@@ -23,6 +23,8 @@ public:
     void Put(const std::string& token, const std::string& keyAuthorization);
     void Remove(const std::string& token);
     std::optional<std::string> Find(std::string_view token) const;
+    // How many tokens are held: none once every obtaining has ended, however it ended.
+    std::size_t Count() const;
 
     // Answers a GET or HEAD of the challenge path of a token held here: 200, text/plain, the
     // key authorization. False (the response untouched) for every other request, so that a

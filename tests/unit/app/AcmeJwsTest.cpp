@@ -11,27 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "app/AcmeError.h"
+#include "support/Base64Url.h"
 #include "support/TempFolder.h"
 
 namespace tolvex::app {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string FromBase64Url(std::string text) {
-    for (char& c : text) {
-        c = c == '-' ? '+' : c == '_' ? '/' : c;
-    }
-    const std::size_t bytes = text.size() * 3 / 4;
-    text.append((4 - text.size() % 4) % 4, '=');
-    std::string out(text.size() / 4 * 3, '\0');
-    const int length =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    EXPECT_GE(length, 0) << text;
-    out.resize(bytes);
-    return out;
-}
+using testing::FromBase64Url;
 
 // The public key a JWK describes, built by OpenSSL from its x and y alone.
 KeyPtr KeyOfJwk(const Json& jwk) {
