@@ -99,7 +99,7 @@ AcmeAccountKey AcmeAccountKey::LoadOrCreate(const std::string& path) {
     }
     KeyPtr key = ReadKey(path);
     if (!key || !IsP256Key(key.get())) {
-        Fail("plik " + path + " nie zawiera klucza konta ECDSA P-256");
+        Fail("nie można odczytać klucza konta ECDSA P-256 z pliku " + path);
     }
     return AcmeAccountKey(std::move(key));
 }

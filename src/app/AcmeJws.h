@@ -22,8 +22,8 @@ public:
     explicit AcmeAccountKey(KeyPtr key);
 
     // The key kept in path; when there is no such file, a new key written there (0600) first.
-    // A file that is there but holds no P-256 key is never replaced (the account would be
-    // lost): throws AcmeError naming it, as for a file that cannot be written.
+    // A file that is there but cannot be read as a P-256 key is never replaced (the account
+    // would be lost): throws AcmeError naming it, as for a file that cannot be written.
     static AcmeAccountKey LoadOrCreate(const std::string& path);
 
     // The public key as a JWK's required members: crv "P-256", kty "EC", x and y (32 bytes

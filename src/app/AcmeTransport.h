@@ -18,12 +18,13 @@ struct AcmeReply {
     std::string Body;
 };
 
-// HTTP for the ACME client, through libcurl: http and https only, no redirects followed, 10 s
-// to connect and 30 s for a whole exchange, at most 1 MiB of body. The server's certificate is
-// checked against the system's CAs, or against SSL_CERT_FILE / SSL_CERT_DIR when those are set
-// (as OpenSSL itself would). One connection is kept between exchanges. Every failure to get
-// an answer throws AcmeError "ACME: nie można połączyć się z URL: WHY."; a set cancelled flag
-// ends a transfer under way with AcmeCancelled. Not thread-safe: one per obtaining.
+// HTTP for the ACME client, through libcurl: http and https only (https when an address names
+// no scheme), no redirects followed, 10 s to connect and 30 s for a whole exchange, at most
+// 1 MiB of body. The server's certificate is checked against the system's CAs, or against
+// SSL_CERT_FILE / SSL_CERT_DIR when those are set (as OpenSSL itself would). One connection is
+// kept between exchanges. Every failure to get an answer throws AcmeError "ACME: nie można
+// połączyć się z URL: WHY."; a set cancelled flag ends a transfer under way with
+// AcmeCancelled. Not thread-safe: one per obtaining.
 class AcmeTransport {
 public:
     explicit AcmeTransport(const std::atomic<bool>& cancelled);

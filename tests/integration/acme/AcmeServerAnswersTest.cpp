@@ -116,11 +116,13 @@ TEST_F(AcmeServerAnswersTest, ADirectoryThatIsNoneGivesAPolishError) {
     }
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort) + "/dir";
     const std::string tls = "https" + base_.substr(4) + "/dir";
+    const std::string noScheme = base_.substr(7) + "/html";  // taken as https, never as plain http
     const std::pair<std::string, std::string> cases[] = {
         {base_ + "/html", "ACME: nieprawidłowa odpowiedź serwera (katalog): to nie jest obiekt JSON."},
         {base_ + "/brak", "ACME: serwer nie podał katalogu pod adresem " + base_ + "/brak (kod HTTP 404)."},
         {closed, "ACME: nie można połączyć się z " + closed + ": serwer nie przyjmuje połączeń."},
         {tls, "ACME: nie można połączyć się z " + tls + ": nieudane połączenie TLS."},
+        {noScheme, "ACME: nie można połączyć się z " + noScheme + ": nieudane połączenie TLS."},
         {base_ + "/huge", "ACME: nie można połączyć się z " + base_ + "/huge: odpowiedź serwera jest za duża."},
         {"file:///etc/passwd",
          "ACME: nie można połączyć się z file:///etc/passwd: nieprawidłowy adres (dozwolone są adresy http:// i "

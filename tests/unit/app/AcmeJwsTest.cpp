@@ -109,7 +109,8 @@ TEST_F(AcmeAccountKeyTest, AFileWithoutAP256KeyIsNeverReplaced) {
             AcmeAccountKey::LoadOrCreate(file);
             ADD_FAILURE() << file;
         } catch (const AcmeError& error) {
-            EXPECT_EQ(std::string(error.what()), "ACME: plik " + file + " nie zawiera klucza konta ECDSA P-256.");
+            EXPECT_EQ(std::string(error.what()),
+                      "ACME: nie można odczytać klucza konta ECDSA P-256 z pliku " + file + ".");
         }
         EXPECT_EQ(testing::TempFolder::Read(file), before);
     }
