@@ -40,7 +40,7 @@ using testing::TempFolder;
 
 constexpr const char* kDomain = "www.tolvex.test";
 constexpr std::time_t kDay = 24 * 60 * 60;
-// Pebble is told to issue certificates of 10 days, which are due for renewal at once.
+// Pebble is told to make certificates valid for 10 days, which are due for renewal at once.
 constexpr std::time_t kValidity = 10 * kDay;
 
 std::string CommandSays(const std::string& command) {
