@@ -28,6 +28,9 @@ public:
         const std::lock_guard lock(httpsLock_);
         return https_;
     }
+    const request::AcmeChallenges& Challenges() const override { return challenges_; }
+    // Where the ACME client puts the tokens the CA will ask for.
+    request::AcmeChallenges& Challenges() { return challenges_; }
 
     // Swaps in a whole new list; requests under way keep the one they started with.
     void ReplaceFolderList(config::FolderList list) { folders_.Replace(std::move(list)); }
@@ -45,6 +48,7 @@ private:
     mutable request::LiveRowFeed liveRows_;
     mutable std::mutex httpsLock_;
     request::HttpsRule https_;
+    request::AcmeChallenges challenges_;
 };
 
 }  // namespace tolvex::app

@@ -1,61 +1,25 @@
 #include "app/SelfSignedCertificate.h"
 
-#include <fcntl.h>
-#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
-#include "platform/UniqueFd.h"
+#include "app/PemFiles.h"
 
 namespace tolvex::app {
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Freer {
-    void operator()(T* pointer) const { Free(pointer); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
-using CertificatePtr = std::unique_ptr<X509, Freer<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_EXTENSION_free>>;
+using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslFreer<X509_EXTENSION, X509_EXTENSION_free>>;
 
-constexpr std::time_t kDay = 24 * 60 * 60;
 constexpr std::time_t kValidity = 365 * kDay;
-constexpr std::time_t kRenewBefore = 30 * kDay;
 
 [[noreturn]] void Fail(const std::string& what) { throw CertificateError("Certyfikat HTTPS: " + what + "."); }
 
 std::string CertificateFile(const std::string& folder) { return folder + "/cert.pem"; }
 std::string KeyFile(const std::string& folder) { return folder + "/key.pem"; }
-
-BioPtr ReadFileBio(const std::string& path) { return BioPtr(BIO_new_file(path.c_str(), "r")); }
-
-CertificatePtr ReadCertificate(const std::string& path) {
-    const BioPtr in = ReadFileBio(path);
-    return CertificatePtr(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
-}
-
-KeyPtr ReadKey(const std::string& path) {
-    const BioPtr in = ReadFileBio(path);
-    return KeyPtr(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr);
-}
-
-std::time_t NotAfter(const X509* certificate) {
-    std::tm end{};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &end) != 1) {
-        return 0;
-    }
-    return ::timegm(&end);
-}
 
 std::string Fingerprint(const X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -86,7 +50,7 @@ void AddExtension(X509* certificate, int nid, const std::string& value) {
 }
 
 KeyPtr MakeKey() {
-    KeyPtr key(EVP_EC_gen("P-256"));
+    KeyPtr key = MakeP256Key();
     if (!key) {
         Fail("nie można utworzyć klucza ECDSA P-256");
     }
@@ -132,24 +96,6 @@ CertificatePtr MakeCertificate(EVP_PKEY* key, const std::string& hostName, const
     return certificate;
 }
 
-// Writes through a temporary file of the given mode renamed over the old one.
-template <typename WritePem>
-void WritePemFile(const std::string& path, mode_t mode, WritePem write) {
-    const std::string temporary = path + ".tmp";
-    ::unlink(temporary.c_str());
-    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (!fd.IsValid()) {
-        Fail("nie można zapisać pliku " + path);
-    }
-    const BioPtr out(BIO_new_fd(fd.Get(), BIO_NOCLOSE));
-    const bool written = out && write(out.get()) == 1 && BIO_flush(out.get()) == 1 && ::fsync(fd.Get()) == 0;
-    fd.Reset();
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        Fail("nie można zapisać pliku " + path);
-    }
-}
-
 }  // namespace
 
 CertificateSummary EnsureSelfSignedCertificate(const std::string& tlsFolder, const std::string& hostName,
@@ -157,26 +103,24 @@ CertificateSummary EnsureSelfSignedCertificate(const std::string& tlsFolder, con
                                                const std::vector<std::string>& ipAddresses, std::time_t now) {
     const std::string certificateFile = CertificateFile(tlsFolder);
     const std::string keyFile = KeyFile(tlsFolder);
-    {
-        const CertificatePtr kept = ReadCertificate(certificateFile);
-        const KeyPtr keptKey = ReadKey(keyFile);
-        if (kept && keptKey && X509_check_private_key(kept.get(), keptKey.get()) == 1 &&
-            NotAfter(kept.get()) - now > kRenewBefore) {
-            return {Fingerprint(kept.get()), NotAfter(kept.get()), false};
-        }
+    if (const CertificatePtr kept = ReadCertificateWithKey(certificateFile, keyFile);
+        kept && FarFromItsEnd(kept.get(), now)) {
+        return {Fingerprint(kept.get()), NotAfter(kept.get()), false};
     }
 
-    if (::mkdir(tlsFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!MakePrivateFolder(tlsFolder)) {
         Fail("nie można utworzyć folderu " + tlsFolder);
     }
     const KeyPtr key = MakeKey();
     const CertificatePtr certificate = MakeCertificate(key.get(), hostName, dnsNames, ipAddresses, now);
     // The key first: a certificate never stands beside a key it does not belong to for long,
     // and a start that finds them apart makes both anew.
-    WritePemFile(keyFile, 0600, [&](BIO* out) {
-        return PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
-    WritePemFile(certificateFile, 0644, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); });
+    if (!WriteKeyFile(keyFile, key.get())) {
+        Fail("nie można zapisać pliku " + keyFile);
+    }
+    if (!WritePemFile(certificateFile, 0644, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); })) {
+        Fail("nie można zapisać pliku " + certificateFile);
+    }
     return {Fingerprint(certificate.get()), NotAfter(certificate.get()), true};
 }
 

@@ -5,6 +5,7 @@
 
 #include "config/FolderList.h"
 #include "request/AccessLog.h"
+#include "request/AcmeChallenges.h"
 #include "request/LiveRowFeed.h"
 
 namespace tolvex::request {
@@ -37,6 +38,8 @@ public:
     virtual LiveRowFeed& LiveRows() const = 0;
     // The HTTPS rule as it is now; read afresh for every plain request.
     virtual HttpsRule Https() const { return {}; }
+    // The http-01 challenges answered while a certificate is being obtained.
+    virtual const AcmeChallenges& Challenges() const = 0;
 };
 
 }  // namespace tolvex::request

@@ -43,6 +43,10 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     const std::string loginName = PathTextAsUtf8(request.LoginName);
     const std::string loginPassword = PathTextAsUtf8(request.LoginPassword);
     AppendLogLine(context, request.PeerAddress, decodedPath, loginName);
+    // The CA checking a domain asks before any folder, login or redirect rule could answer.
+    if (context.Challenges().Answer(request.Command, request.RequestPath, response)) {
+        return;
+    }
     const RequestPathParts parts = SplitRequestPath(decodedPath);
 
     std::shared_ptr<const config::FolderList> folders = context.FolderListSnapshot();

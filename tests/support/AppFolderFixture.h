@@ -65,11 +65,13 @@ public:
     const request::AccessLogFile& AccessLog() const override { return accessLog_; }
     request::LiveRowFeed& LiveRows() const override { return Feed; }
     request::HttpsRule Https() const override { return HttpsNow; }
+    const request::AcmeChallenges& Challenges() const override { return AcmeTokens; }
 
     config::FolderListHolder Folders;
     request::HttpsRule HttpsNow;
     int IconSet = 1;
     mutable request::LiveRowFeed Feed;
+    request::AcmeChallenges AcmeTokens;
 
 private:
     std::string appFolder_;

@@ -400,5 +400,29 @@ TEST_F(HandlerOverLoopbackTest, PlainTextSaysUtf8OnlyWhenItsStartIsUtf8BeyondAsc
     EXPECT_EQ(HeaderOf(RawGet("/muzyka/strona.html"), "Content-Type"), "text/html");
 }
 
+// The CA asks for a token before any folder rule: a protected shared folder named .well-known
+// neither asks it for a login nor hides the answer; every other path there stays the folder's.
+TEST_F(HandlerOverLoopbackTest, AcmeChallengeIsAnsweredBeforeEveryFolderRule) {
+    app_.Write("znane/acme-challenge/wlasny.txt", "own");
+    context_->Folders.Replace(config::FolderList(Record(app_.Path("znane"), ".well-known", "jan", "tajne")));
+    const std::string keyAuthorization = "tok-EN_1.thumbprint";
+    context_->AcmeTokens.Put("tok-EN_1", keyAuthorization);
+    const std::string refusal =
+        Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\".well-known\"\r\n") + "401 page";
+
+    EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1"),
+              Head("200 OK", "text/plain", keyAuthorization.size()) + keyAuthorization);
+    EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1", "", "HEAD"),
+              Head("200 OK", "text/plain", keyAuthorization.size()));
+    EXPECT_EQ(Get("/.well-known/acme-challenge/wlasny.txt"), refusal);
+    EXPECT_EQ(Get("/.well-known/acme-challenge/wlasny.txt", "Authorization: Basic amFuOnRham5l\r\n"),
+              Head("200 OK", "text/plain", 3) + "own");
+    EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1x"), refusal);
+    EXPECT_EQ(Get("/.well-known/acme-challenge/tok%2DEN_1"), refusal);
+
+    context_->AcmeTokens.Remove("tok-EN_1");
+    EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1"), refusal);
+}
+
 }  // namespace
 }  // namespace tolvex::request

@@ -1,0 +1,49 @@
+#include "app/AcmeCsr.h"
+
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+#include "app/AcmeError.h"
+#include "app/PemFiles.h"
+
+namespace tolvex::app {
+namespace {
+
+using RequestPtr = std::unique_ptr<X509_REQ, OpenSslFreer<X509_REQ, X509_REQ_free>>;
+
+void FreeExtensions(STACK_OF(X509_EXTENSION) * extensions) {
+    sk_X509_EXTENSION_pop_free(extensions, X509_EXTENSION_free);
+}
+using ExtensionsPtr = std::unique_ptr<STACK_OF(X509_EXTENSION), OpenSslFreer<STACK_OF(X509_EXTENSION), FreeExtensions>>;
+
+}  // namespace
+
+std::string MakeCsr(EVP_PKEY* key, const std::string& domain) {
+    const RequestPtr request(X509_REQ_new());
+    const ExtensionsPtr extensions(sk_X509_EXTENSION_new_null());
+    X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, ("DNS:" + domain).c_str());
+    if (names != nullptr && extensions && sk_X509_EXTENSION_push(extensions.get(), names) == 0) {
+        X509_EXTENSION_free(names);
+        names = nullptr;
+    }
+    X509_NAME* subject = request ? X509_REQ_get_subject_name(request.get()) : nullptr;
+    if (!request || !extensions || names == nullptr || X509_REQ_set_version(request.get(), X509_REQ_VERSION_1) != 1 ||
+        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(domain.c_str()),
+                                   -1, -1, 0) != 1 ||
+        X509_REQ_add_extensions(request.get(), extensions.get()) != 1 || X509_REQ_set_pubkey(request.get(), key) != 1 ||
+        X509_REQ_sign(request.get(), key, EVP_sha256()) == 0) {
+        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+    }
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_REQ(request.get(), &der);
+    if (length <= 0) {
+        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+    }
+    std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
+}
+
+}  // namespace tolvex::app
