@@ -113,6 +113,8 @@ public:
     // connection. Never compressed, never cut to a Range; HEAD sends the headers only.
     void UseStream(StreamProducer producer);
     bool Streams() const { return static_cast<bool>(producer_); }
+    // The stream given; empty when none.
+    const StreamProducer& Stream() const { return producer_; }
     // Forgets a page, file or stream given, so that BodyText is the body again.
     void DropBody();
 
