@@ -128,9 +128,9 @@ public:
     // A stamped file whose copy the client holds answers 304 without a body; a file answers a
     // GET or HEAD Range of one span with 206 or 416 (a failing If-Range: the whole file); a
     // compressible page or file goes out gzip-compressed when asked and no Range is; a stream
-    // is made into the connection as it goes (see UseStream). A small
-    // body leaves in the header's own send; a larger text or page follows it straight from
-    // where it lies, a larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
+    // is made into the connection as it goes (see UseStream). A small body leaves in the
+    // header's own send; a larger text or page follows it straight from where it lies, a
+    // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
     void Send();
 
 private:
