@@ -266,7 +266,7 @@ void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int stat
 // Whether the client can tell where the response ends without the end of the connection.
 bool EndIsMarked(const Response& response) {
     return response.BodyLength >= 0 || !response.Body().empty() || response.File().IsValid() || response.HeadRequest ||
-           response.StatusCode == 204 || response.StatusCode == 304;
+           (response.Streams() && response.ChunkedAllowed) || response.StatusCode == 204 || response.StatusCode == 304;
 }
 
 // Answering a complete request: the handler fills the response, then the engine sends it.
@@ -280,6 +280,7 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
     Response response(&connection, dispatch.PageBuffers.get());
     response.MimeTable = dispatch.MimeTable;
     response.HeadRequest = request.Command == "HEAD";
+    response.ChunkedAllowed = platform::SameTextIgnoringCase(request.Version, "HTTP/1.1");
     if (request.Command != "POST") {
         response.RangeHeader = request.Headers.HeaderValue("Range");
     }

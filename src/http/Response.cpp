@@ -117,6 +117,41 @@ std::string ReadWhole(int fd, std::int64_t size) {
     return bytes;
 }
 
+// A streamed body's pieces leave once this much of them is buffered: the small pieces of an
+// archive's headers share a send, and the buffer never holds more than about this.
+constexpr int kStreamFlushBytes = 64 * 1024;
+
+// Each piece as one chunk of the chunked transfer coding; an empty piece would end the body.
+class ChunkedSink : public StreamSink {
+public:
+    explicit ChunkedSink(Connection& connection) : connection_(connection) {}
+    void Write(std::string_view bytes) override {
+        if (bytes.empty()) {
+            return;
+        }
+        char head[24];
+        char* end = std::to_chars(head, head + 16, bytes.size(), 16).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        connection_.WriteText(std::string_view(head, static_cast<std::size_t>(end - head)));
+        connection_.WriteBody(bytes);
+        connection_.WriteText("\r\n");
+    }
+
+private:
+    Connection& connection_;
+};
+
+// Each piece as it is: the end of the connection ends the body.
+class PlainSink : public StreamSink {
+public:
+    explicit PlainSink(Connection& connection) : connection_(connection) {}
+    void Write(std::string_view bytes) override { connection_.WriteBody(bytes); }
+
+private:
+    Connection& connection_;
+};
+
 }  // namespace
 
 const char* StatusCodeText(int code) {
@@ -217,7 +252,13 @@ void Response::UseFile(platform::UniqueFd file, std::int64_t size, std::optional
     stamp_ = stamp;
 }
 
+void Response::UseStream(StreamProducer producer) {
+    DropBody();
+    producer_ = std::move(producer);
+}
+
 void Response::DropBody() {
+    producer_ = nullptr;
     usesPage_ = false;
     pageCompressible_ = false;
     gzippedPage_.reset();
@@ -257,10 +298,12 @@ void Response::Send() {
         BodyLength = static_cast<std::int64_t>(compressed->size());
     }
     // A small body leaves in the same send as its header; a large one follows it.
-    BufferedWriteScope buffered(*connection_);
+    BufferedWriteScope buffered(*connection_, producer_ ? kStreamFlushBytes : -1);
     SendHeader();
     if (!HeadRequest && !notModified) {
-        if (compressed) {
+        if (producer_) {
+            SendStream();
+        } else if (compressed) {
             connection_->WriteBody(*compressed);
         } else if (file_.IsValid()) {
             connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
@@ -269,6 +312,17 @@ void Response::Send() {
         }
     }
     buffered.Finish();
+}
+
+void Response::SendStream() {
+    if (ChunkedAllowed) {
+        ChunkedSink sink(*connection_);
+        producer_(sink);
+        connection_->WriteText("0\r\n\r\n");
+    } else {
+        PlainSink sink(*connection_);
+        producer_(sink);
+    }
 }
 
 bool Response::ApplyValidators() {
@@ -359,7 +413,12 @@ void Response::SendHeader() {
     if (BodyLength == -1 && !BodyText.empty()) {
         BodyLength = static_cast<std::int64_t>(BodyText.size());
     }
-    if (BodyLength >= 0) {
+    if (producer_) {
+        BodyLength = -1;
+        if (ChunkedAllowed) {
+            Headers.SetHeader("Transfer-Encoding", "chunked");
+        }
+    } else if (BodyLength >= 0) {
         Headers.SetHeader("Content-Length", Decimal(BodyLength));
     }
     // A client told that its connection ends neither sends another request on it nor counts

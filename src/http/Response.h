@@ -21,6 +21,16 @@ class PageBufferPool;
 class Request;
 class Response;
 
+// Where a body made while it is sent goes, piece by piece, as it is made.
+class StreamSink {
+public:
+    virtual ~StreamSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+// Makes a streamed body into the sink; an exception ends the connection without the body's
+// end, so a client never takes a broken body for a whole one.
+using StreamProducer = std::function<void(StreamSink& sink)>;
+
 // The request handler: it fills the response, and the engine sends it once this returns.
 using RequestCallback = std::function<void(Request& request, Response& response)>;
 
@@ -53,6 +63,7 @@ public:
     // Set by the engine from the request, read by Send.
     bool HeadRequest = false;                    // HEAD: headers as for GET, no body
     std::string RangeHeader;                     // the request's Range header for GET and HEAD
+    bool ChunkedAllowed = false;                 // the client reads chunked bodies (HTTP/1.1)
     std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table
 
     // What the request says of the bodies it takes and the copies it holds, read by Send.
@@ -97,7 +108,14 @@ public:
     // with a stamp, a file served as itself (validators, conditions, compression), without
     // one a status page.
     void UseFile(platform::UniqueFd file, std::int64_t size, std::optional<FileStamp> stamp = std::nullopt);
-    // Forgets a page or file given, so that BodyText is the body again.
+    // A body of a length nobody knows in advance, made by producer while it is sent: chunked
+    // for a client that reads chunks (ChunkedAllowed), else ended by the end of the
+    // connection. Never compressed, never cut to a Range; HEAD sends the headers only.
+    void UseStream(StreamProducer producer);
+    bool Streams() const { return static_cast<bool>(producer_); }
+    // The stream given; empty when none.
+    const StreamProducer& Stream() const { return producer_; }
+    // Forgets a page, file or stream given, so that BodyText is the body again.
     void DropBody();
 
     // What follows the header when no file is given: the page, else BodyText.
@@ -109,9 +127,10 @@ public:
     // The response goes out: status line and headers, then the body, nothing of it for HEAD.
     // A stamped file whose copy the client holds answers 304 without a body; a file answers a
     // GET or HEAD Range of one span with 206 or 416 (a failing If-Range: the whole file); a
-    // compressible page or file goes out gzip-compressed when asked and no Range is. A small
-    // body leaves in the header's own send; a larger text or page follows it straight from
-    // where it lies, a larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
+    // compressible page or file goes out gzip-compressed when asked and no Range is; a stream
+    // is made into the connection as it goes (see UseStream). A small body leaves in the
+    // header's own send; a larger text or page follows it straight from where it lies, a
+    // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
     void Send();
 
 private:
@@ -122,6 +141,8 @@ private:
     // The span of the file the Range header asks for: sets the status, the Content-Range and
     // BodyLength, and returns the span's offset.
     std::int64_t ApplyRange();
+    // The streamed body: its pieces as chunks, or as they are, through the write buffer.
+    void SendStream();
     // Sets Last-Modified, ETag and Date; true when the client's copy is current (304).
     bool ApplyValidators();
     // The compressed body when this response is sent compressed (also sets Vary and
@@ -142,6 +163,7 @@ private:
     platform::UniqueFd file_;
     std::int64_t fileSize_ = 0;
     std::optional<FileStamp> stamp_;
+    StreamProducer producer_;
 };
 
 // The reason phrase of a status code, "Unknown Response Code" when it has none.

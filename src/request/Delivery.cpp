@@ -8,7 +8,9 @@
 #include "http/Response.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/CodePage.h"
+#include "request/Attachment.h"
 #include "request/CompressedPages.h"
+#include "request/FolderArchive.h"
 #include "request/ListingPage.h"
 #include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
@@ -168,6 +170,13 @@ void Delivery::Listing(const ListingSource& listing, CompressedPages* compressed
         gzipped = compressedPages->For(std::string_view(response_.PageBuffer().data(), length));
     }
     response_.UsePage(length, true, std::move(gzipped));
+}
+
+void Delivery::Archive(std::string_view fileName, std::shared_ptr<FolderArchive> archive) {
+    response_.BodyType = "application/zip";
+    response_.Headers.SetHeader("Content-Disposition", AttachmentDisposition(fileName));
+    response_.Headers.SetHeader("Cache-Control", "no-cache");
+    response_.UseStream([archive = std::move(archive)](http::StreamSink& sink) { archive->Write(sink); });
 }
 
 platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {

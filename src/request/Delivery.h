@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/FileSystem.h"
@@ -12,6 +13,7 @@ namespace tolvex::request {
 
 struct ListingSource;
 class CompressedPages;
+class FolderArchive;
 
 // The last step of every request: what goes into the response, and which file or page the
 // engine sends from it once the handler returns.
@@ -41,6 +43,10 @@ public:
     // client without asking; compressed for a client that takes gzip, from compressedPages
     // when given (a busy page is compressed once).
     void Listing(const ListingSource& listing, CompressedPages* compressedPages = nullptr);
+
+    // The folder's ZIP as an attachment named fileName, made while it is sent: its length is
+    // known to nobody beforehand.
+    void Archive(std::string_view fileName, std::shared_ptr<FolderArchive> archive);
 
 private:
     // One of the server's own pages (htdocs/401.html, htdocs/404.html), opened when needed.

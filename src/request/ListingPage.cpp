@@ -21,6 +21,10 @@ namespace {
 // folder's, a shared folder's or a file's), the name cell, the size and date cells. The icon
 // is a plain <img> addressed from the root: it loads under any scheme, host and port, and a
 // page of 10,000 rows runs no script.
+// The folder's archive, asked for by the folder's own address with "?zip": relative, so it is
+// right at whatever address the page was reached. Crawlers are asked not to fetch it.
+constexpr std::string_view kArchiveLine =
+    "<p class='archive'><a href=\"?zip\" rel=\"nofollow\">Pobierz cały folder (ZIP)</a></p>\n";
 constexpr std::string_view kTableHead =
     "<table border='0' cellpadding='0' cellspacing='2' width='100%'>\n<tr>\n"
     "<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>\n"
@@ -180,6 +184,17 @@ bool IsLeftOutFile(std::string_view name) { return name == "Thumbs.db" || name =
 
 }  // namespace
 
+ListedAs ListedAsIn(const platform::OpenedEntry& folder, const platform::FolderEntry& entry,
+                    const ProtectedFolders* protectedFolders) {
+    if (entry.IsFolder ? entry.Hidden : IsLeftOutFile(entry.Name)) {
+        return ListedAs::Nothing;
+    }
+    if (protectedFolders != nullptr && protectedFolders->LeadsInside(folder, entry)) {
+        return ListedAs::Nothing;
+    }
+    return entry.IsFolder ? ListedAs::SubFolder : ListedAs::File;
+}
+
 std::string BuildListingPage(const ListingSource& source) {
     std::string page;
     page.resize(BuildListingPage(source, page));
@@ -228,30 +243,29 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::size_t sharedCount = source.SharedFolders ? source.SharedFolders->RecordCount() : 0;
     // A typical page fits at once (values: a date, a size, an icon name, the name three
     // times); names full of escapes grow the buffer a few times.
-    const std::size_t expected =
-        header.size() + bottom.size() + note.size() + kTableHead.size() + kTableEndAndNoteHead.size() +
-        kNoteEnd.size() + (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom + 4096;
+    const std::size_t expected = header.size() + bottom.size() + note.size() + kArchiveLine.size() + kTableHead.size() +
+                                 kTableEndAndNoteHead.size() + kNoteEnd.size() +
+                                 (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom +
+                                 4096;
     if (source.HoldRoom) {
         source.HoldRoom(expected);
     }
     PageWriter page(buffer, expected);
     page.Append(header);
+    page.Append(kArchiveLine);
     page.Append(kTableHead);
 
     for (std::size_t k = 0; k < sharedCount; ++k) {
         WriteSharedFolderRow(page, suffix, source.SharedFolders->LinkName(k), !source.SharedFolders->Login(k).empty());
     }
-    const auto leadsInside = [&](const platform::FolderEntry& entry) {
-        return source.Protected != nullptr && source.Protected->LeadsInside(folder, entry);
-    };
     for (const platform::FolderEntry& entry : entries) {
-        if (entry.IsFolder && !entry.Hidden && !leadsInside(entry)) {
+        if (entry.IsFolder && ListedAsIn(folder, entry, source.Protected) == ListedAs::SubFolder) {
             WriteSubFolderRow(page, suffix, entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }
     IconNames icons(source.AppFolder, suffix);
     for (const platform::FolderEntry& entry : entries) {
-        if (!entry.IsFolder && !IsLeftOutFile(entry.Name) && !leadsInside(entry)) {
+        if (!entry.IsFolder && ListedAsIn(folder, entry, source.Protected) == ListedAs::File) {
             WriteFileRow(page, suffix, icons.For(entry.Name), entry, platform::FormatShortDate(entry.ModifiedTime));
         }
     }

@@ -34,7 +34,14 @@ struct ListingSource {
     std::function<void(std::size_t)> HoldRoom;
 };
 
-// The listing page: htdocs/header.html, the column titles, a row per shared folder (top level
+// What a listing shows of an entry of the folder it lists: a visible sub-folder, a file other
+// than Thumbs.db and readme.webinfo, and nothing that leads into conf or logs (protectedFolders
+// may be nullptr: nothing is). The folder archive holds exactly what this shows.
+enum class ListedAs { Nothing, SubFolder, File };
+ListedAs ListedAsIn(const platform::OpenedEntry& folder, const platform::FolderEntry& entry,
+                    const ProtectedFolders* protectedFolders);
+
+// The listing page: htdocs/header.html, the line that offers the folder as one ZIP, the column titles, a row per shared folder (top level
 // only), per visible sub-folder and per file, the readme.webinfo note, htdocs/bottom.html.
 // Entries in the order of SortForListing (sub-folders before files), without those that lead
 // into conf or logs; names HTML-escaped in the text and percent-encoded in the links. A folder that cannot be read

@@ -26,6 +26,11 @@ inline constexpr KeptBytes kLinkBytes = MakeKeptBytes([](int c) {
 // A header value made of a request path: everything printable but the blank, so escapes
 // that are already there stay as they came.
 inline constexpr KeptBytes kHeaderBytes = MakeKeptBytes([](int c) { return c > 32 && c < 127; });
+// A header parameter's extended value (the attr-char of RFC 5987): filename*=UTF-8''...
+inline constexpr KeptBytes kAttrCharBytes = MakeKeptBytes([](int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+});
 // A field of the access log: no control byte may start a new line, and no "|" a new field.
 inline constexpr KeptBytes kLogFieldBytes = MakeKeptBytes([](int c) { return c >= 32 && c != 127 && c != '|'; });
 

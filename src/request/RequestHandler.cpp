@@ -1,12 +1,15 @@
 #include "request/RequestHandler.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/FileSystem.h"
 #include "request/AccessCheck.h"
 #include "request/AccessLog.h"
+#include "request/Attachment.h"
 #include "request/ByteText.h"
+#include "request/FolderArchive.h"
 #include "request/FolderResolution.h"
 #include "request/IndexDocument.h"
 #include "request/ListingOrder.h"
@@ -20,6 +23,22 @@ namespace {
 
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
 bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
+
+// "?zip" on a folder's address (a query item "zip" among others, for GET and HEAD).
+bool AsksForArchive(const http::Request& request) {
+    if (request.Command != "GET" && request.Command != "HEAD") {
+        return false;
+    }
+    std::string_view query = request.ParamText;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        if (query.substr(0, amp) == "zip") {
+            return true;
+        }
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -97,6 +116,12 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     if (parts.LastSegment.empty()) {
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
+        if (AsksForArchive(request)) {
+            const std::string namedPath = where.SharedFolder ? "/" + parts.FirstSegment + *subPath : *subPath;
+            ServeArchive(deliver, std::move(entry), diskPath, topLevel, folders,
+                         ArchiveRequest{namedPath, request.HostName, loginName, loginPassword});
+            return;
+        }
         ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr,
                     where.OwnPages);
     } else {
@@ -143,6 +168,48 @@ void RequestHandler::ServeName(Delivery& deliver, platform::OpenedEntry&& entry,
     } else {
         deliver.NotFound();
     }
+}
+
+void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& folder, const std::string& diskPath,
+                                  bool topLevel, const std::shared_ptr<const config::FolderList>& folders,
+                                  const ArchiveRequest& asked) const {
+    if (!folder.IsFolder() && !topLevel) {
+        deliver.NotFound();
+        return;
+    }
+    // Every file and folder on the way is judged as its own request would be: the login of
+    // the innermost protected folder holding its real place, whatever link led there.
+    FolderArchive::Admits admits;
+    if (std::shared_ptr<const LoginPlaces> places = loginPlaces_.For(folders); !places->Empty()) {
+        admits = [places, folders, login = std::string(asked.LoginName),
+                  password = std::string(asked.LoginPassword)](const platform::OpenedEntry& entry) {
+            const std::optional<std::string> realPath = platform::OpenedNativePath(entry);
+            if (!realPath) {
+                return false;
+            }
+            const std::optional<std::size_t> k = places->Innermost(*realPath);
+            return !k || CheckAccess(folders->Login(*k), folders->Password(*k), login, password);
+        };
+    }
+    auto archive = std::make_shared<FolderArchive>(protected_, std::move(admits));
+    if (topLevel) {
+        // As the top-level listing shows them; a link name hides the main folder's entry of
+        // that name, as it does for its address.
+        std::set<std::string, std::less<>> linkNames;
+        for (std::size_t k = 0; k < folders->RecordCount(); ++k) {
+            const std::string& linkName = folders->LinkName(k);
+            if (linkName.empty() || linkName.find_first_of("/\\") != std::string::npos ||
+                !linkNames.insert(linkName).second) {
+                continue;
+            }
+            archive->LeaveOutOfTop(linkName);
+            if (folders->Login(k).empty()) {
+                archive->AddRoot(linkName, folders->FullPath(k) + "/");
+            }
+        }
+    }
+    archive->AddRoot("", diskPath, std::move(folder));
+    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(archive));
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,

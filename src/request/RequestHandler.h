@@ -50,6 +50,17 @@ private:
     void ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath, bool topLevel,
                      const config::FolderList* sharedFolders, bool ownPages) const;
 
+    // A folder request with "?zip": the folder's ZIP, with the shared folders that need no
+    // login at the top level; what the request's login does not admit is left out.
+    struct ArchiveRequest {
+        std::string_view NamedPath;  // the folder's path, which names the archive
+        std::string_view HostName;
+        std::string_view LoginName;
+        std::string_view LoginPassword;
+    };
+    void ServeArchive(Delivery& deliver, platform::OpenedEntry&& folder, const std::string& diskPath, bool topLevel,
+                      const std::shared_ptr<const config::FolderList>& folders, const ArchiveRequest& asked) const;
+
     std::shared_ptr<const HandlerContext> context_;
     ProtectedFolders protected_;
     // A busy listing page is not enumerated again while its folder is unchanged.

@@ -27,8 +27,10 @@ tree() {
   (cd "$1" && find . -mindepth 1 ! -name index.html \( -type d -printf '%P/\n' -o -printf '%P\n' \)) | sort
 }
 
-# wget -r: the links carry the names' UTF-8 bytes, which wget writes back as the names.
-timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol -P mirror "$E2E_URL/nazwy/" ||
+# wget -r: the links carry the names' UTF-8 bytes, which wget writes back as the names (the
+# archive each listing offers is left out).
+timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol --reject-regex '[?]zip$' -P mirror \
+  "$E2E_URL/nazwy/" ||
   fail "wget -r of /nazwy/ (status $?)"
 diff <(tree "$names") <(tree mirror/nazwy) >&2 || fail "the mirror lacks or adds names"
 while IFS= read -r entry; do

@@ -16,11 +16,13 @@ tree() {
   (cd "$1" && find . -mindepth 1 ! -name index.html \( -type d -printf '%P/\n' -o -printf '%P\n' \)) | sort
 }
 
-# mirror LINK [wget options...]: the shared folder LINK mirrored into mirror-LINK/.
+# mirror LINK [wget options...]: the shared folder LINK mirrored into mirror-LINK/; the archive
+# each listing offers ("?zip") is no part of a mirror.
 mirror() {
   local link=$1
   shift
-  timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol -P "raw-$link" "$@" \
+  timeout 60 wget -q -r -np -nH -e robots=off --restrict-file-names=nocontrol --reject-regex '[?]zip$' \
+    -P "raw-$link" "$@" \
     "$E2E_URL/$link/" || fail "wget -r of /$link/ (status $?)"
   mv "raw-$link/$link" "mirror-$link"
 }

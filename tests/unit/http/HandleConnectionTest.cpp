@@ -280,6 +280,48 @@ TEST(HandleConnection, ErrorAfterTheHeaderEndsTheConnectionWithoutAnotherByte) {
     EXPECT_TRUE(exchange.closed);
 }
 
+TEST(HandleConnection, StreamedBodyIsChunkedForHttp11AndEndedByTheCloseForHttp10) {
+    // Pieces as a producer makes them (an empty one must not end the body early); one that
+    // fails after its first piece ends the connection without the last chunk, so no client
+    // takes the body for whole.
+    Dispatch dispatch;
+    dispatch.ServerSoftware = "S";
+    dispatch.OnRequest = [](Request& request, Response& response) {
+        response.BodyType = "application/zip";
+        const bool fails = request.RequestPath == "/fails";
+        response.UseStream([fails](StreamSink& sink) {
+            sink.Write("abc");
+            if (fails) throw std::runtime_error("shrank");
+            sink.Write("");
+            sink.Write(std::string(70000, 'x'));
+        });
+    };
+    const std::string head11 =
+        "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: application/zip\r\n"
+        "Transfer-Encoding: chunked\r\n";
+    const std::string big = std::string(70000, 'x');
+    struct Case {
+        const char* Request;
+        std::string Response;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\nHost: a\r\n\r\nGET /fails HTTP/1.1\r\nHost: a\r\n\r\n",
+         head11 + "\r\n3\r\nabc\r\n11170\r\n" + big + "\r\n0\r\n\r\n" + head11 + "\r\n3\r\nabc\r\n", "shrank"},
+        {"HEAD / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", head11 + "Connection: close\r\n\r\n", ""},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\nabc" + big, ""},
+        {"GET /fails HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\nabc", "shrank"},
+    };
+    for (const Case& c : cases) {
+        Exchange exchange(dispatch);
+        EXPECT_EQ(exchange.Run(c.Request), c.Response) << c.Request;
+        EXPECT_EQ(exchange.error, c.Error) << c.Request;
+        EXPECT_TRUE(exchange.closed);
+    }
+}
+
 TEST(HandleConnection, UnreadableLoginIsNoLogin) {
     Exchange exchange(Echoing());
     const char* values[] = {

@@ -61,6 +61,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
     const config::FolderList shared({"/", "m", "muzyka", "", "haslo-bez-loginu", "/", "p", "prywatne", "jan", "tajne"});
 
     std::string expected = R"(H
+<p class='archive'><a href="?zip" rel="nofollow">Pobierz cały folder (ZIP)</a></p>
 <table border='0' cellpadding='0' cellspacing='2' width='100%'>
 <tr>
 <td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>

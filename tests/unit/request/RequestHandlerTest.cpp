@@ -1,3 +1,5 @@
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,6 +32,27 @@ struct Outcome {
     std::string BodyText;
     std::string Realm;
     std::string Location;
+    std::string Disposition;
+    std::vector<std::string> ArchiveEntries;  // the streamed archive's entry names, in order
+};
+
+// The names in a ZIP, read back by libarchive.
+std::vector<std::string> ZipEntryNames(const std::string& zip) {
+    std::vector<std::string> names;
+    archive* reader = archive_read_new();
+    archive_read_support_format_zip(reader);
+    EXPECT_EQ(archive_read_open_memory(reader, zip.data(), zip.size()), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        names.push_back(archive_entry_pathname_utf8(entry));
+    }
+    archive_read_free(reader);
+    return names;
+}
+
+struct StringSink : http::StreamSink {
+    void Write(std::string_view bytes) override { Bytes.append(bytes); }
+    std::string Bytes;
 };
 
 // Where the system says an open descriptor is, every symbolic link resolved.
@@ -55,8 +78,10 @@ protected:
         context_->Folders.Replace(config::FolderList(std::move(lines)));
     }
 
-    Outcome Run(const std::string& requestPath, const std::string& login = "", const std::string& password = "") {
+    Outcome Run(const std::string& requestPath, const std::string& login = "", const std::string& password = "",
+                const std::string& query = "") {
         http::Request request;
+        request.ParamText = query;
         request.RequestPath = requestPath;
         request.LoginName = login;
         request.LoginPassword = password;
@@ -81,6 +106,12 @@ protected:
         outcome.BodyText = response.Body();
         outcome.Realm = response.Realm;
         outcome.Location = response.Headers.HeaderValue("Location");
+        outcome.Disposition = response.Headers.HeaderValue("Content-Disposition");
+        if (response.Streams()) {
+            StringSink sink;
+            response.Stream()(sink);
+            outcome.ArchiveEntries = ZipEntryNames(sink.Bytes);
+        }
         return outcome;
     }
 
@@ -511,6 +542,66 @@ TEST_F(RequestHandlerTest, WithoutLogsFolderRequestsAreServedAndNoLogAppears) {
     app_.Remove("app/logs");
     EXPECT_EQ(Run("/plik.txt").Status, 200);
     EXPECT_FALSE(std::filesystem::exists(app_.Path("app/logs")));
+}
+
+}  // namespace
+}  // namespace tolvex::request
+
+namespace tolvex::request {
+namespace {
+
+TEST_F(RequestHandlerTest, ZipOnAFolderGivesWhatItsListingsShowAsTheLoginAdmits) {
+    // a link from an open folder into a protected one, and into conf
+    std::filesystem::create_directory_symlink(app_.Path("prywatne"), app_.Path("muzyka/do-prywatnych"));
+    std::filesystem::create_directory_symlink(app_.Path("app/conf"), app_.Path("muzyka/conf-link"));
+    app_.Write("muzyka/.ukryty/x.txt", "hidden folder");
+    app_.Write("muzyka/Thumbs.db", "left out");
+    app_.MakeFolder("muzyka/pusty");
+    struct Case {
+        const char* Path;
+        const char* Query;
+        const char* Login;
+        int Status;
+        const char* Disposition;  // empty: no archive
+        std::vector<std::string> Entries;
+    };
+    const std::vector<std::string> muzyka = {"pusty/", "rock/", "rock/a.mp3"};
+    const Case cases[] = {
+        {"/muzyka/", "zip", "", 200, "attachment; filename=\"muzyka.zip\"; filename*=UTF-8''muzyka.zip", muzyka},
+        {"/muzyka/rock/",
+         "a=1&zip",
+         "",
+         200,
+         "attachment; filename=\"rock.zip\"; filename*=UTF-8''rock.zip",
+         {"a.mp3"}},
+        {"/",
+         "zip",
+         "",
+         200,
+         "attachment; filename=\"folder.zip\"; filename*=UTF-8''folder.zip",
+         {"muzyka/", "muzyka/pusty/", "muzyka/rock/", "muzyka/rock/a.mp3", "plik.txt", "sub/", "sub/x.txt"}},
+        {"/prywatne/", "zip", "", 401, "", {}},
+        {"/prywatne/",
+         "zip",
+         "jan",
+         200,
+         "attachment; filename=\"prywatne.zip\"; filename*=UTF-8''prywatne.zip",
+         {"zdjecie.jpg"}},
+        {"/muzyka/do-prywatnych/", "zip", "", 401, "", {}},
+        {"/nie-ma/", "zip", "", 404, "", {}},
+        {"/muzyka/rock/a.mp3", "zip", "", 200, "", {}},
+        {"/muzyka/", "zipx", "", 200, "", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string login = c.Login;
+        const Outcome outcome = Run(c.Path, login, login.empty() ? "" : "tajne", c.Query);
+        EXPECT_EQ(outcome.Status, c.Status) << c.Path << "?" << c.Query;
+        EXPECT_EQ(outcome.Disposition, c.Disposition) << c.Path << "?" << c.Query;
+        EXPECT_EQ(outcome.ArchiveEntries, c.Entries) << c.Path << "?" << c.Query;
+        if (!std::string(c.Disposition).empty()) {
+            EXPECT_EQ(outcome.BodyType, "application/zip");
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "request/FolderArchive.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "request/ListingOrder.h"
+#include "request/ListingPage.h"
+#include "request/ZipWriter.h"
+
+namespace tolvex::request {
+
+struct FolderArchive::Walk {
+    ZipWriter& Zip;
+    // The folders being walked, by device and inode: a link back to one of them (a loop) is
+    // not followed again.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Open;
+
+    bool IsOpen(const platform::OpenedEntry& folder) const {
+        return std::find(Open.begin(), Open.end(), std::pair(folder.Device, folder.Inode)) != Open.end();
+    }
+};
+
+FolderArchive::FolderArchive(ProtectedFolders protectedFolders, Admits admits)
+    : protected_(std::move(protectedFolders)), admits_(std::move(admits)) {}
+
+void FolderArchive::AddRoot(std::string name, std::string diskPath, platform::OpenedEntry folder) {
+    roots_.push_back(Root{std::move(name), std::move(diskPath), std::move(folder)});
+}
+
+void FolderArchive::LeaveOutOfTop(std::string name) { leftOutOfTop_.insert(std::move(name)); }
+
+bool FolderArchive::Allowed(const platform::OpenedEntry& entry) const {
+    return !protected_.Contains(entry) && (!admits_ || admits_(entry));
+}
+
+void FolderArchive::Write(http::StreamSink& sink) {
+    ZipWriter zip(sink);
+    Walk walk{zip, {}};
+    for (Root& root : roots_) {
+        platform::OpenedEntry folder = std::move(root.Folder);
+        if (folder.What == platform::OpenedEntry::Kind::Nothing) {
+            folder = platform::OpenEntry(root.DiskPath);
+            if (!folder.IsFolder() || !Allowed(folder)) {
+                continue;
+            }
+        }
+        if (!folder.IsFolder()) {
+            continue;
+        }
+        std::string prefix;
+        if (!root.Name.empty()) {
+            zip.AddFolder(root.Name, folder.ModifiedTime);
+            prefix = root.Name + "/";
+        }
+        WriteFolder(walk, std::move(folder), root.DiskPath, prefix, root.Name.empty());
+    }
+    zip.Finish();
+}
+
+void FolderArchive::WriteFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath,
+                                const std::string& prefix, bool top) const {
+    std::vector<platform::FolderEntry> entries = platform::ListFolder(folder);
+    SortForListing(entries);
+    // What the listing shows, judged while the folder is open; the folder is closed before
+    // its sub-folders are walked.
+    std::vector<platform::FolderEntry> files;
+    std::vector<platform::FolderEntry> folders;
+    for (platform::FolderEntry& entry : entries) {
+        if (top && leftOutOfTop_.contains(entry.Name)) {
+            continue;
+        }
+        switch (ListedAsIn(folder, entry, &protected_)) {
+            case ListedAs::File: files.push_back(std::move(entry)); break;
+            case ListedAs::SubFolder: folders.push_back(std::move(entry)); break;
+            case ListedAs::Nothing: break;
+        }
+    }
+    entries = {};
+    walk.Open.emplace_back(folder.Device, folder.Inode);
+    folder = {};
+
+    // Each entry is judged again on what was opened: it may have been swapped meanwhile.
+    for (const platform::FolderEntry& entry : files) {
+        const platform::OpenedEntry file = platform::OpenEntry(diskPath + entry.Name);
+        if (file.IsFile() && Allowed(file)) {
+            walk.Zip.AddFile(prefix + entry.Name, file.ModifiedTime, file.Fd.Get(), file.Size);
+        }
+    }
+    for (const platform::FolderEntry& entry : folders) {
+        const std::string subPath = diskPath + entry.Name + "/";
+        platform::OpenedEntry sub = platform::OpenEntry(subPath);
+        if (!sub.IsFolder() || walk.IsOpen(sub) || !Allowed(sub)) {
+            continue;
+        }
+        walk.Zip.AddFolder(prefix + entry.Name, sub.ModifiedTime);
+        WriteFolder(walk, std::move(sub), subPath, prefix + entry.Name + "/", false);
+    }
+    walk.Open.pop_back();
+}
+
+}  // namespace tolvex::request

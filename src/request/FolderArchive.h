@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "request/Confinement.h"
+
+namespace tolvex::http {
+class StreamSink;
+}  // namespace tolvex::http
+
+namespace tolvex::request {
+
+// A whole folder in one download: the ZIP of exactly what the listings of the folder and of
+// its sub-folders show, entry paths relative to the folder, made while it is sent. Each folder
+// is listed when its turn comes and only one folder and one file are open at a time, so
+// neither memory nor descriptors grow with the size of the tree.
+class FolderArchive {
+public:
+    // Whether the login of the request admits an opened file or folder, judged on its real
+    // place; left out of the archive when not.
+    using Admits = std::function<bool(const platform::OpenedEntry&)>;
+
+    FolderArchive(ProtectedFolders protectedFolders, Admits admits);
+
+    // A folder whose content goes into the archive under name ("": at the top, with no
+    // entry of its own; else as a folder of that name). folder: the folder as the request
+    // opened it (already judged), or nothing: diskPath is opened, judged and left out when it
+    // is no readable folder. diskPath ends with a separator.
+    void AddRoot(std::string name, std::string diskPath, platform::OpenedEntry folder = {});
+    // An entry of a top root that is left out: another root takes its name.
+    void LeaveOutOfTop(std::string name);
+
+    // The archive into sink. A file that cannot be opened on the way is left out; one that
+    // shrinks while it is read, or a sink that fails, throws, and the archive stays unfinished.
+    void Write(http::StreamSink& sink);
+
+private:
+    struct Root {
+        std::string Name;
+        std::string DiskPath;
+        platform::OpenedEntry Folder;
+    };
+    struct Walk;
+
+    // Allowed here: not in conf or logs, and admitted by the login.
+    bool Allowed(const platform::OpenedEntry& entry) const;
+    // The entries of folder, which is closed before its sub-folders are walked.
+    void WriteFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath, const std::string& prefix,
+                     bool top) const;
+
+    ProtectedFolders protected_;
+    Admits admits_;
+    std::vector<Root> roots_;
+    std::set<std::string> leftOutOfTop_;
+};
+
+}  // namespace tolvex::request

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# A whole folder in one download: "?zip" on a folder's address gives its ZIP, streamed. unzip,
+# 7z and Python's zipfile accept archives of names in Polish, Cyrillic and CJK, an empty
+# folder and a sparse file over 4 GiB (ZIP64), and every entry equals its file by hash; the
+# archive holds what the listings show and nothing a login protects; the listing's line leads
+# to it from the top level, a shared folder and a sub-folder; a file that shrinks on the way
+# cuts the download short instead of ending it as a whole archive.
+. "$(dirname "$0")/lib.sh" "$1" "$2"
+
+make_app_folder
+make_shared_folders
+tree="$E2E_WORK/drzewo"
+big="$E2E_WORK/duzy"
+slow="$E2E_WORK/wolny"
+mkdir -p "$tree/Привет мир/深い" "$tree/pusty" "$tree/Ćma #1 & 50%?" "$tree/.ukryty" "$big" "$slow"
+for name in "Zażółć gęślą jaźń.txt" "Привет.txt" "日本語.txt" "Привет мир/Łódź.txt" "Привет мир/深い/日本.txt" \
+            "Ćma #1 & 50%?/ćma.txt" ".ukryty/nie.txt" ".ukryta-kropka.txt" "Thumbs.db" "readme.webinfo"; do
+  printf '%s\n' "$name" >"$tree/$name"
+done
+head -c 300000 /dev/urandom >"$tree/dane.bin"
+touch -d '2021-03-04 05:06:08' "$tree/dane.bin"
+ln -s "$E2E_PRIVATE" "$tree/do-prywatnego"
+ln -s "$E2E_APP/conf" "$tree/ustawienia"
+ln -s . "$tree/petla"
+printf 'główny\n' >"$E2E_APP/httpd/główny.txt"
+# Sparse: 4 GiB and 1 MiB of which a few bytes lie on disk; after it, a file whose offset
+# in the archive needs 64 bits too.
+truncate -s 4097M "$big/a-duzy.bin"
+printf 'koniec' | dd of="$big/a-duzy.bin" bs=1 seek=$((4097 * 1048576 - 6)) conv=notrunc status=none
+printf 'po duzym\n' >"$big/b-po.txt"
+truncate -s 300M "$slow/znika.bin"
+records=$(cat "$E2E_APP/conf/httpd.addr.conf")
+# The large folders ask for a login: the top level's archive leaves them out.
+printf '%s/\r\n%s\r\ndrzewo\r\n\r\n\r\n/\r\n%s\r\nduzy\r\nduzy\r\nd\r\n/\r\n%s\r\nwolny\r\nwolny\r\nw\r\n' \
+  "$records" "${tree#/}" "${big#/}" "${slow#/}" >"$E2E_APP/conf/httpd.addr.conf"
+start_server
+cd "$E2E_WORK"
+
+header() { grep -i "^$1:" "$2" | head -1 | cut -d' ' -f2- | tr -d '\r'; }
+
+# check_zip FILE FOLDER [NAME...]: unzip -t, 7z t and Python accept the archive; its entries
+# are exactly the names given (folders with a trailing "/"), each file equal to
+# FOLDER/name by SHA-256, each name beyond ASCII flagged UTF-8.
+check_zip() {
+  local zip=$1 folder=$2
+  shift 2
+  unzip -tqq "$zip" >unzip.out 2>&1 || { cat unzip.out >&2; fail "unzip -t rejects $zip"; }
+  7z t "$zip" >7z.out 2>&1 || { cat 7z.out >&2; fail "7z t rejects $zip"; }
+  grep -q '^Everything is Ok' 7z.out || fail "7z t does not find $zip whole"
+  /usr/bin/python3 - "$zip" "$folder" "$@" <<'EOF' || fail "Python's zipfile: $zip differs from $folder"
+import hashlib, os, sys, zipfile
+zip_path, folder, expected = sys.argv[1], sys.argv[2], sorted(sys.argv[3:])
+with zipfile.ZipFile(zip_path) as z:
+    names = sorted(i.filename for i in z.infolist())
+    if names != expected:
+        sys.exit(f"entries {names} instead of {expected}")
+    for info in z.infolist():
+        if not info.filename.isascii() and not info.flag_bits & 0x800:
+            sys.exit(f"{info.filename}: no UTF-8 flag")
+        if info.compress_type != zipfile.ZIP_STORED:
+            sys.exit(f"{info.filename}: compressed")
+        if info.is_dir():
+            continue
+        digests = []
+        for source in (z.open(info), open(os.path.join(folder, info.filename), 'rb')):
+            h = hashlib.sha256()
+            with source:
+                for block in iter(lambda: source.read(1 << 22), b''):
+                    h.update(block)
+            digests.append(h.hexdigest())
+        if digests[0] != digests[1]:
+            sys.exit(f"{info.filename}: other bytes")
+EOF
+}
+
+tree_entries=("Zażółć gęślą jaźń.txt" "Привет.txt" "日本語.txt" ".ukryta-kropka.txt" "dane.bin" "pusty/"
+              "Привет мир/" "Привет мир/Łódź.txt" "Привет мир/深い/" "Привет мир/深い/日本.txt"
+              "Ćma #1 & 50%?/" "Ćma #1 & 50%?/ćma.txt")
+
+# The listing's line, followed as a browser resolves it, from a shared folder, a sub-folder
+# whose name needs escapes and the top level.
+follow_archive_line() {
+  local page=$1 href
+  curl -s -o page.html "$page" || fail "listing $page"
+  grep -q '>Pobierz cały folder (ZIP)</a>' page.html || fail "no archive line on $page"
+  href=$(sed -n 's/.*<a href="\([^"]*\)"[^>]*>Pobierz cały folder (ZIP)<.*/\1/p' page.html)
+  /usr/bin/python3 -c 'import sys, urllib.parse; print(urllib.parse.urljoin(sys.argv[1], sys.argv[2]))' "$page" "$href"
+}
+url=$(follow_archive_line "$E2E_URL/drzewo/")
+expect_eq "archive line of a shared folder" "$E2E_URL/drzewo/?zip" "$url"
+curl -s -D h.txt -o drzewo.zip "$url" || fail "download of $url"
+expect_eq "status" "HTTP/1.1 200 OK" "$(head -1 h.txt | tr -d '\r')"
+expect_eq "Content-Type" "application/zip" "$(header Content-Type h.txt)"
+expect_eq "Content-Disposition" "attachment; filename=\"drzewo.zip\"; filename*=UTF-8''drzewo.zip" \
+  "$(header Content-Disposition h.txt)"
+expect_eq "Transfer-Encoding" "chunked" "$(header Transfer-Encoding h.txt)"
+check_zip drzewo.zip "$tree" "${tree_entries[@]}"
+pass "shared folder: what its listings show, by hash, in all three tools"
+/usr/bin/python3 - drzewo.zip "$tree/dane.bin" <<'EOF' || fail "modification time of dane.bin"
+import os, sys, time, zipfile
+info = zipfile.ZipFile(sys.argv[1]).getinfo('dane.bin')
+assert info.date_time == time.localtime(os.stat(sys.argv[2]).st_mtime)[:6], info.date_time
+EOF
+pass "modification time kept"
+
+sub=$(utf8_escape "Ćma #1 & 50%?")
+url=$(follow_archive_line "$E2E_URL/drzewo/$sub/")
+expect_eq "archive line of a sub-folder with escapes" "$E2E_URL/drzewo/$sub/?zip" "$url"
+curl -s -D h.txt -o sub.zip "$url"
+expect_eq "Content-Disposition of a Polish name" \
+  "attachment; filename=\"_ma #1 & 50_?.zip\"; filename*=UTF-8''%C4%86ma%20#1%20&%2050%25%3F.zip" \
+  "$(header Content-Disposition h.txt)"
+check_zip sub.zip "$tree/Ćma #1 & 50%?" "ćma.txt"
+
+url=$(follow_archive_line "$E2E_URL/")
+expect_eq "archive line of the top level" "$E2E_URL/?zip" "$url"
+curl -s -D h.txt -o top.zip "$url"
+expect_eq "top level archive name" "attachment; filename=\"127.0.0.1.zip\"; filename*=UTF-8''127.0.0.1.zip" \
+  "$(header Content-Disposition h.txt)"
+names=$(/usr/bin/python3 -c 'import sys, zipfile; print(" ".join(sorted({n.split("/")[0] for n in zipfile.ZipFile(sys.argv[1]).namelist()})))' top.zip)
+expect_eq "top level: main folder's files and the open shared folders" "drzewo główny.txt publiczny" "$names"
+
+# A protected folder: 401 without its login, its archive with it; never inside another's.
+expect_eq "protected folder without login" 401 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/prywatny/?zip")"
+curl -s -u jan:tajne -o prywatny.zip "$E2E_URL/prywatny/?zip"
+check_zip prywatny.zip "$E2E_PRIVATE" "tajne.txt"
+expect_eq "a link into it from an open folder" 401 \
+  "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/drzewo/do-prywatnego/?zip")"
+
+# HTTP/1.0: no chunks, the close ends the archive; a Range is ignored; never gzip; HEAD
+# gives the headers alone; the connection is kept for the next request.
+curl -s -0 -D h.txt -o http10.zip "$E2E_URL/drzewo/$(utf8_escape "Привет мир")/?zip"
+expect_eq "HTTP/1.0 ends with the close" "close" "$(header Connection h.txt)"
+[ -z "$(header Transfer-Encoding h.txt)" ] || fail "chunks for HTTP/1.0"
+check_zip http10.zip "$tree/Привет мир" "Łódź.txt" "深い/" "深い/日本.txt"
+curl -s -D h.txt -r 0-99 --compressed -o range.zip "$E2E_URL/drzewo/?zip"
+expect_eq "Range ignored" "HTTP/1.1 200 OK" "$(head -1 h.txt | tr -d '\r')"
+[ -z "$(header Content-Encoding h.txt)" ] || fail "the archive was compressed"
+cmp -s range.zip drzewo.zip || fail "a Range changed the archive"
+curl -s -I -o /dev/null -D h.txt "$E2E_URL/drzewo/?zip"
+expect_eq "HEAD" "chunked" "$(header Transfer-Encoding h.txt)"
+connects=$(curl -s -o a.zip -o b.zip -w '%{num_connects}\n' "$E2E_URL/drzewo/?zip" "$E2E_URL/drzewo/?zip" | tr '\n' ' ')
+expect_eq "two archives on one connection" "1 0 " "$connects"
+cmp -s b.zip drzewo.zip || fail "the second archive on the connection differs"
+curl -s -o /dev/null "$E2E_URL/drzewo/pusty/?zip"
+grep -q "|/drzewo/pusty/|" "$E2E_APP/logs/access.log" || fail "the archive's request is not logged"
+pass "HTTP/1.0, Range, gzip, HEAD, kept connection, log"
+
+# Over 4 GiB: ZIP64 sizes and offsets.
+curl -s -u duzy:d -o duzy.zip "$E2E_URL/duzy/?zip" || fail "download of the large archive"
+check_zip duzy.zip "$big" "a-duzy.bin" "b-po.txt"
+/usr/bin/python3 -c 'import sys, zipfile; i = zipfile.ZipFile(sys.argv[1]).getinfo("a-duzy.bin"); assert i.file_size == 4097 << 20 and i.extract_version >= 45' duzy.zip ||
+  fail "no ZIP64 entry"
+rm -f duzy.zip
+pass "a file over 4 GiB (ZIP64)"
+
+# A file that shrinks while it is read: the download ends without the last chunk, an error
+# for the client, never a whole archive.
+curl -s -u wolny:w --limit-rate 20M -o wolny.zip "$E2E_URL/wolny/?zip" &
+curl_pid=$!
+E2E_PIDS+=("$curl_pid")
+sleep 1
+truncate -s 1M "$slow/znika.bin"
+wait_exit "$curl_pid" 30
+[ "$E2E_STATUS" -ne 0 ] || fail "a shrunk file ended as a whole download"
+unzip -tqq wolny.zip >/dev/null 2>&1 && fail "the cut archive passes for whole"
+pass "a file that shrinks cuts the download short (curl status $E2E_STATUS)"
