@@ -225,9 +225,16 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
             if (!arrived) {
                 return ReadOutcome::NoNextRequest;
             }
-        } else if (connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) ==
-                   0) {
-            throw RequestLimitExceeded("Read timed out.");
+        } else {
+            // A secured connection may be opened ahead of its first request (browsers do so): it
+            // waits as a kept connection waits for its next one, and goes as early.
+            connection.Idle = connection.OverTls();
+            bool arrived =
+                connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) > 0;
+            connection.Idle = false;
+            if (!arrived) {
+                throw RequestLimitExceeded("Read timed out.");
+            }
         }
     }
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));

@@ -232,6 +232,24 @@ TEST_F(TlsServerTest, ResponseThatMakesNoProgressEndsOverTlsToo) {
     EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }, 4000));
 }
 
+// Browsers open connections ahead of their requests: one that is secured and still silent
+// gives its place to a new connection of its address, as an idle kept connection does.
+TEST_F(TlsServerTest, SecuredConnectionWaitingForItsFirstRequestIsTheFirstToGoAtTheAddressCap) {
+    server_.MaxConnectionsPerAddress = 2;
+    Start();
+    TlsClient oldest(tlsPort_);
+    TlsClient second(tlsPort_);
+    ASSERT_TRUE(oldest.Handshaken() && second.Handshaken());
+    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 2; }));
+    TlsClient third(tlsPort_);
+    ASSERT_TRUE(third.Handshaken());
+    third.Send("GET /a HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(third.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
+    EXPECT_EQ(oldest.ReceiveAll(), "");
+    second.Send("GET /b HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(second.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /b");
+}
+
 TEST_F(TlsServerTest, ReplacedCertificateReachesNewConnectionsWhileOpenOnesKeepTheirs) {
     Start();
     TlsClient before(tlsPort_);
