@@ -228,10 +228,15 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
         } else {
             // A secured connection may be opened ahead of its first request (browsers do so): it
             // waits as a kept connection waits for its next one, and goes as early.
-            connection.Idle = connection.OverTls();
+            const bool ahead = connection.OverTls();
+            if (ahead) {
+                connection.Idle = true;
+            }
             bool arrived =
                 connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) > 0;
-            connection.Idle = false;
+            if (ahead) {
+                connection.Idle = false;
+            }
             if (!arrived) {
                 throw RequestLimitExceeded("Read timed out.");
             }

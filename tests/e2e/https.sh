@@ -57,7 +57,7 @@ pass "HTTPS requests in the access log"
 
 s_client() { timeout 20 openssl s_client -connect "127.0.0.1:$https_port" -servername localhost "$@" </dev/null 2>&1; }
 s_client -CAfile ca.pem -verify_return_error -alpn h2,http/1.1 >s_client.log || fail "s_client failed: $(cat s_client.log)"
-grep -q "Protocol *: TLSv1.3" s_client.log || fail "no TLS 1.3: $(grep -i protocol s_client.log)"
+grep -q "^New, TLSv1.3," s_client.log || fail "no TLS 1.3: $(grep "^New" s_client.log)"
 grep -q "ALPN protocol: http/1.1" s_client.log || fail "no ALPN http/1.1"
 grep -q "Verify return code: 0 (ok)" s_client.log || fail "the chain does not verify"
 pass "s_client: TLS 1.3, ALPN http/1.1, a chain that verifies"
