@@ -74,8 +74,9 @@ grep -q "HTTPS" plain.txt || fail "the answer does not say the port speaks HTTPS
 pass "plain HTTP to the HTTPS port is told to use HTTPS"
 
 # testssl.sh: protocols, cipher categories, forward secrecy, the server's defaults and picks
-# and the vulnerabilities that concern a TLS 1.2/1.3 server; offline (no DNS).
-TESTSSL_CHECKS=${TESTSSL_CHECKS:--p -s -f -S -P -H -I -T -R -C -B -O -Z -W -A -L}
+# and the vulnerabilities that concern a TLS 1.2/1.3 server; offline (no DNS). --fast (ciphers
+# tried by openssl alone, one preferred cipher shown) halves the time.
+TESTSSL_CHECKS=${TESTSSL_CHECKS:---fast -p -s -f -S -P -H -I -T -R -C -B -O -Z -W -A -L}
 timeout 240 testssl --quiet --warnings batch --color 0 --nodns none --add-ca ca.pem --jsonfile testssl.json \
   $TESTSSL_CHECKS "https://127.0.0.1:$https_port" >testssl.log 2>&1 || true
 [ -s testssl.json ] || fail "testssl.sh wrote no findings: $(tail -20 testssl.log)"
@@ -85,8 +86,9 @@ import json, sys
 allowed = {"cert_revocation"}
 findings = json.load(open(sys.argv[1]))
 bad = [f for f in findings if f.get("severity") in ("HIGH", "CRITICAL") and f.get("id") not in allowed]
-for f in bad:
-    print(f'{f["id"]}: {f["severity"]}: {f["finding"]}', file=sys.stderr)
+for f in findings:
+    if f.get("severity") not in ("OK", "INFO"):
+        print(f'{f["id"]}: {f["severity"]}: {f["finding"]}', file=sys.stderr)
 print(f"testssl.sh: {len(findings)} findings, {len(bad)} HIGH or CRITICAL beyond the CRL/OCSP one", file=sys.stderr)
 sys.exit(1 if bad else 0)
 EOF
