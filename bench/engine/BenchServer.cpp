@@ -15,6 +15,7 @@
 
 #include "http/Server.h"
 #include "http/MimeTable.h"
+#include "http/TlsCertificateSlot.h"
 #include "platform/FileSystem.h"
 
 using namespace tolvex;
@@ -29,15 +30,30 @@ void OnSignal(int) { stopRequested = 1; }
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PORT FOLDER [--log FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORT FOLDER [--log FILE] [--tls CERT KEY]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[2];
-    const std::string log = argc >= 5 && std::string(argv[3]) == "--log" ? argv[4] : "";
+    std::string log;
+    std::string certificate;
+    std::string key;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--log" && i + 1 < argc) {
+            log = argv[++i];
+        } else if (option == "--tls" && i + 2 < argc) {
+            certificate = argv[++i];
+            key = argv[++i];
+        }
+    }
     const int logFd = log.empty() ? -1 : ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 
     http::Server server;
     server.SetDefaultPort(std::atoi(argv[1]));
+    if (!certificate.empty()) {
+        server.Bindings.Add().Tls =
+            std::make_shared<http::TlsCertificateSlot>(http::TlsContext::FromFiles(certificate, key));
+    }
     server.ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server.OnRequest = [&](http::Request& request, http::Response& response) {
         if (logFd >= 0) {

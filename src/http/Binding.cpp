@@ -103,4 +103,10 @@ Binding& BindingList::Add() {
     return *items_.back();
 }
 
+void BindingList::Remove(std::size_t index) {
+    if (index < items_.size()) {
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
 }  // namespace tolvex::http

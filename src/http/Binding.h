@@ -8,6 +8,8 @@
 
 namespace tolvex::http {
 
+class TlsCertificateSlot;
+
 // One socket with its addresses: a listening binding of the server or the socket of a
 // connection.
 class Binding {
@@ -23,6 +25,13 @@ public:
     std::string ClientIP;  // the other end
     int Port = 0;
     int ClientPort = 0;
+
+    // Of a listening binding. Tls: the certificate of an HTTPS port (none: plain HTTP).
+    // Required: a binding that cannot be made fails the activation; one that is not required
+    // is left out instead, its error in Failure (empty once it listens), and the others serve.
+    std::shared_ptr<TlsCertificateSlot> Tls;
+    bool Required = true;
+    std::string Failure;
 
     // Creates the socket (closing one still held, IP and Port kept): for every local address
     // one IPv6 socket that takes IPv4 clients too, or an IPv4 one where the system has no
@@ -49,6 +58,8 @@ public:
     explicit BindingList(int defaultPort = 0) : DefaultPort(defaultPort) {}
     int DefaultPort;
     Binding& Add();  // a binding on every local address, Port = DefaultPort
+    // Between activations only.
+    void Remove(std::size_t index);
     std::size_t Count() const { return items_.size(); }
     Binding& operator[](std::size_t i) { return *items_[i]; }
     const Binding& operator[](std::size_t i) const { return *items_[i]; }

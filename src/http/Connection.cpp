@@ -1,11 +1,14 @@
 #include "http/Connection.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "http/Error.h"
+#include "http/TlsContext.h"
+#include "http/TlsSession.h"
 
 namespace tolvex::http {
 
@@ -16,6 +19,8 @@ namespace {
 constexpr std::int64_t SmallBodyLimit = 64 * 1024;
 
 }  // namespace
+
+Connection::Connection() = default;
 
 Connection::~Connection() { Disconnect(); }
 
@@ -58,19 +63,27 @@ std::size_t Connection::ReceiveInto(char* target, std::size_t size, WhenPeerGone
     if (waitMs == 0 && timeoutMs != 0) {
         return 0;  // past the read deadline: a time-out, whatever is waiting
     }
-    // With deferred accept the request is usually there already: try once without a wait.
-    ssize_t n = platform::SocketReceive(Socket.SocketId, target, size, true);
-    if (n == -platform::kSocketWouldBlock) {
-        int ready = platform::SocketWaitReadable(Socket.SocketId, waitMs);
-        if (ready < 0) {
-            RaiseReceiveError(-ready);
-        }
-        if (ready == 0 || !Socket.SocketOpen) {
-            return 0;
-        }
-        n = platform::SocketReceive(Socket.SocketId, target, size, true);
+    ssize_t n;
+    if (tls_) {
+        n = tls_->Receive(target, size, waitMs);
         if (n == -platform::kSocketWouldBlock) {
             return 0;
+        }
+    } else {
+        // With deferred accept the request is usually there already: try once without a wait.
+        n = platform::SocketReceive(Socket.SocketId, target, size, true);
+        if (n == -platform::kSocketWouldBlock) {
+            int ready = platform::SocketWaitReadable(Socket.SocketId, waitMs);
+            if (ready < 0) {
+                RaiseReceiveError(-ready);
+            }
+            if (ready == 0 || !Socket.SocketOpen) {
+                return 0;
+            }
+            n = platform::SocketReceive(Socket.SocketId, target, size, true);
+            if (n == -platform::kSocketWouldBlock) {
+                return 0;
+            }
         }
     }
     if (n < 0) {
@@ -178,6 +191,12 @@ void Connection::RaiseSendError(int code) {
 }
 
 void Connection::SendAll(const char* data, std::size_t count, bool more) {
+    if (tls_) {
+        if (ssize_t n = tls_->Send(data, count); n < 0) {
+            RaiseSendError(static_cast<int>(-n));
+        }
+        return;
+    }
     while (count > 0) {
         ssize_t n = platform::SocketSend(Socket.SocketId, data, count, more);
         if (n < 0) {
@@ -243,6 +262,16 @@ void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t co
         return;
     }
     SendBufferedAhead();
+    if (tls_) {
+        int result = tls_->SendFile(fileFd, offset, count);
+        if (result < 0) {
+            RaiseSendError(-result);
+        }
+        if (result > 0) {
+            throw NoDataToRead();
+        }
+        return;
+    }
     while (count > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
         ssize_t n = platform::SocketSendFile(Socket.SocketId, fileFd, offset, chunk);
@@ -325,10 +354,14 @@ void Connection::CloseLingering(InputAfterResponse input, int quietMs, int total
     if (!Socket.SocketOpen) {
         return;
     }
-    if (!InputBuffer.Empty()) {
+    if (!InputBuffer.Empty() || (tls_ && tls_->HasBufferedInput())) {
         input = InputAfterResponse::Pending;
     }
     InputBuffer.Clear();
+    if (tls_) {
+        // The TLS stream ends first, so the client can tell the end from a cut.
+        tls_->SendCloseNotify(quietMs);
+    }
     if (input == InputAfterResponse::None) {
         Disconnect();
         return;
@@ -365,9 +398,40 @@ void Connection::CloseLingering(InputAfterResponse input, int quietMs, int total
 void Connection::Disconnect() {
     std::lock_guard<std::mutex> guard(socketLock_);
     if (Socket.SocketOpen) {
+        tls_.reset();
         Socket.CloseSocket(true);
         PeerClosed = true;
     }
+}
+
+Connection::TlsStart Connection::StartTls(std::chrono::steady_clock::time_point deadline, int waitLimitMs) {
+    if (!OfferedTls || !Socket.SocketOpen) {
+        return TlsStart::Failed;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int waitMs = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 1 << 30));
+    if (waitLimitMs >= 0) {
+        waitMs = std::min(waitMs, waitLimitMs);
+    }
+    // A handshake begins with a record of type 22; a plain request with a method's letter.
+    constexpr unsigned char HandshakeRecord = 0x16;
+    unsigned char first = 0;
+    ssize_t n = ::recv(Socket.SocketId, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && platform::SocketWaitReadable(Socket.SocketId, waitMs) > 0) {
+        n = ::recv(Socket.SocketId, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    }
+    if (n <= 0) {
+        return TlsStart::Failed;
+    }
+    if (first != HandshakeRecord) {
+        return TlsStart::PlainHttp;
+    }
+    auto session = std::make_unique<TlsSession>(std::move(OfferedTls), Socket.SocketId);
+    if (!session->Accept(deadline, waitLimitMs)) {
+        return TlsStart::Failed;
+    }
+    tls_ = std::move(session);
+    return TlsStart::Secured;
 }
 
 void Connection::DisconnectFromOtherThread() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,10 +16,15 @@
 
 namespace tolvex::http {
 
+class TlsContext;
+class TlsSession;
+
 // One accepted connection: blocking reads of lines and counted runs through InputBuffer,
 // writes of text, bodies in memory and files, and an optional write buffer that turns many small
-// writes into one send. Used by its own connection thread only; the one exception is
-// DisconnectFromOtherThread, which a server stop calls.
+// writes into one send. On an HTTPS port every read and write goes through its TLS session
+// once StartTls has secured it; the waits, deadlines and limits stay the same. Used by its own
+// connection thread only; the one exception is DisconnectFromOtherThread, which a server stop
+// calls.
 class Connection {
 public:
     // No bound on a line's length.
@@ -35,7 +41,7 @@ public:
         Raise,                // ConnectionClosedGracefully
     };
 
-    Connection() = default;
+    Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -57,6 +63,21 @@ public:
     // The connection ends right after the response being sent, so its last bytes may wait to
     // leave together with the end; a kept connection sends them at once.
     bool ClosesAfterResponse = true;
+
+    // Accepted on an HTTPS port, whose certificate at that moment is OfferedTls (none: the
+    // port has no certificate yet).
+    bool TlsPort = false;
+    std::shared_ptr<TlsContext> OfferedTls;
+    enum class TlsStart {
+        Secured,    // the handshake is done: reads and writes go through TLS
+        PlainHttp,  // the client speaks plain HTTP (its first byte starts no handshake)
+        Failed,     // no handshake in time, a failed one, or no certificate: nothing can be sent
+    };
+    // Waits for the client's first byte, then takes the handshake; every wait at most
+    // waitLimitMs, all of it before deadline. Nothing is read from the socket unless the
+    // first byte starts a handshake.
+    TlsStart StartTls(std::chrono::steady_clock::time_point deadline, int waitLimitMs);
+    bool OverTls() const { return tls_ != nullptr; }
 
     bool IsConnected();
     // Notices a closed peer: closes the socket, and throws as whenGone says.
@@ -130,6 +151,7 @@ private:
     // when the deadline has passed.
     int WaitLimit(int timeoutMs) const;
 
+    std::unique_ptr<TlsSession> tls_;
     ByteQueue outputBuffer_;
     bool hasReadDeadline_ = false;
     std::chrono::steady_clock::time_point readDeadline_;

@@ -7,6 +7,7 @@
 #include "http/Error.h"
 #include "http/ListeningSocket.h"
 #include "http/ConnectionThreadList.h"
+#include "http/TlsCertificateSlot.h"
 
 namespace tolvex::http {
 
@@ -56,6 +57,11 @@ bool ConnectionThread::AcceptNext() {
             connection->Socket.Adopt(socketId, std::move(clientIp), clientPort);
             connection->Socket.IP = listening.IP;
             connection->Socket.Port = listening.Port;
+            if (listening.Tls) {
+                // The certificate of this moment; a later change reaches later connections.
+                connection->TlsPort = true;
+                connection->OfferedTls = listening.Tls->Current();
+            }
             PeerConnection = std::move(connection);
             if (!list_->Admit(*this)) {
                 // Every open connection is busy with its response: no room for another.

@@ -225,9 +225,21 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
             if (!arrived) {
                 return ReadOutcome::NoNextRequest;
             }
-        } else if (connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) ==
-                   0) {
-            throw RequestLimitExceeded("Read timed out.");
+        } else {
+            // A secured connection may be opened ahead of its first request (browsers do so): it
+            // waits as a kept connection waits for its next one, and goes as early.
+            const bool ahead = connection.OverTls();
+            if (ahead) {
+                connection.Idle = true;
+            }
+            bool arrived =
+                connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) > 0;
+            if (ahead) {
+                connection.Idle = false;
+            }
+            if (!arrived) {
+                throw RequestLimitExceeded("Read timed out.");
+            }
         }
     }
     connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
@@ -239,6 +251,7 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
         return ReadOutcome::NotServed;
     }
     request.PeerAddress = connection.Socket.ClientIP;
+    request.OverTls = connection.OverTls();
     request.Command = std::move(line.Command);
     request.Version = std::move(line.Version);
     ReadHeaderBlock(dispatch, connection, budget, request);
@@ -252,14 +265,20 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
     return ReadOutcome::Complete;
 }
 
-// Answering without the handler (411, 503): the engine's own page of the status.
-void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status) {
+// Answering without the handler (400, 411, 503): the engine's own page of the status, or
+// a text of its own.
+void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status, std::string_view text = {}) {
     connection.Replaceable = false;
     connection.ClosesAfterResponse = true;
     Response response(&connection);
     response.ServerSoftware = ServerToken(dispatch);
     response.SetStatus(status);
-    response.BodyText = StatusPage(response);
+    if (text.empty()) {
+        response.BodyText = StatusPage(response);
+    } else {
+        response.BodyType = "text/plain; charset=utf-8";
+        response.BodyText = text;
+    }
     response.Send();
 }
 
@@ -358,6 +377,25 @@ void CloseAfterResponse(const Dispatch& dispatch, Connection& connection, Connec
     connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
 }
 
+// An HTTPS port: the handshake, within the time a request head has from its first byte and
+// with the idle limit between bytes. It reads nothing unless the client starts a handshake;
+// a client that sends a plain request gets a short plain answer saying what the port speaks.
+// A failed handshake ends the connection quietly: it never was a request.
+bool SecureConnection(const Dispatch& dispatch, Connection& connection) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs);
+    switch (connection.StartTls(deadline, dispatch.IdleTimeoutMs)) {
+        case Connection::TlsStart::Secured: return true;
+        case Connection::TlsStart::Failed: return false;
+        case Connection::TlsStart::PlainHttp:
+            AnswerWithStatus(dispatch, connection, 400,
+                             "Ten port obsługuje tylko HTTPS: użyj adresu zaczynającego się od https://.\r\n"
+                             "This port speaks HTTPS only: use an https:// address.\r\n");
+            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void HandleConnection(const Dispatch& dispatch, Connection& connection) {
@@ -365,6 +403,9 @@ void HandleConnection(const Dispatch& dispatch, Connection& connection) {
         Connection& connection;
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
+    if (connection.TlsPort && !SecureConnection(dispatch, connection)) {
+        return;
+    }
 
     for (int served = 0;;) {
         BodyReservation reservation;  // outlives the request, which holds the body

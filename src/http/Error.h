@@ -95,6 +95,12 @@ public:
     SessionStateLocked() : ServerError("Cannot change session state when the server is active.") {}
 };
 
+// A certificate, its key or the TLS settings of a port cannot be used; the message is a
+// Polish sentence for the user.
+class TlsSetupError : public Error {
+    using Error::Error;
+};
+
 // Bad Base64 in the credentials.
 class CodingTableEntryNotFound : public Error {
 public:

@@ -46,9 +46,10 @@ void Wait(sem_t& semaphore) {
 
 }  // namespace
 
-ListeningSocket::ListeningSocket(int socketId, std::string ip, int port)
+ListeningSocket::ListeningSocket(int socketId, std::string ip, int port, std::shared_ptr<TlsCertificateSlot> tls)
     : IP(std::move(ip)),
       Port(port),
+      Tls(std::move(tls)),
       socketId_(platform::SocketDuplicate(socketId)),
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // One sleeper per processor keeps them all at work on a burst of clients; more would

@@ -3,6 +3,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/UniqueFd.h"
 
 namespace tolvex::http {
+
+class TlsCertificateSlot;
 
 // A listening socket as its connection threads share it. A thread that has finished a
 // connection takes the next waiting one at once (a non-blocking accept) and so never sleeps
@@ -27,14 +30,16 @@ namespace tolvex::http {
 // still using it when the server stops never touches a reused descriptor.
 class ListeningSocket {
 public:
-    // socketId: the binding's listening socket, already non-blocking.
-    ListeningSocket(int socketId, std::string ip, int port);
+    // socketId: the binding's listening socket, already non-blocking; tls: the binding's
+    // certificate when it is an HTTPS port.
+    ListeningSocket(int socketId, std::string ip, int port, std::shared_ptr<TlsCertificateSlot> tls = nullptr);
     ~ListeningSocket();
     ListeningSocket(const ListeningSocket&) = delete;
     ListeningSocket& operator=(const ListeningSocket&) = delete;
 
     const std::string IP;
     const int Port;
+    const std::shared_ptr<TlsCertificateSlot> Tls;
     bool Valid() const { return socketId_ >= 0 && wakeFd_ >= 0 && !sleeperPolls_.empty(); }
     // How many threads may sleep on the socket at once (one per processor).
     std::size_t SleeperPlaces() const { return sleeperPolls_.size(); }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "http/Error.h"
 #include "http/ListenerThread.h"
@@ -44,30 +45,26 @@ void TcpServer::Activate() {
         }
     };
     try {
+        std::exception_ptr firstFailure;
         for (std::size_t i = 0; i < Bindings.Count(); ++i) {
             Binding& binding = Bindings[i];
-            binding.AllocateSocket();
-            binding.SetReuseAddress();
-            binding.Bind();
-            // A short backlog makes a burst of clients wait for SYN retries or fail.
-            binding.Listen(SOMAXCONN);
-            // Connection threads take connections without waiting (ListeningSocket).
-            if (int code = platform::SocketSetNonBlocking(binding.SocketId)) {
-                throw SocketError(code);
-            }
-            // A thread woken for a connection then finds its request already there instead of
-            // sleeping once more for it. Best effort: without it only that sleep is lost.
-            platform::SocketSetDeferAccept(binding.SocketId, 1);
-            if (SendTimeoutMs > 0) {
-                if (int code = platform::SocketSetSendTimeout(binding.SocketId, SendTimeoutMs)) {
-                    throw SocketError(code);
+            binding.Failure.clear();
+            try {
+                sockets.push_back(Listen(binding));
+            } catch (const Error& error) {
+                if (binding.Required) {
+                    throw;
+                }
+                // An extra port (HTTPS) that cannot listen leaves the others serving.
+                binding.CloseSocket();
+                binding.Failure = error.what();
+                if (!firstFailure) {
+                    firstFailure = std::current_exception();
                 }
             }
-            auto socket = std::make_shared<ListeningSocket>(binding.SocketId, binding.IP, binding.Port);
-            if (!socket->Valid()) {
-                throw SocketError(platform::kSocketTooManyOpenFiles);
-            }
-            sockets.push_back(std::move(socket));
+        }
+        if (sockets.empty()) {
+            std::rethrow_exception(firstFailure);  // nothing would serve
         }
         platform::RaiseDescriptorLimit();
         peers_->SetCap(ConnectionCap());
@@ -87,6 +84,31 @@ void TcpServer::Activate() {
         throw;
     }
     active_ = true;
+}
+
+std::shared_ptr<ListeningSocket> TcpServer::Listen(Binding& binding) {
+    binding.AllocateSocket();
+    binding.SetReuseAddress();
+    binding.Bind();
+    // A short backlog makes a burst of clients wait for SYN retries or fail.
+    binding.Listen(SOMAXCONN);
+    // Connection threads take connections without waiting (ListeningSocket).
+    if (int code = platform::SocketSetNonBlocking(binding.SocketId)) {
+        throw SocketError(code);
+    }
+    // A thread woken for a connection then finds its request already there instead of
+    // sleeping once more for it. Best effort: without it only that sleep is lost.
+    platform::SocketSetDeferAccept(binding.SocketId, 1);
+    if (SendTimeoutMs > 0) {
+        if (int code = platform::SocketSetSendTimeout(binding.SocketId, SendTimeoutMs)) {
+            throw SocketError(code);
+        }
+    }
+    auto socket = std::make_shared<ListeningSocket>(binding.SocketId, binding.IP, binding.Port, binding.Tls);
+    if (!socket->Valid()) {
+        throw SocketError(platform::kSocketTooManyOpenFiles);
+    }
+    return socket;
 }
 
 void TcpServer::Deactivate() {

@@ -45,7 +45,8 @@ public:
 
     bool Active() const { return active_; }
     // Activation throws CouldNotBindSocket ("Could not bind socket. Address and port are
-    // already in use."), InvalidSocketError or SocketError and then leaves Active false.
+    // already in use."), InvalidSocketError or SocketError and then leaves Active false; a
+    // binding that is not Required only gets its Failure, unless no binding listens at all.
     virtual void SetActive(bool value);
 
     // Wakes every connection and waits for their threads, at most TerminateWaitTime.
@@ -64,6 +65,8 @@ protected:
 private:
     void Activate();
     void Deactivate();
+    // The binding's socket made, bound and listening; throws as SetActive says.
+    std::shared_ptr<ListeningSocket> Listen(Binding& binding);
 
     bool active_ = false;
     std::shared_ptr<ConnectionThreadList> peers_;

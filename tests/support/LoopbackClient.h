@@ -27,6 +27,12 @@ public:
     }
 
     bool Connected() const { return connected_; }
+    int Fd() const { return socket_.Get(); }
+    // Blocking receives (a TLS library's) give up after timeoutMs.
+    void SetReceiveTimeout(int timeoutMs) const {
+        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
     void Send(std::string_view bytes) const { ::send(socket_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void ShutdownSending() const { ::shutdown(socket_.Get(), SHUT_WR); }
 
