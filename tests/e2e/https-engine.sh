@@ -5,7 +5,7 @@
 # TLS 1.3 and ALPN http/1.1, and TLS 1.1 is refused; plain HTTP to the HTTPS port is told so;
 # the requests land in the access log; testssl.sh finds nothing rated HIGH or CRITICAL except
 # the missing CRL/OCSP address that a certificate of a private CA has.
-# Usage: https.sh HTTPS_TEST_SERVER SOURCE_DIR
+# Usage: https-engine.sh HTTPS_TEST_SERVER SOURCE_DIR
 . "$(dirname "$0")/lib.sh" "$1" "$2"
 
 make_app_folder
