@@ -1,9 +1,12 @@
 #include "app/AppCore.h"
 
+#include <cstdio>
+#include <ctime>
 #include <exception>
 #include <utility>
 
 #include "app/AppTexts.h"
+#include "app/HttpsService.h"
 #include "app/LogRows.h"
 #include "app/NoIPClient.h"
 #include "config/Autostart.h"
@@ -26,7 +29,10 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       autostart_(std::move(setup.Autostart)),
       events_(events),
       noIPClient_(noIPClient),
-      server_(std::make_unique<http::Server>()) {
+      server_(std::make_unique<http::Server>()),
+      https_(std::make_unique<HttpsService>(
+          platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
+          context_->AcmeChallengeStore())) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =
@@ -46,10 +52,91 @@ std::string AppCore::FolderListPath() const {
 bool AppCore::ServerActive() const { return server_->Active(); }
 
 int AppCore::ListeningPort() const {
+    // The plain HTTP binding is the first: PrepareHttps adds it before the HTTPS one.
     if (!server_->Active() || server_->Bindings.Count() == 0) {
         return 0;
     }
     return server_->Bindings[0].Port;
+}
+
+bool AppCore::HttpsServing() const {
+    return server_->Active() && httpsBinding_ != nullptr && httpsBinding_->Failure.empty() &&
+           https_->HasCertificate();
+}
+
+std::string AppCore::SecureVisitorAddress() const {
+    return HttpsServing() ? platform::VisitorUrl(platform::LocalNetworkAddresses(), httpsBinding_->Port, "https")
+                          : std::string();
+}
+
+std::string AppCore::HttpsFingerprint() const { return https_->Fingerprint(); }
+
+void AppCore::PrepareHttps() {
+    const HttpsSettings& wanted = settings_.Https;
+    if (!wanted.On()) {
+        https_->Stop();
+        if (httpsBinding_ != nullptr) {
+            server_->Bindings.Remove(*httpsBinding_);
+            httpsBinding_ = nullptr;
+        }
+        return;
+    }
+    if (httpsBinding_ == nullptr) {
+        if (server_->Bindings.Count() == 0) {
+            server_->Bindings.Add();  // plain HTTP first, on the settings' port
+        }
+        httpsBinding_ = &server_->Bindings.Add();
+        httpsBinding_->Tls = https_->Slot();
+        // A busy HTTPS port must not keep HTTP from serving.
+        httpsBinding_->Required = false;
+    }
+    httpsBinding_->Port = wanted.Port;
+    try {
+        https_->Prepare(wanted, std::time(nullptr));
+    } catch (const std::exception& error) {
+        RaiseFailure(HttpsFailedText(error.what()));
+    }
+}
+
+void AppCore::ReportHttps() {
+    if (httpsBinding_ != nullptr && server_->Active() && !httpsBinding_->Failure.empty()) {
+        RaiseFailure(HttpsPortTakenText(httpsBinding_->Port));
+    }
+    UpdateHttpsRule();
+}
+
+void AppCore::UpdateHttpsRule() {
+    const bool serving = HttpsServing();
+    request::HttpsRule rule;
+    rule.Port = settings_.Https.On() ? settings_.Https.Port : 0;
+    rule.Serving = serving;
+    rule.LoginsOnly = settings_.Https.LoginsOnly;
+    rule.RedirectAll = settings_.Https.RedirectAll;
+    context_->SetHttps(rule);
+    if (serving && !httpsWasServing_) {
+        // Also without popups: the owner reads it to tell visitors what to compare.
+        const std::string line = HttpsFingerprintText(https_->Fingerprint()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    httpsWasServing_ = serving;
+}
+
+void AppCore::TendHttps() {
+    const bool wasServing = HttpsServing();
+    for (const HttpsService::Notice& notice : https_->Tend(std::time(nullptr))) {
+        if (notice.Failure) {
+            RaiseFailure(notice.Text);
+        } else if (settings_.ShowMessages) {
+            Announcement announcement;
+            announcement.Kind = AnnouncementKind::Https;
+            announcement.Text = notice.Text;
+            events_.Announced(announcement);
+        }
+    }
+    UpdateHttpsRule();
+    if (HttpsServing() != wasServing) {
+        events_.TrayIconChanged(TrayIconChange::Updated);
+    }
 }
 
 AppCore::StartResult AppCore::Start() {
@@ -105,8 +192,10 @@ void AppCore::RaiseFailure(std::string text) {
 
 bool AppCore::ActivateOrReport() {
     BindSettingsPort();
+    PrepareHttps();
     try {
         server_->SetActive(true);
+        ReportHttps();
         return true;
     } catch (const http::CouldNotBindSocket&) {
         RaiseFailure(PortTakenText(server_->DefaultPort()));
@@ -132,6 +221,7 @@ void AppCore::StartServer(bool silent) {
 void AppCore::StopServer(bool silent) {
     SetState(ServerState::Stopped);
     server_->SetActive(false);
+    UpdateHttpsRule();
     events_.TrayIconChanged(TrayIconChange::Updated);
     if (!silent) {
         Announce(AnnouncementKind::ServerStopped);
@@ -167,6 +257,7 @@ void AppCore::ShutDown() {
         noIPClient_.Kill();
     }
     events_.TrayIconChanged(TrayIconChange::Removed);
+    https_->Stop();
     // Requests still under way keep their own snapshot.
     context_->ReplaceFolderList(config::FolderList());
 }
@@ -178,6 +269,7 @@ void AppCore::Announce(AnnouncementKind kind) {
     Announcement announcement = MakeAnnouncement(kind);
     if (kind == AnnouncementKind::ServerStarted || kind == AnnouncementKind::ServerRestarted) {
         announcement.Address = VisitorAddress();
+        announcement.SecureAddress = SecureVisitorAddress();
     }
     events_.Announced(announcement);
 }
@@ -198,7 +290,9 @@ void AppCore::BindSettingsPort() {
     }
     server_->SetDefaultPort(port);
     for (std::size_t i = 0; i < server_->Bindings.Count(); ++i) {
-        server_->Bindings[i].Port = port;
+        if (!server_->Bindings[i].Tls) {
+            server_->Bindings[i].Port = port;
+        }
     }
 }
 
@@ -238,7 +332,21 @@ void AppCore::ApplySettings(const SettingsValues& values) {
     // Memory follows the options only once the file holds them.
     WriteSettingsFile(ConfigPath(), wanted);
     context_->SetIcons(static_cast<std::int32_t>(wanted.Icons));
+    const HttpsSettings httpsBefore = settings_.Https;
     settings_ = wanted;
+    // HTTPS follows at once: switched on or off, or to another port, with a restart of the
+    // server; another certificate, in place; the rules of plain HTTP, with the next request.
+    if (server_->Active() && wanted.Https != httpsBefore) {
+        if (wanted.Https.Port != httpsBefore.Port) {
+            server_->SetActive(false);
+            if (ActivateOrReport()) {
+                events_.TrayIconChanged(TrayIconChange::Updated);
+            }
+        } else {
+            PrepareHttps();
+            UpdateHttpsRule();
+        }
+    }
 
     // Written first, then one swap: memory never holds folders the file lacks, the next
     // request sees the new shared folders, and a request under way keeps its own.

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 
 namespace tolvex::http {
+class Binding;
 class Server;
 }  // namespace tolvex::http
 
@@ -18,6 +19,7 @@ class InstanceLock;
 
 namespace tolvex::app {
 
+class HttpsService;
 class NoIPClient;
 
 // The centre of the program without any window: the settings in memory, the shared folders,
@@ -72,8 +74,13 @@ public:
     // The address visitors on the local network use while the server runs
     // ("http://192.168.1.5:8080/"); "" while it does not.
     std::string VisitorAddress() const;
+    // The HTTPS address visitors use while HTTPS serves ("https://192.168.1.5:8443/"); "".
+    std::string SecureVisitorAddress() const;
     // The SHA-256 fingerprint of the HTTPS certificate in use ("AB:CD:..."); "" when there is none.
     std::string HttpsFingerprint() const;
+    // Called every second or so by the runner: the HTTPS certificate kept current (chosen files
+    // read again, renewals, an ACME order's steps and result), told as announcements or boxes.
+    void TendHttps();
 
     const std::string& AppFolder() const { return context_->AppFolder(); }
 
@@ -117,6 +124,14 @@ private:
     void Announce(AnnouncementKind kind);
     // Before an activation: the engine listens on the port of the settings.
     void BindSettingsPort();
+    // Before an activation: the HTTPS binding added, moved to its port or removed, and its
+    // certificate prepared; a certificate that cannot be had is reported, HTTP goes on.
+    void PrepareHttps();
+    // After an activation: a busy HTTPS port reported, and the rule of plain HTTP set.
+    void ReportHttps();
+    // The rule plain requests follow, from the settings and whether HTTPS serves now.
+    void UpdateHttpsRule();
+    bool HttpsServing() const;
     std::string ConfigPath() const;
     std::string FolderListPath() const;
 
@@ -128,6 +143,9 @@ private:
     NoIPClient& noIPClient_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
+    std::unique_ptr<HttpsService> https_;
+    http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on
+    bool httpsWasServing_ = false;
     Settings settings_;
     bool noIPClientSeenRunning_ = false;
     ServerState state_ = ServerState::NotStarted;

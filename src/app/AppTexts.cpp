@@ -41,13 +41,29 @@ Announcement MakeAnnouncement(AnnouncementKind kind) {
         case AnnouncementKind::ServerStarted: text = &ServerStartedText(); break;
         case AnnouncementKind::ServerStopped: text = &ServerStoppedText(); break;
         case AnnouncementKind::ServerRestarted: text = &ServerRestartedText(); break;
-        case AnnouncementKind::SettingsSaved: break;
+        case AnnouncementKind::SettingsSaved:
+        case AnnouncementKind::Https: break;
     }
     Announcement announcement;
     announcement.Kind = kind;
     announcement.Text = *text;
     return announcement;
 }
+
+std::string HttpsPortTakenText(int port) {
+    return "Nie można uruchomić HTTPS: port " + std::to_string(port) +
+           " jest już zajęty przez inny program. HTTP działa dalej; wybierz inny port HTTPS w oknie „Ustawienia”.";
+}
+
+std::string HttpsFailedText(const std::string& reason) {
+    return "Nie można uruchomić HTTPS: " + reason + " HTTP działa dalej.";
+}
+
+std::string HttpsFingerprintText(const std::string& fingerprint) {
+    return "HTTPS: odcisk SHA-256 certyfikatu " + fingerprint;
+}
+
+std::string SecureAddressText(const std::string& url) { return "Adres HTTPS: " + url; }
 
 const std::string& AlreadyRunningText() {
     static const std::string text = FromUtf8("Program jest już uruchomiony!");

@@ -29,6 +29,12 @@ const std::string& AlreadyRunningText();
 
 // A port another program holds, named, with where to choose another.
 std::string PortTakenText(int port);
+// HTTPS failed to start while HTTP serves.
+std::string HttpsPortTakenText(int port);
+std::string HttpsFailedText(const std::string& reason);
+// The line that tells the certificate's fingerprint at each start of HTTPS.
+std::string HttpsFingerprintText(const std::string& fingerprint);
+std::string SecureAddressText(const std::string& url);
 // "Domeny No-IP" without the client's file: where the file is expected.
 std::string NoIPClientMissingText(const std::string& file);
 // "Adres serwera: http://...": the line that goes with a start where only text is shown.

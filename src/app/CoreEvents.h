@@ -19,12 +19,13 @@ enum class TrayIconChange { Added, Updated, Removed };
 enum class MessageKind { Failure, Notice };
 
 // What an announcement is about; the popup picks its picture from it.
-enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved };
+enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved, Https };
 
 struct Announcement {
     AnnouncementKind Kind = AnnouncementKind::SettingsSaved;
     std::string Text;
     std::string Address;  // a start or restart: the address visitors use ("http://...:PORT/")
+    std::string SecureAddress;  // with it, the HTTPS address while HTTPS serves ("https://...:PORT/")
 };
 
 // A message for a box with one "OK" button.

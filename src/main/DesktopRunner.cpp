@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
@@ -85,6 +86,10 @@ int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) 
         return 0;
     }
     ui::InstanceBeacon beacon(runtimeFolder, [&events] { events.BringForward(); });
+    // The HTTPS certificate is looked after once a second.
+    QTimer httpsTending;
+    QObject::connect(&httpsTending, &QTimer::timeout, [&core] { core.TendHttps(); });
+    httpsTending.start(1000);
 
     const int status = QApplication::exec();
     events.Detach();

@@ -28,8 +28,10 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
         return 1;
     }
 
-    int signal = 0;
-    while (sigwait(&closeSignals, &signal) != 0) {
+    // Once a second the HTTPS certificate is looked after, until a close signal comes.
+    const timespec tendEvery{1, 0};
+    while (sigtimedwait(&closeSignals, nullptr, &tendEvery) < 0) {
+        core.TendHttps();
     }
     core.ShutDown();
     return 0;

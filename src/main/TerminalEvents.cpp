@@ -11,6 +11,9 @@ void TerminalEvents::Announced(const app::Announcement& announcement) {
     if (!announcement.Address.empty()) {
         WriteLine(app::ApplicationTitle(), app::VisitorAddressText(announcement.Address));
     }
+    if (!announcement.SecureAddress.empty()) {
+        WriteLine(app::ApplicationTitle(), app::SecureAddressText(announcement.SecureAddress));
+    }
 }
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {

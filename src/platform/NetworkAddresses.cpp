@@ -39,10 +39,10 @@ std::vector<std::string> LocalNetworkAddresses() {
     return v4;
 }
 
-std::string VisitorUrl(const std::vector<std::string>& addresses, int port) {
+std::string VisitorUrl(const std::vector<std::string>& addresses, int port, const std::string& scheme) {
     const std::string host = addresses.empty() ? std::string("127.0.0.1") : addresses.front();
     const bool v6 = host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+    return scheme + "://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
 }  // namespace tolvex::platform

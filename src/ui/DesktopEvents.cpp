@@ -21,7 +21,8 @@ NotificationPopup::Kind PopupKind(app::AnnouncementKind kind) {
         case app::AnnouncementKind::ServerStarted:
         case app::AnnouncementKind::ServerRestarted: return NotificationPopup::Kind::Started;
         case app::AnnouncementKind::ServerStopped: return NotificationPopup::Kind::Stopped;
-        case app::AnnouncementKind::SettingsSaved: break;
+        case app::AnnouncementKind::SettingsSaved:
+        case app::AnnouncementKind::Https: break;
     }
     return NotificationPopup::Kind::Info;
 }
@@ -80,8 +81,11 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
 
 void DesktopEvents::ShowTrayState() {
     const bool running = core_->ServerActive();
-    tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()),
-                     QString::fromStdString(core_->VisitorAddress()));
+    QString address = QString::fromStdString(core_->VisitorAddress());
+    if (const std::string secure = core_->SecureVisitorAddress(); !secure.empty()) {
+        address += QLatin1Char('\n') + QString::fromStdString(secure);
+    }
+    tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()), address);
 }
 
 void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ = ShowCoreMessage(message); }
@@ -89,8 +93,10 @@ void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ 
 void DesktopEvents::Announced(const app::Announcement& announcement) {
     // The address goes with a start: where visitors find the server.
     QString shown = FromCoreText(announcement.Text);
-    if (!announcement.Address.empty()) {
-        shown += QLatin1Char('\n') + QString::fromStdString(announcement.Address);
+    for (const std::string* address : {&announcement.Address, &announcement.SecureAddress}) {
+        if (!address->empty()) {
+            shown += QLatin1Char('\n') + QString::fromStdString(*address);
+        }
     }
     const int seconds = core_ != nullptr ? core_->CurrentSettings().MessageSeconds : 0;
     if (PopupsCannotPlaceThemselves()) {
