@@ -55,6 +55,12 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
         AddItem(QStringLiteral("&Otwórz w przeglądarce"), "openAddressAction", "menu/open-browser.svg", menu);
     connect(openAddressAction_, &QAction::triggered, this,
             [this] { openUrl_(QUrl(QString::fromStdString(core_.VisitorAddress()))); });
+    // The HTTPS address, shown while HTTPS serves.
+    copySecureAddressAction_ =
+        AddItem(QStringLiteral("Kopiuj adres &HTTPS"), "copySecureAddressAction", "menu/copy-address.svg", menu);
+    copySecureAddressAction_->setVisible(false);
+    connect(copySecureAddressAction_, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(core_.SecureVisitorAddress())); });
     addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
     connect(addressQrAction_, &QAction::triggered, this,
             [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
@@ -133,6 +139,9 @@ bool TrayMenu::PrepareToOpen() {
     for (QAction* action : {copyAddressAction_, openAddressAction_, addressQrAction_}) {
         action->setEnabled(listening);
     }
+    const QString secureAddress = QString::fromStdString(core_.SecureVisitorAddress());
+    copySecureAddressAction_->setVisible(!secureAddress.isEmpty());
+    copySecureAddressAction_->setText(QStringLiteral("Kopiuj adres &HTTPS: %1").arg(secureAddress));
     noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")
                                                                : QStringLiteral("menu/noip-stopped.svg")));
 

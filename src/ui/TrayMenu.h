@@ -53,6 +53,7 @@ private:
     QAction* startStopAction_ = nullptr;
     QAction* restartAction_ = nullptr;
     QAction* copyAddressAction_ = nullptr;
+    QAction* copySecureAddressAction_ = nullptr;
     QAction* openAddressAction_ = nullptr;
     QAction* addressQrAction_ = nullptr;
     QAction* noIPAction_ = nullptr;
