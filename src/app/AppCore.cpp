@@ -32,7 +32,7 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       server_(std::make_unique<http::Server>()),
       https_(std::make_unique<HttpsService>(
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
-          context_->AcmeChallengeStore())) {
+          context_->Challenges())) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =

@@ -31,9 +31,9 @@ std::string GeneratedKeyPath(const std::string& tlsFolder) { return tlsFolder + 
 
 }  // namespace
 
-HttpsService::HttpsService(std::string tlsFolder, std::shared_ptr<request::AcmeChallenges> challenges)
+HttpsService::HttpsService(std::string tlsFolder, request::AcmeChallenges& challenges)
     : tlsFolder_(std::move(tlsFolder)),
-      challenges_(std::move(challenges)),
+      challenges_(challenges),
       slot_(std::make_shared<http::TlsCertificateSlot>()) {}
 
 HttpsService::~HttpsService() { JoinAcmeWorker(); }
@@ -100,7 +100,7 @@ void HttpsService::Prepare(const HttpsSettings& settings, std::time_t now) {
                 Load(settings.CertificateFile, settings.KeyFile);
                 break;
             case CertificateSource::Acme:
-                if (const auto current = CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain)) {
+                if (const auto current = CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now)) {
                     Load(current->ChainPath, current->KeyPath);
                 } else if (!acmeWorker_.joinable()) {
                     StartAcmeOrder();
@@ -127,7 +127,7 @@ void HttpsService::StartAcmeOrder() {
     acmeWorker_ = std::thread([this, order = std::move(order)] {
         AcmeOutcome outcome;
         try {
-            AcmeClient client(*challenges_, [this](const std::string& step) {
+            AcmeClient client(challenges_, [this](const std::string& step) {
                 const std::lock_guard lock(acmeLock_);
                 acmeProgress_.push_back(step);
             });
@@ -171,7 +171,7 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
             notices.push_back({true, *outcome->Error});
         } else {
             try {
-                const auto current = CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain);
+                const auto current = CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain, now);
                 if (!current) {
                     throw std::runtime_error("ACME: wydany certyfikat nie został zapisany w „" + tlsFolder_ + "”.");
                 }
@@ -206,7 +206,7 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
             if (settings_.Source == CertificateSource::Generated) {
                 PrepareGenerated(now, true, &notices);
             } else if (settings_.Source == CertificateSource::Acme && !acmeWorker_.joinable() &&
-                       !CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain)) {
+                       !CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain, now)) {
                 StartAcmeOrder();
             }
         } catch (const std::exception& error) {

@@ -34,7 +34,8 @@ public:
         std::string Text;
     };
 
-    HttpsService(std::string tlsFolder, std::shared_ptr<request::AcmeChallenges> challenges);
+    // challenges: where an ACME order puts the tokens the HTTP port answers; outlives the service.
+    HttpsService(std::string tlsFolder, request::AcmeChallenges& challenges);
     HttpsService(const HttpsService&) = delete;
     HttpsService& operator=(const HttpsService&) = delete;
     ~HttpsService();
@@ -76,7 +77,7 @@ private:
     static std::optional<FileStamp> StampOf(const std::string& path);
 
     const std::string tlsFolder_;
-    const std::shared_ptr<request::AcmeChallenges> challenges_;
+    request::AcmeChallenges& challenges_;
     const std::shared_ptr<http::TlsCertificateSlot> slot_;
     HttpsSettings settings_;
     bool on_ = false;

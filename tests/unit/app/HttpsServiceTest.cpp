@@ -39,7 +39,8 @@ protected:
     }
 
     testing::TempFolder folder_;
-    HttpsService service_{folder_ / "tls", std::make_shared<request::AcmeChallenges>()};
+    request::AcmeChallenges challenges_;
+    HttpsService service_{folder_ / "tls", challenges_};
 };
 
 TEST_F(HttpsServiceTest, TheGeneratedCertificateIsMadeOnceAndAnewNearItsEnd) {
