@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::time_t kFileCheckSeconds = 2;
 constexpr std::time_t kExpiryCheckSeconds = 12 * 60 * 60;
+constexpr std::time_t kRenewalWindow = 30 * 24 * 60 * 60;
 
 std::string HostName() {
     char name[256] = {};
@@ -100,9 +101,12 @@ void HttpsService::Prepare(const HttpsSettings& settings, std::time_t now) {
                 Load(settings.CertificateFile, settings.KeyFile);
                 break;
             case CertificateSource::Acme:
-                if (const auto current = CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now)) {
+                // A certificate at hand serves, also one near its end while the next is
+                // asked for (the 30 days counted from a month ago: any time left at all).
+                if (const auto current = CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now - kRenewalWindow)) {
                     Load(current->ChainPath, current->KeyPath);
-                } else if (!acmeWorker_.joinable()) {
+                }
+                if (!acmeWorker_.joinable() && !CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now)) {
                     StartAcmeOrder();
                 }
                 break;
@@ -131,7 +135,9 @@ void HttpsService::StartAcmeOrder() {
                 const std::lock_guard lock(acmeLock_);
                 acmeProgress_.push_back(step);
             });
-            client.Obtain(order, acmeCancelled_);
+            const AcmeCertificate obtained = client.Obtain(order, acmeCancelled_);
+            outcome.ChainPath = obtained.ChainPath;
+            outcome.KeyPath = obtained.KeyPath;
         } catch (const std::exception& error) {
             outcome.Error = error.what();
         }
@@ -171,11 +177,7 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
             notices.push_back({true, *outcome->Error});
         } else {
             try {
-                const auto current = CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain, now);
-                if (!current) {
-                    throw std::runtime_error("ACME: wydany certyfikat nie został zapisany w „" + tlsFolder_ + "”.");
-                }
-                Load(current->ChainPath, current->KeyPath);
+                Load(outcome->ChainPath, outcome->KeyPath);
             } catch (const std::exception& error) {
                 notices.push_back({true, error.what()});
             }
@@ -206,7 +208,7 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
             if (settings_.Source == CertificateSource::Generated) {
                 PrepareGenerated(now, true, &notices);
             } else if (settings_.Source == CertificateSource::Acme && !acmeWorker_.joinable() &&
-                       !CurrentAcmeCertificate(tlsFolder_, settings_.AcmeDomain, now)) {
+                       (!HasCertificate() || NeedsRenewal(chainPath_, now))) {
                 StartAcmeOrder();
             }
         } catch (const std::exception& error) {

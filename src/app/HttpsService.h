@@ -66,7 +66,9 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     struct AcmeOutcome {
-        std::optional<std::string> Error;  // else the certificate is in the TLS folder
+        std::optional<std::string> Error;  // else the certificate obtained
+        std::string ChainPath;
+        std::string KeyPath;
     };
 
     // Loads the PEM files into the slot and remembers their fingerprint and stamps.
