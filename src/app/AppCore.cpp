@@ -14,6 +14,7 @@
 #include "config/Options.h"
 #include "http/Error.h"
 #include "http/Server.h"
+#include "http/TlsCertificateSlot.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
 #include "platform/InstanceLock.h"
@@ -75,9 +76,11 @@ void AppCore::PrepareHttps() {
     const HttpsSettings& wanted = settings_.Https;
     if (!wanted.On()) {
         https_->Stop();
-        if (httpsBinding_ != nullptr) {
-            server_->Bindings.Remove(*httpsBinding_);
-            httpsBinding_ = nullptr;
+        for (std::size_t i = 0; httpsBinding_ != nullptr && i < server_->Bindings.Count(); ++i) {
+            if (&server_->Bindings[i] == httpsBinding_) {
+                server_->Bindings.Remove(i);
+                httpsBinding_ = nullptr;
+            }
         }
         return;
     }
@@ -278,8 +281,6 @@ std::string AppCore::VisitorAddress() const {
     const int port = ListeningPort();
     return port == 0 ? std::string() : platform::VisitorUrl(platform::LocalNetworkAddresses(), port);
 }
-
-std::string AppCore::HttpsFingerprint() const { return std::string(); }
 
 void AppCore::BindSettingsPort() {
     // A binding keeps the port it was made with (for port 0 the one the system chose, so a

@@ -8,6 +8,7 @@
 
 #include "app/AcmeClient.h"
 #include "app/SelfSignedCertificate.h"
+#include "http/TlsCertificateSlot.h"
 #include "http/TlsContext.h"
 #include "platform/NetworkAddresses.h"
 #include "request/AcmeChallenges.h"
