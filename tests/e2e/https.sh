@@ -49,8 +49,9 @@ pass "one kept connection carries two requests"
 redirect=$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' -H "Host: localhost:$E2E_PORT" \
   "$E2E_URL/zamkniety/sekret.txt")
 expect_eq "a protected folder over plain HTTP" "301 https://localhost:$https_port/zamkniety/sekret.txt" "$redirect"
+# curl sends the login to the other port only when told it may.
 expect_eq "followed, with the login over HTTPS" "tylko dla Józefa" \
-  "$(get -L -u 'Józef:Zażółć gęślą jaźń' "http://localhost:$E2E_PORT/zamkniety/sekret.txt")"
+  "$(get -L --location-trusted -u 'Józef:Zażółć gęślą jaźń' "http://localhost:$E2E_PORT/zamkniety/sekret.txt")"
 expect_eq "an open folder over plain HTTP" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/publiczny/")"
 
 expect_eq "plain HTTP on the HTTPS port" 400 \
