@@ -36,13 +36,17 @@ std::string MakeCsr(EVP_PKEY* key, const std::string& domain) {
         X509_REQ_sign(request.get(), key, EVP_sha256()) == 0) {
         throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
     }
-    unsigned char* der = nullptr;
-    const int length = i2d_X509_REQ(request.get(), &der);
+    // Written into our own buffer: OpenSSL's free macro would put this file's path into the
+    // program.
+    const int length = i2d_X509_REQ(request.get(), nullptr);
     if (length <= 0) {
         throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
     }
-    std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
-    OPENSSL_free(der);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    if (i2d_X509_REQ(request.get(), &out) != length) {
+        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+    }
     return bytes;
 }
 

@@ -61,8 +61,7 @@ int AppCore::ListeningPort() const {
 }
 
 bool AppCore::HttpsServing() const {
-    return server_->Active() && httpsBinding_ != nullptr && httpsBinding_->Failure.empty() &&
-           https_->HasCertificate();
+    return server_->Active() && httpsBinding_ != nullptr && httpsBinding_->Failure.empty() && https_->HasCertificate();
 }
 
 std::string AppCore::SecureVisitorAddress() const {

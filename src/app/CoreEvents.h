@@ -24,7 +24,7 @@ enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, Set
 struct Announcement {
     AnnouncementKind Kind = AnnouncementKind::SettingsSaved;
     std::string Text;
-    std::string Address;  // a start or restart: the address visitors use ("http://...:PORT/")
+    std::string Address;        // a start or restart: the address visitors use ("http://...:PORT/")
     std::string SecureAddress;  // with it, the HTTPS address while HTTPS serves ("https://...:PORT/")
 };
 

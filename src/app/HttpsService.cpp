@@ -34,9 +34,7 @@ std::string GeneratedKeyPath(const std::string& tlsFolder) { return tlsFolder + 
 }  // namespace
 
 HttpsService::HttpsService(std::string tlsFolder, request::AcmeChallenges& challenges)
-    : tlsFolder_(std::move(tlsFolder)),
-      challenges_(challenges),
-      slot_(std::make_shared<http::TlsCertificateSlot>()) {}
+    : tlsFolder_(std::move(tlsFolder)), challenges_(challenges), slot_(std::make_shared<http::TlsCertificateSlot>()) {}
 
 HttpsService::~HttpsService() { JoinAcmeWorker(); }
 
@@ -67,7 +65,8 @@ void HttpsService::PrepareGenerated(std::time_t now, bool announce, std::vector<
         addresses.push_back(std::move(address));
     }
     const std::string host = HostName();
-    const CertificateSummary summary = EnsureSelfSignedCertificate(tlsFolder_, host, {host, "localhost"}, addresses, now);
+    const CertificateSummary summary =
+        EnsureSelfSignedCertificate(tlsFolder_, host, {host, "localhost"}, addresses, now);
     if (summary.MadeNow || !HasCertificate()) {
         Load(GeneratedChainPath(tlsFolder_), GeneratedKeyPath(tlsFolder_));
     }
@@ -95,16 +94,13 @@ void HttpsService::Prepare(const HttpsSettings& settings, std::time_t now) {
     }
     try {
         switch (settings.Source) {
-            case CertificateSource::Generated:
-                PrepareGenerated(now, false, nullptr);
-                break;
-            case CertificateSource::Files:
-                Load(settings.CertificateFile, settings.KeyFile);
-                break;
+            case CertificateSource::Generated: PrepareGenerated(now, false, nullptr); break;
+            case CertificateSource::Files: Load(settings.CertificateFile, settings.KeyFile); break;
             case CertificateSource::Acme:
                 // A certificate at hand serves, also one near its end while the next is
                 // asked for (the 30 days counted from a month ago: any time left at all).
-                if (const auto current = CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now - kRenewalWindow)) {
+                if (const auto current =
+                        CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now - kRenewalWindow)) {
                     Load(current->ChainPath, current->KeyPath);
                 }
                 if (!acmeWorker_.joinable() && !CurrentAcmeCertificate(tlsFolder_, settings.AcmeDomain, now)) {

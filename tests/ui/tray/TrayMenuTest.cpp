@@ -52,7 +52,15 @@ TEST_F(TrayMenuTest, ItemsInOrderWithCaptionsPicturesAndStates) {
         {"&Informacje", true, true},
         {"&Zamknij", true, true},
     };
-    const QList<QAction*> actions = Menu()->actions();
+    // The HTTPS address is there only while HTTPS serves.
+    QList<QAction*> actions;
+    for (QAction* action : Menu()->actions()) {
+        if (action->isVisible()) {
+            actions.append(action);
+        } else {
+            EXPECT_EQ(action->objectName(), QStringLiteral("copySecureAddressAction"));
+        }
+    }
     ASSERT_EQ(std::size(rows), static_cast<std::size_t>(actions.size()));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
