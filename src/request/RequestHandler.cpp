@@ -119,7 +119,8 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         if (AsksForArchive(request)) {
             const std::string namedPath = where.SharedFolder ? "/" + parts.FirstSegment + *subPath : *subPath;
             ServeArchive(deliver, std::move(entry), diskPath, topLevel, folders,
-                         ArchiveRequest{namedPath, request.HostName, loginName, loginPassword});
+                         ArchiveRequest{namedPath, request.HostName, loginName, loginPassword,
+                                        https.Port != 0 && https.LoginsOnly});
             return;
         }
         ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr,
@@ -181,14 +182,14 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
     // the innermost protected folder holding its real place, whatever link led there.
     FolderArchive::Admits admits;
     if (std::shared_ptr<const LoginPlaces> places = loginPlaces_.For(folders); !places->Empty()) {
-        admits = [places, folders, login = std::string(asked.LoginName),
-                  password = std::string(asked.LoginPassword)](const platform::OpenedEntry& entry) {
+        admits = [places, folders, login = std::string(asked.LoginName), password = std::string(asked.LoginPassword),
+                  leftOut = asked.ProtectedLeftOut](const platform::OpenedEntry& entry) {
             const std::optional<std::string> realPath = platform::OpenedNativePath(entry);
             if (!realPath) {
                 return false;
             }
             const std::optional<std::size_t> k = places->Innermost(*realPath);
-            return !k || CheckAccess(folders->Login(*k), folders->Password(*k), login, password);
+            return !k || (!leftOut && CheckAccess(folders->Login(*k), folders->Password(*k), login, password));
         };
     }
     auto archive = std::make_shared<FolderArchive>(protected_, std::move(admits));

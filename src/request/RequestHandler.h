@@ -57,6 +57,9 @@ private:
         std::string_view HostName;
         std::string_view LoginName;
         std::string_view LoginPassword;
+        // Plain HTTP while logins go over HTTPS only: nothing a protected folder holds goes
+        // into the archive, whatever login came with the request.
+        bool ProtectedLeftOut = false;
     };
     void ServeArchive(Delivery& deliver, platform::OpenedEntry&& folder, const std::string& diskPath, bool topLevel,
                       const std::shared_ptr<const config::FolderList>& folders, const ArchiveRequest& asked) const;

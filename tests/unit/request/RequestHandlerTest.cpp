@@ -1,5 +1,6 @@
 #include <archive.h>
 #include <archive_entry.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -601,6 +602,27 @@ TEST_F(RequestHandlerTest, ZipOnAFolderGivesWhatItsListingsShowAsTheLoginAdmits)
         if (!std::string(c.Disposition).empty()) {
             EXPECT_EQ(outcome.BodyType, "application/zip");
         }
+    }
+}
+
+// While logins go over HTTPS only, a login sent over plain HTTP anyway opens nothing protected
+// inside an open folder's archive; over HTTPS the same login does.
+TEST_F(RequestHandlerTest, ZipOverPlainHttpLeavesProtectedContentOutWhileLoginsGoOverHttps) {
+    std::filesystem::create_directory_symlink(app_.Path("prywatne"), app_.Path("muzyka/do-prywatnych"));
+    context_->HttpsNow = HttpsRule{8443, true, true, false};
+    for (const bool overTls : {false, true}) {
+        SCOPED_TRACE(overTls ? "over HTTPS" : "over plain HTTP");
+        http::Request request;
+        request.RequestPath = "/muzyka/";
+        request.ParamText = "zip";
+        request.LoginName = "jan";
+        request.LoginPassword = "tajne";
+        request.OverTls = overTls;
+        const Outcome outcome = Run(std::move(request));
+        EXPECT_EQ(outcome.Status, 200);
+        EXPECT_THAT(outcome.ArchiveEntries, ::testing::Contains("rock/a.mp3"));
+        EXPECT_EQ(std::count(outcome.ArchiveEntries.begin(), outcome.ArchiveEntries.end(), "do-prywatnych/zdjecie.jpg"),
+                  overTls ? 1 : 0);
     }
 }
 
