@@ -18,6 +18,12 @@ namespace tolvex::http {
 
 namespace {
 
+// Before anything else of OpenSSL runs: no clean-up of its own at exit. Connection threads
+// may still be ending when the program returns from main (a stop waits for them only so
+// long), and that clean-up would free their per-thread state under them, which each thread
+// frees again as it ends.
+[[maybe_unused]] const bool kOpenSslWithoutCleanupAtExit = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 // TLS 1.2 suites of the "intermediate" choice of current server guides, strongest first for
 // the server's own order: forward secrecy (ECDHE) and an AEAD cipher only. TLS 1.3 keeps
 // OpenSSL's own suites, which are all of that kind.
