@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -99,6 +100,44 @@ TEST_F(HttpsServiceTest, ChosenFilesAreReadAgainWhenTheyChangeAndABadPairKeepsTh
     EXPECT_THAT(broken[0].Text, HasSubstr("poprzednim certyfikatem"));
     EXPECT_EQ(service_.Fingerprint(), ours);
     EXPECT_THAT(service_.Tend(kNow + 9), IsEmpty());
+}
+
+// The certificate of an earlier order with 20 days left serves at once, and the next is asked
+// for beside it; an authority that cannot be reached is said, the old certificate goes on,
+// and the order is tried again at the next 12-hour check.
+TEST_F(HttpsServiceTest, AnAcmeCertificateNearItsEndServesWhileTheNextIsAskedFor) {
+    const std::string domain = "www.tolvex.test";
+    const std::string old =
+        EnsureSelfSignedCertificate(folder_ / "earlier", domain, {domain}, {}, kNow - 345 * kDay).Fingerprint;
+    std::filesystem::create_directories(folder_ / "tls");
+    std::filesystem::copy_file(folder_ / "earlier/cert.pem", folder_ / "tls/acme-cert.pem");
+    std::filesystem::copy_file(folder_ / "earlier/key.pem", folder_ / "tls/acme-key.pem");
+
+    HttpsSettings settings;
+    settings.Port = 8443;
+    settings.Source = CertificateSource::Acme;
+    settings.AcmeDomain = domain;
+    settings.AcmeDirectory = "https://127.0.0.1:1/dir";  // nobody listens there
+    service_.Prepare(settings, kNow);
+    EXPECT_TRUE(service_.HasCertificate());
+    EXPECT_EQ(service_.Fingerprint(), old);
+
+    // The order's steps and its end arrive through Tend, on the core's thread.
+    const auto failureOf = [this](std::time_t now) {
+        for (int i = 0; i < 200; ++i) {
+            for (const HttpsService::Notice& notice : service_.Tend(now)) {
+                if (notice.Failure) {
+                    return notice.Text;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::string("no failure within 10 s");
+    };
+    EXPECT_THAT(failureOf(kNow + 1), HasSubstr("ACME: nie można połączyć się z https://127.0.0.1:1/dir"));
+    EXPECT_EQ(service_.Fingerprint(), old);
+    EXPECT_THAT(failureOf(kNow + 13 * 60 * 60), HasSubstr("ACME: nie można połączyć się z"));
+    EXPECT_TRUE(service_.HasCertificate());
 }
 
 }  // namespace
