@@ -99,6 +99,22 @@ expect_eq "new folder served at once with its login" "tylko dla Jana" \
 grep -q 'dla-jana' "$E2E_APP/conf/httpd.addr.conf" || fail "httpd.addr.conf was not written"
 pass "httpd.addr.conf holds the new folder"
 
+# Ustawienia, HTTPS: a port for it, saved with "OK"; the server serves HTTPS at once, and the
+# new protected folder is sent there from plain HTTP.
+https_port=$(free_port)
+open_from_tray "Ustawienia"
+"${DRIVER[@]}" tab "Ustawienia" "HTTPS" || fail "tab HTTPS"
+"${DRIVER[@]}" set-value "Ustawienia" "Port HTTPS:" "$https_port" || fail "HTTPS port"
+picture settings-https
+"${DRIVER[@]}" press "Ustawienia" "OK" || fail "OK"
+"${DRIVER[@]}" wait-no-window "Ustawienia" || fail "the dialog stays open after OK"
+wait_until 10 port_open "$https_port" || fail "HTTPS does not listen after OK"
+expect_eq "the new folder over HTTPS with its login" "tylko dla Jana" \
+  "$(curl -s --cacert "$E2E_APP/conf/tls/cert.pem" -u jan:tajne "https://localhost:$https_port/dla-jana/plik.txt")"
+expect_eq "plain HTTP sends it to HTTPS" "301 https://localhost:$https_port/dla-jana/plik.txt" \
+  "$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://localhost:$E2E_PORT/dla-jana/plik.txt")"
+pass "Ustawienia: HTTPS switched on serves at once"
+
 # Połączenia: the log, then a live row.
 open_from_tray "Połączenia"
 "${DRIVER[@]}" wait-name "Połączenia" "/dla-jana/plik.txt" || fail "the logged request is not in the table"

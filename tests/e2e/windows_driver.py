@@ -10,6 +10,7 @@ Usage (every wait is bounded; exit status 0 on success, 1 with a message otherwi
   windows_driver.py wait-no-window TITLE           no window of that title shows
   windows_driver.py tab TITLE TAB                  selects a tab of the window
   windows_driver.py type TITLE FIELD TEXT          puts TEXT into the field named FIELD
+  windows_driver.py set-value TITLE FIELD NUMBER   sets the number of the spin box named FIELD
   windows_driver.py press TITLE BUTTON             presses a button
   windows_driver.py wait-name TITLE NAME [SECONDS] a part named NAME shows in the window
 """
@@ -46,6 +47,9 @@ def main(argv):
     elif command == "type" and len(argv) == 5:
         field = part(argv[2], argv[3], (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT))
         field.queryEditableText().setTextContents(argv[4])
+    elif command == "set-value" and len(argv) == 5:
+        spin = part(argv[2], argv[3], (pyatspi.ROLE_SPIN_BUTTON,))
+        spin.queryValue().currentValue = float(argv[4])
     elif command == "press" and len(argv) == 4:
         do_action(part(argv[2], argv[3], (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)))
     elif command == "wait-name" and len(argv) in (4, 5):
