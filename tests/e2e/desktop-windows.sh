@@ -45,11 +45,12 @@ export XDG_CONFIG_HOME="$E2E_WORK/config"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
 E2E_PID=$!
 E2E_PIDS+=("$E2E_PID")
-for i in $(seq 1 100); do
-  port_open "$E2E_PORT" && break
-  sleep 0.1
-done
-port_open "$E2E_PORT" || fail "the desktop program does not listen on $E2E_PORT"
+# On a loaded machine the accessibility bus, started just before, may keep the program's first
+# calls to it waiting for seconds.
+wait_until 30 port_open "$E2E_PORT" || {
+  kill -0 "$E2E_PID" 2>/dev/null || fail "the desktop program ended at its start"
+  fail "the desktop program does not listen on $E2E_PORT after 30 s"
+}
 for i in $(seq 1 50); do
   [ "$(curl -s -o /dev/null -w '%{http_code}' "$TOLVEX_UPDATE_URL/update_ver_mirrowind.php")" = 200 ] && break
   sleep 0.1
