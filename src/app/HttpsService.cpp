@@ -1,6 +1,5 @@
 #include "app/HttpsService.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -40,18 +39,10 @@ HttpsService::~HttpsService() { JoinAcmeWorker(); }
 
 bool HttpsService::HasCertificate() const { return slot_->Current() != nullptr; }
 
-std::optional<HttpsService::FileStamp> HttpsService::StampOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileStamp{status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec, status.st_size, status.st_ino};
-}
-
 void HttpsService::Load(const std::string& chainPath, const std::string& keyPath) {
     // The stamps first: a change while the files are read is seen at the next check.
-    chainStamp_ = StampOf(chainPath);
-    keyStamp_ = StampOf(keyPath);
+    chainStamp_ = platform::StatPath(chainPath);
+    keyStamp_ = platform::StatPath(keyPath);
     chainPath_ = chainPath;
     keyPath_ = keyPath;
     std::shared_ptr<http::TlsContext> context = http::TlsContext::FromFiles(chainPath, keyPath);
@@ -184,7 +175,7 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
     // Chosen files are read again once both have settled into a new pair.
     if (settings_.Source == CertificateSource::Files && now - lastFileCheck_ >= kFileCheckSeconds) {
         lastFileCheck_ = now;
-        if (StampOf(chainPath_) != chainStamp_ || StampOf(keyPath_) != keyStamp_) {
+        if (platform::StatPath(chainPath_) != chainStamp_ || platform::StatPath(keyPath_) != keyStamp_) {
             try {
                 Load(settings_.CertificateFile, settings_.KeyFile);
                 lastReloadError_.clear();

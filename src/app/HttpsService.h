@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "platform/FileSystem.h"
 
 namespace tolvex::http {
 class TlsCertificateSlot;
@@ -59,12 +60,6 @@ public:
     std::vector<Notice> Tend(std::time_t now);
 
 private:
-    struct FileStamp {
-        std::int64_t ModifiedNs = 0;
-        std::int64_t Size = 0;
-        std::uint64_t Inode = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct AcmeOutcome {
         std::optional<std::string> Error;  // else the certificate obtained
         std::string ChainPath;
@@ -76,7 +71,6 @@ private:
     void PrepareGenerated(std::time_t now, bool announce, std::vector<Notice>* notices);
     void StartAcmeOrder();
     void JoinAcmeWorker();
-    static std::optional<FileStamp> StampOf(const std::string& path);
 
     const std::string tlsFolder_;
     request::AcmeChallenges& challenges_;
@@ -86,8 +80,9 @@ private:
     std::string fingerprint_;
     std::string chainPath_;
     std::string keyPath_;
-    std::optional<FileStamp> chainStamp_;
-    std::optional<FileStamp> keyStamp_;
+    // What the files were when last read: a change of either reads both again.
+    std::optional<platform::FileStatus> chainStamp_;
+    std::optional<platform::FileStatus> keyStamp_;
     std::time_t lastFileCheck_ = 0;
     std::time_t lastExpiryCheck_ = 0;
     std::string lastReloadError_;

@@ -75,6 +75,8 @@ std::optional<FileStatus> StatPath(std::string_view diskPath) {
     status.IsFolder = S_ISDIR(st.st_mode);
     status.Size = status.IsFolder ? 0 : static_cast<std::int64_t>(st.st_size);
     status.ModifiedTime = Seconds(st);
+    status.ModifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    status.Inode = st.st_ino;
     return status;
 }
 

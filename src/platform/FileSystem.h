@@ -27,6 +27,10 @@ struct FileStatus {
     bool IsFolder = false;
     std::int64_t Size = 0;          // bytes
     std::int64_t ModifiedTime = 0;  // unix seconds
+    std::int64_t ModifiedNs = 0;    // the same in nanoseconds, for telling a rewritten file
+    std::uint64_t Inode = 0;        // another file renamed over the name has another
+
+    bool operator==(const FileStatus&) const = default;
 };
 // nullopt when nothing is there (or it cannot be examined). Follows symbolic links.
 std::optional<FileStatus> StatPath(std::string_view diskPath);

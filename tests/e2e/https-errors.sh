@@ -9,6 +9,14 @@ make_app_folder
 make_shared_folders
 cd "$E2E_WORK"
 
+# http_goes_on [CURL_OPTION...]: HTTP serves while HTTPS cannot, and a protected folder (asked
+# for with the options) is not offered in the clear.
+http_goes_on() {
+  expect_eq "HTTP serves beside it" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/publiczny/")"
+  expect_eq "a protected folder is not offered in the clear" 503 \
+    "$(curl -s -o /dev/null -w '%{http_code}' "$@" "$E2E_URL/prywatny/tajne.txt")"
+}
+
 # A port some other program holds.
 busy_port=$(free_port)
 python3 -c "import socket,time
@@ -22,9 +30,7 @@ start_server
 wait_until 5 grep -q "Nie można uruchomić HTTPS: port $busy_port jest już zajęty" server.err ||
   fail "no message for the busy HTTPS port"
 pass "a busy HTTPS port is told"
-expect_eq "HTTP serves beside it" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/publiczny/")"
-expect_eq "a protected folder is not offered in the clear" 503 \
-  "$(curl -s -o /dev/null -w '%{http_code}' -u jan:tajne "$E2E_URL/prywatny/tajne.txt")"
+http_goes_on -u jan:tajne
 stop_server
 
 # A certificate with somebody else's key.
@@ -46,9 +52,7 @@ start_server
 wait_until 5 grep -q "Nie można uruchomić HTTPS: .*nie pasuje" server.err ||
   fail "no message for a key that does not match"
 pass "a key that does not match is told"
-expect_eq "HTTP serves beside it" 200 "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/publiczny/")"
-expect_eq "a protected folder is not offered in the clear" 503 \
-  "$(curl -s -o /dev/null -w '%{http_code}' "$E2E_URL/prywatny/tajne.txt")"
+http_goes_on
 
 # The matching key put in place (a new file renamed over the old, as tools replace files).
 cp first.key chosen.key.new

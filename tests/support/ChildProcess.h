@@ -107,26 +107,4 @@ private:
     std::string outputFile_;
 };
 
-// A loopback port free for TCP and UDP alike right now (the system's pick, released at once).
-inline int FreeLoopbackPort() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        int port = 0;
-        {
-            const PortBlocker tcp;
-            port = tcp.Port();
-        }
-        const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        const bool free = ::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(udp);
-        if (free) {
-            return port;
-        }
-    }
-    return 0;
-}
-
 }  // namespace tolvex::testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "support/WaitUntil.h"
+
 namespace tolvex::testing {
 
 // A program for process tests: a shell script that notes its process number in a file
@@ -22,18 +24,6 @@ inline std::string WriteIdleProgram(const std::string& path) {
     out.close();
     ::chmod(path.c_str(), 0755);
     return path;
-}
-
-// Polls until done() holds or the time is up; says whether it held.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 }  // namespace tolvex::testing

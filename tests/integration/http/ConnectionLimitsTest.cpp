@@ -17,24 +17,14 @@
 #include "platform/FileSystem.h"
 #include "platform/UniqueFd.h"
 #include "support/LoopbackClient.h"
+#include "support/WaitUntil.h"
 
 namespace tolvex::http {
 namespace {
 
 using testing::LoopbackClient;
+using testing::WaitUntil;
 using Clock = std::chrono::steady_clock;
-
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = 5000) {
-    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A gate the handler waits at until the test opens it.
 class Gate {
@@ -100,7 +90,7 @@ TEST_F(ConnectionLimitsTest, AtTheCapANewClientTakesThePlaceOfTheOldestUnfinishe
         slow.push_back(std::make_unique<LoopbackClient>(port_));
         slow.back()->Send("GET /slow HTTP/1.0\r\nX: a");
         // One by one, so that their order is known.
-        ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == static_cast<std::size_t>(i + 1); }));
+        ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == static_cast<std::size_t>(i + 1); }));
     }
     EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /normal HTTP/1.0\r\n\r\n"), "/normal"));
     EXPECT_TRUE(slow[0]->ClosedSilently(2000));
@@ -116,7 +106,7 @@ TEST_F(ConnectionLimitsTest, AtTheCapWithEveryConnectionPastItsHeadTheNewOneIsCl
     LoopbackClient second(port_);
     first.Send("GET /wait HTTP/1.0\r\n\r\n");
     second.Send("GET /wait HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate_.Waiting() == 2; }));
 
     LoopbackClient refused(port_);
     refused.Send("GET /late HTTP/1.0\r\n\r\n");
@@ -153,7 +143,7 @@ TEST_F(ConnectionLimitsTest, TricklingClientIsClosedAtTheHeadDeadlineWhileOthers
     sender.join();
     EXPECT_GT(served, 0);
     EXPECT_LT(took, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }));
 }
 
 TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
@@ -198,7 +188,7 @@ TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     Start();
     LoopbackClient holder(port_);
     holder.Send("POST /wait HTTP/1.0\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x'));
-    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate_.Waiting() == 1; }));
 
     std::string answer =
         LoopbackClient::Exchange(port_, "POST /other HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789");
@@ -221,13 +211,13 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsItsCapAndANewConnectionTakesThePlace
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     LoopbackClient busy(port_);
     busy.Send("GET /wait HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate_.Waiting() == 1; }));
 
     // The third takes the idle one's place; a fourth finds only busy ones and is closed at once.
     LoopbackClient third(port_);
     third.Send("GET /wait HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(idle.ClosedSilently(2000));
-    ASSERT_TRUE(WaitFor([&] { return gate_.Waiting() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate_.Waiting() == 2; }));
     LoopbackClient fourth(port_);
     fourth.Send("GET /late HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(fourth.ClosedSilently(2000));
@@ -246,9 +236,9 @@ TEST_F(ConnectionLimitsTest, ResponseThatMakesNoProgressEnds) {
     port_ = server_.Bindings[0].Port;
     LoopbackClient client(port_);
     client.Send("GET /big HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 1; }));
     // The client reads nothing until the server has given up.
-    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }, 4000));
+    EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }, std::chrono::milliseconds(4000)));
     EXPECT_LT(client.ReceiveAll(2000).size(), big.size());
 }
 
@@ -284,7 +274,7 @@ TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
     port_ = server_.Bindings[0].Port;
     LoopbackClient client(port_);
     client.Send("GET /f HTTP/1.0\r\n");
-    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 1; }));
 
     // Every descriptor taken, below a low soft limit, while the request completes.
     rlimit saved{};

@@ -13,6 +13,7 @@
 #include "http/TlsCertificateSlot.h"
 #include "platform/FileSystem.h"
 #include "support/LoopbackClient.h"
+#include "support/WaitUntil.h"
 #include "support/Ports.h"
 #include "support/TempFolder.h"
 #include "support/TlsClient.h"
@@ -23,19 +24,8 @@ namespace {
 using testing::LoopbackClient;
 using testing::TestCertificate;
 using testing::TlsClient;
+using testing::WaitUntil;
 using Clock = std::chrono::steady_clock;
-
-template <typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = 5000) {
-    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::string Varied(std::size_t size) {
     std::string bytes;
@@ -146,7 +136,7 @@ TEST_P(TlsHandshakeTest, VersionsAndAlpn) {
         client.Send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(client.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
     }
-    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }));
     EXPECT_EQ(requests_, c.Handshaken ? 1 : 0);
 }
 
@@ -213,7 +203,7 @@ TEST_F(TlsServerTest, ClientsThatNeverFinishAHandshakeEndQuietlyByTheHeadDeadlin
         // A failed handshake may bring an alert, never an HTTP answer.
         EXPECT_EQ(answer.find("HTTP/"), std::string::npos);
     }
-    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }));
     TlsClient after(tlsPort_);
     ASSERT_TRUE(after.Handshaken());
     after.Send("GET /a HTTP/1.0\r\n\r\n");
@@ -227,9 +217,9 @@ TEST_F(TlsServerTest, ResponseThatMakesNoProgressEndsOverTlsToo) {
     TlsClient client(tlsPort_);
     ASSERT_TRUE(client.Handshaken());
     client.Send("GET /big HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(WaitFor([&] { return requests_ == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return requests_ == 1; }));
     // The client reads nothing until the server has given up.
-    EXPECT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 0; }, 4000));
+    EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }, std::chrono::milliseconds(4000)));
 }
 
 // Browsers open connections ahead of their requests: one that is secured and still silent
@@ -240,7 +230,7 @@ TEST_F(TlsServerTest, SecuredConnectionWaitingForItsFirstRequestIsTheFirstToGoAt
     TlsClient oldest(tlsPort_);
     TlsClient second(tlsPort_);
     ASSERT_TRUE(oldest.Handshaken() && second.Handshaken());
-    ASSERT_TRUE(WaitFor([&] { return server_.PeerThreadCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 2; }));
     TlsClient third(tlsPort_);
     ASSERT_TRUE(third.Handshaken());
     third.Send("GET /a HTTP/1.0\r\n\r\n");
