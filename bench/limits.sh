@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Bounded connections and memory: the engine (bench/engine/BenchServer.cpp) serving a 1 KiB
 # file to slow and greedy clients (bench/limits/clients.py), one request per connection.
-#   1. 2,000 connections trickling a byte every 4 s while a normal client keeps fetching the
-#      file: every normal request succeeds, and 65 s after they started none of them is open.
+#   1. 2,000 connections trickling a byte every 4 s from one address while a normal client from
+#      another keeps fetching the file: every normal request succeeds, and 65 s after they
+#      started none of them is open (the trickling address holds 32 at a time).
 #   2. The server's descriptor limit at 1,024 and 1,100 trickling connections: a normal request
 #      is still answered within 5 s.
 #   3. 60 clients POSTing 16 MiB bodies at once: the server's peak RSS.
@@ -128,7 +129,7 @@ for scenario in "${scenarios[@]}"; do
       python3 "$clients" trickle "$port" 2000 4 66 >"$work/trickle" &
       trickle_pid=$!
       sleep 1
-      python3 "$clients" normal "$port" 64 /1k.bin | sed 's/^/   normal client: /'
+      python3 "$clients" normal "$port" 64 /1k.bin 127.0.0.2 | sed 's/^/   normal client, another address: /'
       wait "$trickle_pid"
       grep -E '^t=(5|60|65) ' "$work/trickle" | sed 's/^/   trickling: /'
       stop_server
@@ -139,7 +140,7 @@ for scenario in "${scenarios[@]}"; do
       python3 "$clients" trickle "$port" 1100 4 30 >"$work/trickle" &
       trickle_pid=$!
       sleep 8  # every slow connection is made by now
-      python3 "$clients" normal "$port" 15 /1k.bin | sed 's/^/   normal client: /'
+      python3 "$clients" normal "$port" 15 /1k.bin 127.0.0.2 | sed 's/^/   normal client, another address: /'
       wait "$trickle_pid"
       sed -n 's/^/   trickling: /p' "$work/trickle" | sed -n '1p;$p'
       stop_server
