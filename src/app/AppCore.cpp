@@ -114,6 +114,7 @@ void AppCore::UpdateHttpsRule() {
     rule.Serving = serving;
     rule.LoginsOnly = settings_.Https.LoginsOnly;
     rule.RedirectAll = settings_.Https.RedirectAll;
+    rule.TrustedCertificate = settings_.Https.Source != CertificateSource::Generated;
     context_->SetHttps(rule);
     if (serving && !httpsWasServing_) {
         // Also without popups: the owner reads it to tell visitors what to compare.

@@ -42,11 +42,11 @@ private:
     // The rule in one word: every plain request reads it, and no request sees half a change.
     static std::uint32_t Packed(const request::HttpsRule& rule) {
         return static_cast<std::uint32_t>(rule.Port & 0xFFFF) | (rule.Serving ? 1u << 16 : 0u) |
-               (rule.LoginsOnly ? 1u << 17 : 0u) | (rule.RedirectAll ? 1u << 18 : 0u);
+               (rule.LoginsOnly ? 1u << 17 : 0u) | (rule.RedirectAll ? 1u << 18 : 0u) | (rule.TrustedCertificate ? 1u << 19 : 0u);
     }
     static request::HttpsRule Unpacked(std::uint32_t word) {
         return {static_cast<int>(word & 0xFFFF), (word & 1u << 16) != 0, (word & 1u << 17) != 0,
-                (word & 1u << 18) != 0};
+                (word & 1u << 18) != 0, (word & 1u << 19) != 0};
     }
     std::atomic<std::uint32_t> https_{Packed(request::HttpsRule{})};
     request::AcmeChallenges challenges_;

@@ -262,6 +262,10 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
         return body == BodyOutcome::LengthRequired ? ReadOutcome::LengthRequired : ReadOutcome::NoRoom;
     }
     CompleteRequest(dispatch, line.Target, request);
+    if (request.HostName.empty()) {
+        int localPort = 0;
+        platform::SocketLocalAddress(connection.Socket.SocketId, request.LocalAddress, localPort);
+    }
     return ReadOutcome::Complete;
 }
 

@@ -19,6 +19,9 @@ public:
     // meanwhile; empty while sessions are off.
     std::shared_ptr<http::Session> Session;
     std::string PeerAddress;    // the client's dotted IPv4 address
+    // The address the connection arrived at (as PeerAddress, IPv6 without brackets); filled
+    // only for a request that names no host, which needs it for an address of its own.
+    std::string LocalAddress;
     std::string HostName;       // Host header, else the host of an absolute target
     std::string RequestPath;    // path of the target ("/a/b.html"), escapes kept; "*" for *
     std::string Command;        // GET, POST or HEAD (upper-cased as received)

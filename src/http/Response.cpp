@@ -184,6 +184,7 @@ const char* StatusCodeText(int code) {
         case 414: return "Request-URI Too Long. 256 Chars max";
         case 415: return "Unsupported Media Type";
         case 416: return "Requested Range Not Satisfiable";
+        case 429: return "Too Many Requests";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 502: return "Bad Gateway";

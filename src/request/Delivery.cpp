@@ -19,6 +19,7 @@ namespace tolvex::request {
 namespace {
 
 constexpr std::string_view kHtml = "text/html";
+constexpr std::string_view kUtf8Html = "text/html; charset=utf-8";
 constexpr std::string_view kPlainText = "text/plain";
 constexpr std::string_view kUtf8PlainText = "text/plain; charset=utf-8";
 constexpr std::size_t kCharsetProbe = 4096;
@@ -95,9 +96,9 @@ void Delivery::File(platform::OpenedEntry&& file, std::string_view lastSegment, 
     if (response_.BodyType == kPlainText && StartsAsUtf8Text(file)) {
         response_.BodyType = kUtf8PlainText;
     }
-    if (ownPage) {
-        response_.Headers.SetHeader("Cache-Control", "max-age=86400");
-    }
+    response_.Headers.SetHeader("Cache-Control", private_  ? "private"
+                                                 : ownPage ? "max-age=86400"
+                                                           : "public, max-age=60");
     const http::Response::FileStamp stamp{file.ModifiedTime, file.ModifiedNs, file.Inode};
     response_.UseFile(std::move(file.Fd), file.Size, stamp);
 }
@@ -159,12 +160,22 @@ void Delivery::SecureOnly() {
     response_.BodyText = "Ten adres jest dostępny tylko przez HTTPS, które teraz nie działa. Spróbuj później.\n";
 }
 
+void Delivery::TooManyLogins(std::int64_t retryAfter) {
+    response_.SetStatus(429);
+    response_.Headers.SetHeader("Retry-After", std::to_string(retryAfter));
+    response_.BodyType = kUtf8PlainText;
+    response_.BodyText = "Zbyt wiele nieudanych prób logowania z tego adresu. Spróbuj ponownie za " +
+                         std::to_string(retryAfter) + " s.\n";
+}
+
+void Delivery::NoCache() { response_.Headers.SetHeader("Cache-Control", private_ ? "private, no-cache" : "no-cache"); }
+
 void Delivery::Listing(const ListingSource& listing, CompressedPages* compressedPages) {
     ListingSource held = listing;
     held.HoldRoom = [this](std::size_t bytes) { response_.HoldPageRoom(bytes); };
     const std::size_t length = BuildListingPage(held, response_.PageBuffer());
-    response_.BodyType = kHtml;
-    response_.Headers.SetHeader("Cache-Control", "no-cache");
+    response_.BodyType = kUtf8Html;
+    NoCache();
     std::shared_ptr<const std::string> gzipped;
     if (compressedPages != nullptr && response_.Asked.AcceptsGzip && response_.RangeHeader.empty()) {
         gzipped = compressedPages->For(std::string_view(response_.PageBuffer().data(), length));
@@ -175,7 +186,7 @@ void Delivery::Listing(const ListingSource& listing, CompressedPages* compressed
 void Delivery::Archive(std::string_view fileName, std::shared_ptr<FolderArchive> archive) {
     response_.BodyType = "application/zip";
     response_.Headers.SetHeader("Content-Disposition", AttachmentDisposition(fileName));
-    response_.Headers.SetHeader("Cache-Control", "no-cache");
+    NoCache();
     response_.UseStream([archive = std::move(archive)](http::StreamSink& sink) { archive->Write(sink); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -21,10 +22,16 @@ class Delivery {
 public:
     Delivery(std::string_view appFolder, http::Response& response);
 
+    // What goes out from here lies inside a protected folder (or may hold something that
+    // does): marked `private`, so that no shared cache or CDN in front hands it to a visitor
+    // without the login. The status pages carry no caching line either way.
+    void KeepPrivate() { private_ = true; }
+
     // An allowed request for a file that was opened and may be served: the type for
     // lastSegment ("text/plain" read as UTF-8 when its first 4 KiB are UTF-8 beyond ASCII),
-    // its validators, and a day's caching for the server's own pages and icons. The response
-    // holds the file from here on.
+    // its validators, and its caching: a day for the server's own pages and icons, a minute
+    // for a shared cache in front (which then revalidates) for a file of an open folder. The
+    // response holds the file from here on.
     void File(platform::OpenedEntry&& file, std::string_view lastSegment, bool ownPage = false);
     // A refused login: 401 with a Basic challenge for the realm and htdocs/401.html.
     void Refusal(std::string_view realm);
@@ -38,7 +45,10 @@ public:
     void SecureRedirect(std::string_view host, int httpsPort, std::string_view requestPath, std::string_view query);
     // 503: what was asked is served over HTTPS only, and HTTPS does not serve now.
     void SecureOnly();
-    // The listing page as "text/html", built in the response's page buffer: a listing runs
+    // 429: too many refused logins from the client's address; it may try again after
+    // retryAfter seconds.
+    void TooManyLogins(std::int64_t retryAfter);
+    // The listing page as UTF-8 "text/html", built in the response's page buffer: a listing runs
     // to megabytes, and it leaves from where it was built, never copied. Never cached by a
     // client without asking; compressed for a client that takes gzip, from compressedPages
     // when given (a busy page is compressed once).
@@ -53,8 +63,12 @@ private:
     platform::OpenedEntry OpenOwnPage(std::string_view name) const;
     void UseNotFoundPage();
 
+    // The Cache-Control line of a page or archive made for this request alone.
+    void NoCache();
+
     std::string_view appFolder_;
     http::Response& response_;
+    bool private_ = false;
 };
 
 }  // namespace tolvex::request

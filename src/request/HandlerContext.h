@@ -16,6 +16,9 @@ struct HttpsRule {
     bool Serving = false;  // the port listens with a certificate
     bool LoginsOnly = true;
     bool RedirectAll = false;
+    // The certificate comes from the owner's files or a CA, not generated here: a browser
+    // may be told to keep to HTTPS.
+    bool TrustedCertificate = false;
 };
 
 // What the request handler needs of the application: the core implements it, tests use a

@@ -40,10 +40,23 @@ bool AsksForArchive(const http::Request& request) {
     return false;
 }
 
+// The host a redirect names: the client's Host, or for a client that named none (HTTP/1.0)
+// the address its connection arrived at, an IPv6 one in brackets.
+std::string RedirectHost(const http::Request& request) {
+    if (!request.HostName.empty() || request.LocalAddress.empty()) {
+        return request.HostName;
+    }
+    if (request.LocalAddress.find(':') != std::string::npos) {
+        return "[" + request.LocalAddress + "]";
+    }
+    return request.LocalAddress;
+}
+
 }  // namespace
 
-RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
+RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, LoginThrottle::Clock clock)
     : context_(std::move(context)),
+      throttle_(std::move(clock)),
       protected_(context_->AppFolder()),
       listings_(std::chrono::seconds(1), 32, SortForListing) {}
 
@@ -74,11 +87,17 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     }
     const FolderResolution where = ResolveFolder(appFolder, *folders, parts);
     Delivery deliver(appFolder, response);
+    const HttpsRule rule = context.Https();
+    // A browser told to keep to HTTPS could never again click through the warning about a
+    // generated certificate: only a certificate a CA vouches for, or the owner's own files.
+    if (request.OverTls && rule.RedirectAll && rule.TrustedCertificate) {
+        response.Headers.SetHeader("Strict-Transport-Security", "max-age=31536000");
+    }
     // Over HTTPS every rule of plain HTTP is met already.
-    const HttpsRule https = request.OverTls ? HttpsRule{} : context.Https();
+    const HttpsRule https = request.OverTls ? HttpsRule{} : rule;
     const std::string_view query = request.Command == "POST" ? std::string_view() : request.ParamText;
     if (https.Port != 0 && https.Serving && https.RedirectAll) {
-        deliver.SecureRedirect(request.HostName, https.Port, request.RequestPath, query);
+        deliver.SecureRedirect(RedirectHost(request), https.Port, request.RequestPath, query);
         return;
     }
     if (request.Command != "POST") {
@@ -96,15 +115,30 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     // A login is never asked for, nor sent, in the clear while HTTPS can carry it.
     if (!guard.Login.empty() && https.Port != 0 && https.LoginsOnly) {
         if (https.Serving) {
-            deliver.SecureRedirect(request.HostName, https.Port, request.RequestPath, query);
+            deliver.SecureRedirect(RedirectHost(request), https.Port, request.RequestPath, query);
         } else {
             deliver.SecureOnly();
         }
         return;
     }
-    if (!CheckAccess(guard.Login, guard.Password, loginName, loginPassword)) {
-        deliver.Refusal(guard.Realm);
-        return;
+    const bool triesLogin = request.HasAuthorization || !loginName.empty() || !loginPassword.empty();
+    // A login is not even compared while its address is held back: a guess then tells nothing.
+    const std::int64_t heldBack = triesLogin ? throttle_.SecondsBlocked(request.PeerAddress) : 0;
+    if (!guard.Login.empty()) {
+        if (heldBack > 0) {
+            deliver.TooManyLogins(heldBack);
+            return;
+        }
+        if (!CheckAccess(guard.Login, guard.Password, loginName, loginPassword)) {
+            // the first request of a browser comes without a login and is no guess
+            if (triesLogin) {
+                throttle_.Refused(request.PeerAddress);
+            }
+            deliver.Refusal(guard.Realm);
+            return;
+        }
+        throttle_.Accepted(request.PeerAddress);
+        deliver.KeepPrivate();
     }
     if (!subPath) {
         deliver.NotFound();
@@ -118,9 +152,13 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
         const bool topLevel = parts.FirstSegment.empty() && NamesTheRoot(*subPath);
         if (AsksForArchive(request)) {
             const std::string namedPath = where.SharedFolder ? "/" + parts.FirstSegment + *subPath : *subPath;
+            // with a login, the archive may take in what a protected folder holds
+            if (triesLogin) {
+                deliver.KeepPrivate();
+            }
             ServeArchive(deliver, std::move(entry), diskPath, topLevel, folders,
                          ArchiveRequest{namedPath, request.HostName, loginName, loginPassword,
-                                        https.Port != 0 && https.LoginsOnly});
+                                        (https.Port != 0 && https.LoginsOnly) || heldBack > 0});
             return;
         }
         ServeFolder(deliver, entry, diskPath, topLevel, parts.FirstSegment.empty() ? folders.get() : nullptr,

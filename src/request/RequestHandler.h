@@ -11,6 +11,7 @@
 #include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
 #include "request/LoginPlaces.h"
+#include "request/LoginThrottle.h"
 #include "request/PathSplitting.h"
 
 namespace tolvex::request {
@@ -18,10 +19,12 @@ namespace tolvex::request {
 // The server's one request handler: decode the path, log it, resolve it to a folder, open
 // what it names and check the login of the folder that holds it, then give the response the file, the index document, the listing or the
 // error page for the engine to send. Thread-safe: called on many connection threads at once;
-// keeps no state between requests.
+// keeps no state between requests but caches and the count of refused logins per address.
 class RequestHandler {
 public:
-    explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
+    // clock: the time the refused logins are counted in (tests pass their own).
+    explicit RequestHandler(std::shared_ptr<const HandlerContext> context,
+                            LoginThrottle::Clock clock = &std::chrono::steady_clock::now);
 
     // Fills the response: its status and headers, and the file the handler opened or the page
     // it built, which the engine then sends.
@@ -70,6 +73,7 @@ private:
     mutable platform::FolderListingCache listings_;
     LoginPlacesCache loginPlaces_;
     mutable CompressedPages compressedPages_;
+    mutable LoginThrottle throttle_;
 };
 
 }  // namespace tolvex::request
