@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <array>
+#include <clocale>
 #include <ctime>
 
 #include "platform/CodePage.h"
@@ -15,8 +16,9 @@ constexpr const char* kFallbackFormat = "%Y-%m-%d";
 
 const std::string& DateFormat() {
     static const std::string format = [] {
+        const char* name = std::setlocale(LC_TIME, nullptr);
         const char* f = ::nl_langinfo(D_FMT);
-        return std::string(f != nullptr && *f != '\0' ? f : kFallbackFormat);
+        return ShortDateFormat(name != nullptr ? name : "C", f != nullptr ? f : "");
     }();
     return format;
 }
@@ -46,6 +48,11 @@ std::size_t Slot(std::int64_t utcDay) { return static_cast<std::size_t>(utcDay) 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
+
+std::string ShortDateFormat(std::string_view timeLocale, std::string_view localeFormat) {
+    const bool plainC = timeLocale == "C" || timeLocale == "POSIX" || timeLocale.starts_with("C.");
+    return plainC || localeFormat.empty() ? std::string(kFallbackFormat) : std::string(localeFormat);
+}
 
 std::string FormatShortDate(std::int64_t unixSeconds) {
     const std::int64_t utcDay = FloorDiv(unixSeconds, kDay);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tolvex::platform {
 
@@ -10,5 +11,11 @@ namespace tolvex::platform {
 // UTF-8 text. The format is looked up once per process; cheap enough for 10,000 calls
 // per listing.
 std::string FormatShortDate(std::int64_t unixSeconds);
+
+// The strftime format of that short date for a time locale of this name (LC_TIME) with this
+// date format (D_FMT): the C and POSIX locales (C.UTF-8 too) write "12/13/26", which reads
+// differently from country to country, so they and a locale without a format get
+// "2026-12-13".
+std::string ShortDateFormat(std::string_view timeLocale, std::string_view localeFormat);
 
 }  // namespace tolvex::platform

@@ -20,35 +20,39 @@ namespace {
 // The fixed text between the values of the page. A row is: kRowStart, the link, the icon (a
 // folder's, a shared folder's or a file's), the name cell, the size and date cells. The icon
 // is a plain <img> addressed from the root: it loads under any scheme, host and port, and a
-// page of 10,000 rows runs no script.
+// page of 10,000 rows runs no script. What a browser needs to draw 10,000 rows as fast as a
+// plain page: the widths are fixed by the table's columns, so no row is laid out twice; an
+// icon's size is known before it loads, and icons far below the window load only when
+// scrolled to; a row's colouring under the mouse is one rule of the page, not two handlers
+// in every row.
 // The folder's archive, asked for by the folder's own address with "?zip": relative, so it is
 // right at whatever address the page was reached. Crawlers are asked not to fetch it.
 constexpr std::string_view kArchiveLine =
     "<p class='archive'><a href=\"?zip\" rel=\"nofollow\">Pobierz cały folder (ZIP)</a></p>\n";
 constexpr std::string_view kTableHead =
-    "<table border='0' cellpadding='0' cellspacing='2' width='100%'>\n<tr>\n"
+    "<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}</style>\n"
+    "<table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>\n"
+    "<colgroup><col width='32'><col><col width='100'><col width='100'></colgroup>\n<tr>\n"
     "<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>\n"
-    "<td width='100'><u><b>Rozmiar:</b></u><br>&nbsp;</td>\n"
-    "<td width='100'><u><b>Data:</b></u><br>&nbsp;</td>\n</tr>\n";
-constexpr std::string_view kRowStart =
-    "<tr onMouseOver='this.style.backgroundColor=\"#EFEFEF\";' "
-    "onMouseOut=this.style.backgroundColor='#FFFFFF'>\n<td width='32' valign='center'><a href='";
+    "<td><u><b>Rozmiar:</b></u><br>&nbsp;</td>\n"
+    "<td><u><b>Data:</b></u><br>&nbsp;</td>\n</tr>\n";
+constexpr std::string_view kRowStart = "<tr class='row'>\n<td><a href='";
 constexpr std::string_view kFolderIcon = "/'><img src=\"/htdocs/icons";
 constexpr std::string_view kFileIcon = kFolderIcon.substr(1);
 constexpr std::string_view kSharedFolderIcon = "/folder2";
+constexpr std::string_view kSubFolderIcon = "/folder";
 constexpr std::string_view kProtectedIconMark = "auth";
-constexpr std::string_view kIconEnd = ".gif\"></a></td>\n";
-constexpr std::string_view kFolderIconEnd = "/folder.gif\"></a></td>\n";
+constexpr std::string_view kIconEnd = ".gif\" width='32' height='32' loading='lazy'></a></td>\n";
 constexpr std::string_view kIconNameSeparator = "/";
 constexpr std::string_view kNameCellStart = "<td class='filename'>&nbsp;<a href=\"";
 constexpr std::string_view kFolderLinkEnd = "/\">";
 constexpr std::string_view kFileLinkEnd = "\">";
 constexpr std::string_view kNameCellEnd = "</a><br></td>\n";
-constexpr std::string_view kNoSizeCell = "<td class='filesize' width='100'>&nbsp;-</td>\n";
-constexpr std::string_view kNoDateCellAndRowEnd = "<td class='filedate' width='100'>&nbsp;-</td>\n</tr>\n";
-constexpr std::string_view kSizeCellStart = "<td class='filesize' width='100'>&nbsp;";
+constexpr std::string_view kNoSizeCell = "<td class='filesize'>&nbsp;-</td>\n";
+constexpr std::string_view kNoDateCellAndRowEnd = "<td class='filedate'>&nbsp;-</td>\n</tr>\n";
+constexpr std::string_view kSizeCellStart = "<td class='filesize'>&nbsp;";
 constexpr std::string_view kCellEnd = "</td>\n";
-constexpr std::string_view kDateCellStart = "<td class='filedate' width='100'>&nbsp;";
+constexpr std::string_view kDateCellStart = "<td class='filedate'>&nbsp;";
 constexpr std::string_view kLastCellAndRowEnd = "</td>\n</tr>\n";
 constexpr std::string_view kTableEndAndNoteHead = "</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n";
 constexpr std::string_view kNoteEnd = "\n";
@@ -61,7 +65,7 @@ constexpr std::size_t kFileRowText = kRowStart.size() + kFileIcon.size() + kIcon
                                      kNameCellStart.size() + kFileLinkEnd.size() + kNameCellEnd.size() +
                                      kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() +
                                      kLastCellAndRowEnd.size();
-constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIcon.size() + kFolderIconEnd.size() +
+constexpr std::size_t kFolderRowText = kRowStart.size() + kFolderIcon.size() + kSubFolderIcon.size() + kIconEnd.size() +
                                        kNameCellStart.size() + kFolderLinkEnd.size() + kNameCellEnd.size() +
                                        kNoSizeCell.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
@@ -69,7 +73,7 @@ constexpr std::size_t kTypicalRowText = std::max(kFileRowText, kFolderRowText);
 // Room for the fixed text of any row; its values are counted apart.
 constexpr std::size_t kRowRoom =
     kRowStart.size() + kFolderIcon.size() + kSharedFolderIcon.size() + kProtectedIconMark.size() + kIconEnd.size() +
-    kFolderIconEnd.size() + kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
+    kSubFolderIcon.size() + kIconNameSeparator.size() + kNameCellStart.size() + kFolderLinkEnd.size() +
     kFileLinkEnd.size() + kNameCellEnd.size() + kNoSizeCell.size() + kNoDateCellAndRowEnd.size() +
     kSizeCellStart.size() + kCellEnd.size() + kDateCellStart.size() + kLastCellAndRowEnd.size();
 
@@ -163,7 +167,7 @@ void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform
                        std::string_view date) {
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
-    p = Put(Put(Put(Put(p, kFolderIcon), suffix), kFolderIconEnd), kNameCellStart);
+    p = Put(Put(Put(Put(Put(p, kFolderIcon), suffix), kSubFolderIcon), kIconEnd), kNameCellStart);
     p = WriteLinkEncoded(p, entry.Name);
     p = WriteHtmlEscaped(Put(p, kFolderLinkEnd), entry.Name);
     page.Commit(Put(Put(Put(Put(Put(p, kNameCellEnd), kNoSizeCell), kDateCellStart), date), kLastCellAndRowEnd));

@@ -56,9 +56,9 @@ std::string RedirectHost(const http::Request& request) {
 
 RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, LoginThrottle::Clock clock)
     : context_(std::move(context)),
-      throttle_(std::move(clock)),
       protected_(context_->AppFolder()),
-      listings_(std::chrono::seconds(1), 32, SortForListing) {}
+      listings_(std::chrono::seconds(1), 32, SortForListing),
+      throttle_(std::move(clock)) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -11,7 +12,8 @@
 namespace tolvex::platform {
 namespace {
 
-// The test program keeps the "C" locale (short date "%m/%d/%y"). The time zone is a rule
+// The test program keeps the "C" locale, whose short date "%m/%d/%y" is given as ISO dates
+// instead. The time zone is a rule
 // with daylight saving time, so days of 23 and 25 hours are part of the check.
 class ShortDate : public ::testing::Test {
 protected:
@@ -25,7 +27,8 @@ protected:
         std::tm local{};
         ::localtime_r(&time, &local);
         char buffer[64];
-        return std::string(buffer, std::strftime(buffer, sizeof buffer, ::nl_langinfo(D_FMT), &local));
+        const std::string format = ShortDateFormat(std::setlocale(LC_TIME, nullptr), ::nl_langinfo(D_FMT));
+        return std::string(buffer, std::strftime(buffer, sizeof buffer, format.c_str(), &local));
     }
 
     // Each run on a fresh thread: the per-thread cache starts empty.
@@ -37,10 +40,29 @@ protected:
 
 TEST_F(ShortDate, LocaleFormatDateOnly) {
     OnFreshThread([] {
-        EXPECT_EQ(FormatShortDate(0), "01/01/70");
-        EXPECT_EQ(FormatShortDate(1'700'000'000), "11/14/23");
-        EXPECT_EQ(FormatShortDate(-86400 * 2), "12/30/69");
+        EXPECT_EQ(FormatShortDate(0), "1970-01-01");
+        EXPECT_EQ(FormatShortDate(1'700'000'000), "2023-11-14");
+        EXPECT_EQ(FormatShortDate(-86400 * 2), "1969-12-30");
     });
+}
+
+TEST_F(ShortDate, PlainCLocalesWriteIsoDates) {
+    struct Case {
+        const char* Locale;
+        const char* LocaleFormat;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"C", "%m/%d/%y", "%Y-%m-%d"},
+        {"POSIX", "%m/%d/%y", "%Y-%m-%d"},
+        {"C.UTF-8", "%m/%d/%y", "%Y-%m-%d"},
+        {"pl_PL.UTF-8", "%d.%m.%Y", "%d.%m.%Y"},
+        {"en_US.UTF-8", "%m/%d/%Y", "%m/%d/%Y"},
+        {"de_DE.UTF-8", "", "%Y-%m-%d"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortDateFormat(c.Locale, c.LocaleFormat), c.Expected) << c.Locale;
+    }
 }
 
 // Every moment of a spring and an autumn week, in uneven steps and in both directions, gets

@@ -62,35 +62,37 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 
     std::string expected = R"(H
 <p class='archive'><a href="?zip" rel="nofollow">Pobierz cały folder (ZIP)</a></p>
-<table border='0' cellpadding='0' cellspacing='2' width='100%'>
+<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}</style>
+<table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>
+<colgroup><col width='32'><col><col width='100'><col width='100'></colgroup>
 <tr>
 <td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>
-<td width='100'><u><b>Rozmiar:</b></u><br>&nbsp;</td>
-<td width='100'><u><b>Data:</b></u><br>&nbsp;</td>
+<td><u><b>Rozmiar:</b></u><br>&nbsp;</td>
+<td><u><b>Data:</b></u><br>&nbsp;</td>
 </tr>
-<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='muzyka/'><img src="/htdocs/icons/folder2.gif"></a></td>
+<tr class='row'>
+<td><a href='muzyka/'><img src="/htdocs/icons/folder2.gif" width='32' height='32' loading='lazy'></a></td>
 <td class='filename'>&nbsp;<a href="muzyka/">muzyka</a><br></td>
-<td class='filesize' width='100'>&nbsp;-</td>
-<td class='filedate' width='100'>&nbsp;-</td>
+<td class='filesize'>&nbsp;-</td>
+<td class='filedate'>&nbsp;-</td>
 </tr>
-<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='prywatne/'><img src="/htdocs/icons/folder2auth.gif"></a></td>
+<tr class='row'>
+<td><a href='prywatne/'><img src="/htdocs/icons/folder2auth.gif" width='32' height='32' loading='lazy'></a></td>
 <td class='filename'>&nbsp;<a href="prywatne/">prywatne</a><br></td>
-<td class='filesize' width='100'>&nbsp;-</td>
-<td class='filedate' width='100'>&nbsp;-</td>
+<td class='filesize'>&nbsp;-</td>
+<td class='filedate'>&nbsp;-</td>
 </tr>
-<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='sub/'><img src="/htdocs/icons/folder.gif"></a></td>
+<tr class='row'>
+<td><a href='sub/'><img src="/htdocs/icons/folder.gif" width='32' height='32' loading='lazy'></a></td>
 <td class='filename'>&nbsp;<a href="sub/">sub</a><br></td>
-<td class='filesize' width='100'>&nbsp;-</td>
-<td class='filedate' width='100'>&nbsp;{SUBDATE}</td>
+<td class='filesize'>&nbsp;-</td>
+<td class='filedate'>&nbsp;{SUBDATE}</td>
 </tr>
-<tr onMouseOver='this.style.backgroundColor="#EFEFEF";' onMouseOut=this.style.backgroundColor='#FFFFFF'>
-<td width='32' valign='center'><a href='a.txt'><img src="/htdocs/icons/txt.gif"></a></td>
+<tr class='row'>
+<td><a href='a.txt'><img src="/htdocs/icons/txt.gif" width='32' height='32' loading='lazy'></a></td>
 <td class='filename'>&nbsp;<a href="a.txt">a.txt</a><br></td>
-<td class='filesize' width='100'>&nbsp;1&nbsp;KB</td>
-<td class='filedate' width='100'>&nbsp;{FILEDATE}</td>
+<td class='filesize'>&nbsp;1&nbsp;KB</td>
+<td class='filedate'>&nbsp;{FILEDATE}</td>
 </tr>
 </table>
 B
@@ -139,15 +141,16 @@ TEST_F(ListingPageTest, IconByLastExtensionWhenTheSetHasIt) {
     const std::string page1 = Build("f", nullptr, 1);
     const std::string page2 = Build("f", nullptr, 2);
     for (const Case& c : cases) {
-        EXPECT_NE(RowOf(page1, c.Name).find(std::string("<img src=\"/htdocs/icons/") + c.Icon + ".gif\">"),
+        EXPECT_NE(RowOf(page1, c.Name).find(std::string("<img src=\"/htdocs/icons/") + c.Icon + ".gif\" "),
                   std::string::npos)
             << c.Name;
-        EXPECT_NE(RowOf(page2, c.Name).find(std::string("<img src=\"/htdocs/icons2/") + c.Icon2 + ".gif\">"),
+        EXPECT_NE(RowOf(page2, c.Name).find(std::string("<img src=\"/htdocs/icons2/") + c.Icon2 + ".gif\" "),
                   std::string::npos)
             << c.Name;
     }
     EXPECT_EQ(page2.find("\"/htdocs/icons/"), std::string::npos);
     EXPECT_EQ(page1.find("<script"), std::string::npos);
+    EXPECT_EQ(page1.find("onMouse"), std::string::npos);
 }
 
 TEST_F(ListingPageTest, WhatIsLeftOutAndWhatIsNot) {
@@ -282,7 +285,7 @@ TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
     EXPECT_NE(page.find("<a href='" + encoded + "/'>"), std::string::npos);
     EXPECT_NE(page.find("<a href=\"" + encoded + "/\">" + escaped + "</a>"), std::string::npos);
     // nothing between or around the rows but the rows themselves
-    const std::size_t rowsBegin = page.find("<tr onMouseOver");
+    const std::size_t rowsBegin = page.find("<tr class='row'>");
     const std::size_t rowsEnd = page.rfind("</table>\n");
     EXPECT_EQ(rowsEnd - rowsBegin, 2 * RowOf(page, "m").size() + RowOf(page, escaped).size());
 }

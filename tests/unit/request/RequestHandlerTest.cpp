@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct Outcome {
     std::string Realm;
     std::string Location;
     std::string Disposition;
+    std::string CacheControl;
+    std::string RetryAfter;
+    std::string TransportSecurity;
     std::vector<std::string> ArchiveEntries;  // the streamed archive's entry names, in order
 };
 
@@ -90,13 +94,16 @@ protected:
     }
 
     Outcome Run(http::Request request) {
-        request.PeerAddress = "127.0.0.1";
+        request.PeerAddress = request.PeerAddress.empty() ? "127.0.0.1" : request.PeerAddress;
         request.Command = request.Command.empty() ? "GET" : request.Command;
         http::Response response(nullptr);
         response.MimeTable = mimeTable_;
         Outcome outcome;
-        RequestHandler handler(context_);
-        handler.Handle(request, response);
+        if (handler_) {
+            handler_->Handle(request, response);
+        } else {
+            RequestHandler(context_).Handle(request, response);
+        }
         if (response.File().IsValid()) {
             struct stat status {};
             EXPECT_TRUE(::fstat(response.File().Get(), &status) == 0 && S_ISREG(status.st_mode));
@@ -108,6 +115,9 @@ protected:
         outcome.Realm = response.Realm;
         outcome.Location = response.Headers.HeaderValue("Location");
         outcome.Disposition = response.Headers.HeaderValue("Content-Disposition");
+        outcome.CacheControl = response.Headers.HeaderValue("Cache-Control");
+        outcome.RetryAfter = response.Headers.HeaderValue("Retry-After");
+        outcome.TransportSecurity = response.Headers.HeaderValue("Strict-Transport-Security");
         if (response.Streams()) {
             StringSink sink;
             response.Stream()(sink);
@@ -123,6 +133,9 @@ protected:
     AppFolderFixture app_;
     std::shared_ptr<FakeContext> context_;
     std::shared_ptr<http::MimeTable> mimeTable_ = std::make_shared<http::MimeTable>();
+    // One handler for a whole test where it must remember between requests; else a new one
+    // per request.
+    std::shared_ptr<RequestHandler> handler_;
 };
 
 TEST_F(RequestHandlerTest, FilesOfEachRootGoOutWithTheirType) {
@@ -357,7 +370,8 @@ TEST_F(RequestHandlerTest, AnIndexDocumentThatCannotBeServedGivesWayToTheListing
 TEST_F(RequestHandlerTest, ListingIsHtmlInTheBody) {
     const Outcome o = Run("/muzyka/");
     EXPECT_EQ(o.Status, 200);
-    EXPECT_EQ(o.BodyType, "text/html");
+    EXPECT_EQ(o.BodyType, "text/html; charset=utf-8");
+    EXPECT_EQ(Run("/").BodyType, "text/html; charset=utf-8");
     EXPECT_EQ(o.SentFile, "");
     EXPECT_EQ(o.BodyText.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(o.BodyText.find("<a href=\"rock/\">rock</a>"), std::string::npos);
@@ -623,6 +637,164 @@ TEST_F(RequestHandlerTest, ZipOverPlainHttpLeavesProtectedContentOutWhileLoginsG
         EXPECT_THAT(outcome.ArchiveEntries, ::testing::Contains("rock/a.mp3"));
         EXPECT_EQ(std::count(outcome.ArchiveEntries.begin(), outcome.ArchiveEntries.end(), "do-prywatnych/zdjecie.jpg"),
                   overTls ? 1 : 0);
+    }
+}
+
+// Nothing that needs a login may reach a visitor without it through a shared cache in front:
+// whatever lies inside a protected folder is private, also when a link in an open folder
+// leads there; a file of an open folder may be kept a minute, pages made per request are
+// asked for again, the server's own pages and icons kept a day; the status pages say nothing.
+TEST_F(RequestHandlerTest, CachingAsWhereWhatIsSentLies) {
+    std::filesystem::create_directory_symlink(app_.Path("prywatne"), app_.Path("muzyka/skrot"));
+    app_.Write("prywatne/album/index.html", "<p>album</p>");
+    struct Case {
+        const char* Path;
+        const char* Query;
+        bool Login;
+        int Status;
+        const char* CacheControl;
+    };
+    const Case cases[] = {
+        {"/plik.txt", "", false, 200, "public, max-age=60"},
+        {"/muzyka/rock/a.mp3", "", false, 200, "public, max-age=60"},
+        {"/muzyka/rock/a.mp3", "", true, 200, "public, max-age=60"},
+        {"/htdocs/404.html", "", false, 200, "max-age=86400"},
+        {"/muzyka/", "", false, 200, "no-cache"},
+        {"/", "", false, 200, "no-cache"},
+        {"/muzyka/", "zip", false, 200, "no-cache"},
+        {"/prywatne/zdjecie.jpg", "", true, 200, "private"},
+        {"/prywatne/album/", "", true, 200, "private"},  // its index document
+        {"/prywatne/", "", true, 200, "private, no-cache"},
+        {"/prywatne/", "zip", true, 200, "private, no-cache"},
+        {"/muzyka/skrot/zdjecie.jpg", "", true, 200, "private"},
+        {"/muzyka/skrot/", "", true, 200, "private, no-cache"},
+        // an open folder's archive with a login may hold what the login opens
+        {"/muzyka/", "zip", true, 200, "private, no-cache"},
+        {"/prywatne/zdjecie.jpg", "", false, 401, ""},
+        {"/muzyka/skrot/zdjecie.jpg", "", false, 401, ""},
+        {"/prywatne/brak.jpg", "", true, 404, ""},
+        {"/muzyka/brak.mp3", "", false, 404, ""},
+        {"/muzyka", "", false, 301, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + "?" + c.Query + (c.Login ? " with the login" : ""));
+        const Outcome outcome = Run(c.Path, c.Login ? "jan" : "", c.Login ? "tajne" : "", c.Query);
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_EQ(outcome.CacheControl, c.CacheControl);
+    }
+}
+
+// Ten refused logins within ten minutes hold the address (an IPv6 one with its /64) back with
+// 429 until the window from the first of them has passed; the right login then opens again,
+// a success clears the count, other addresses and open folders go on as before, and every
+// attempt is logged like any request.
+TEST_F(RequestHandlerTest, RefusedLoginsHoldTheirAddressBack) {
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    handler_ = std::make_shared<RequestHandler>(context_, [&now] { return now; });
+    std::vector<std::string> rows;
+    context_->Feed.Connect([&rows](std::string row) { rows.push_back(std::move(row)); });
+    struct Step {
+        int Times;
+        int SecondsLater;  // before the step
+        const char* Address;
+        const char* Path;
+        const char* Password;  // nullptr: no login at all
+        int Status;
+        const char* RetryAfter;
+    };
+    const Step steps[] = {
+        {9, 0, "192.0.2.1", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {1, 60, "192.0.2.1", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {1, 0, "192.0.2.1", "/prywatne/zdjecie.jpg", "tajne", 429, "540"},
+        {1, 0, "192.0.2.1", "/prywatne/", "zle", 429, "540"},
+        {1, 0, "192.0.2.1", "/prywatne/zdjecie.jpg", nullptr, 401, ""},  // a browser's first ask
+        {1, 0, "192.0.2.1", "/muzyka/rock/a.mp3", "zle", 200, ""},
+        {1, 0, "192.0.2.2", "/prywatne/zdjecie.jpg", "tajne", 200, ""},
+        {1, 539, "192.0.2.1", "/prywatne/zdjecie.jpg", "tajne", 429, "1"},
+        {1, 1, "192.0.2.1", "/prywatne/zdjecie.jpg", "tajne", 200, ""},
+        // the window slides: the first refusal of the next ten has to be ten minutes old
+        {9, 0, "192.0.2.3", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {1, 0, "192.0.2.3", "/prywatne/zdjecie.jpg", "tajne", 200, ""},  // clears the count
+        {9, 0, "192.0.2.3", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {1, 0, "192.0.2.3", "/prywatne/zdjecie.jpg", "tajne", 200, ""},
+        {5, 0, "2001:db8:1:2::a", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {5, 0, "2001:db8:1:2:ffff::b", "/prywatne/zdjecie.jpg", "zle", 401, ""},
+        {1, 0, "2001:db8:1:2::c", "/prywatne/zdjecie.jpg", "tajne", 429, "600"},
+        {1, 0, "2001:db8:1:3::c", "/prywatne/zdjecie.jpg", "tajne", 200, ""},
+    };
+    int attempts = 0;
+    for (const Step& step : steps) {
+        now += std::chrono::seconds(step.SecondsLater);
+        for (int k = 0; k < step.Times; ++k, ++attempts) {
+            SCOPED_TRACE(std::string(step.Address) + " " + step.Path + " " + (step.Password ? step.Password : "-"));
+            http::Request request;
+            request.PeerAddress = step.Address;
+            request.RequestPath = step.Path;
+            if (step.Password != nullptr) {
+                request.HasAuthorization = true;
+                request.LoginName = "jan";
+                request.LoginPassword = step.Password;
+            }
+            const Outcome outcome = Run(std::move(request));
+            ASSERT_EQ(outcome.Status, step.Status);
+            EXPECT_EQ(outcome.RetryAfter, step.RetryAfter);
+            if (outcome.Status == 429) {
+                EXPECT_EQ(outcome.SentFile, "");
+                EXPECT_NE(outcome.BodyText.find("Spróbuj ponownie za " + std::string(step.RetryAfter) + " s."),
+                          std::string::npos);
+            }
+        }
+    }
+    context_->Feed.Disconnect();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(attempts));
+    EXPECT_EQ(rows[10].substr(0, 10), "192.0.2.1|");
+    EXPECT_TRUE(rows[10].ends_with("|/prywatne/zdjecie.jpg|jan")) << rows[10];
+}
+
+// An HTTP/1.0 client that names no host is sent to HTTPS at the address its connection came
+// to; over HTTPS a browser is told to keep to it only with a certificate it can trust.
+TEST_F(RequestHandlerTest, RedirectWithoutHostAndStrictTransportSecurity) {
+    struct Case {
+        const char* Name;
+        HttpsRule Rule;
+        bool OverTls;
+        const char* Host;
+        const char* LocalAddress;
+        const char* Path;
+        int Status;
+        const char* Location;
+        const char* TransportSecurity;
+    };
+    const HttpsRule logins{8443, true, true, false, true};
+    const HttpsRule everything{443, true, true, true, false};
+    const HttpsRule everythingTrusted{443, true, true, true, true};
+    const char* year = "max-age=31536000";
+    const Case cases[] = {
+        {"IPv4 arrival", logins, false, "", "192.0.2.7", "/prywatne/", 301, "https://192.0.2.7:8443/prywatne/", ""},
+        {"IPv6 arrival", logins, false, "", "2001:db8::1", "/prywatne/", 301, "https://[2001:db8::1]:8443/prywatne/",
+         ""},
+        {"Host wins", logins, false, "dom.pl", "192.0.2.7", "/prywatne/", 301, "https://dom.pl:8443/prywatne/", ""},
+        {"every request, no host", everything, false, "", "192.0.2.7", "/plik.txt", 301, "https://192.0.2.7/plik.txt",
+         ""},
+        {"generated certificate: no HSTS", everything, true, "dom.pl", "", "/plik.txt", 200, "", ""},
+        {"trusted but logins only: no HSTS", logins, true, "dom.pl", "", "/plik.txt", 200, "", ""},
+        {"trusted, every request", everythingTrusted, true, "dom.pl", "", "/plik.txt", 200, "", year},
+        {"trusted, also on a refusal", everythingTrusted, true, "dom.pl", "", "/prywatne/", 401, "", year},
+        {"never over plain HTTP", everythingTrusted, false, "dom.pl", "", "/plik.txt", 301, "https://dom.pl/plik.txt",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        context_->HttpsNow = c.Rule;
+        http::Request request;
+        request.RequestPath = c.Path;
+        request.HostName = c.Host;
+        request.LocalAddress = c.LocalAddress;
+        request.OverTls = c.OverTls;
+        const Outcome outcome = Run(std::move(request));
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_EQ(outcome.Location, c.Location);
+        EXPECT_EQ(outcome.TransportSecurity, c.TransportSecurity);
     }
 }
 
