@@ -25,6 +25,9 @@ using testing::Record;
 
 constexpr const char* kProduct = "Tolvex Mirrowind (Brenwick)";
 constexpr const char* kListingHeaders = "Cache-Control: no-cache\r\nVary: Accept-Encoding\r\n";
+constexpr const char* kListingType = "text/html; charset=utf-8";
+constexpr const char* kOpenFile = "Cache-Control: public, max-age=60\r\n";
+constexpr const char* kPrivateFile = "Cache-Control: private\r\n";
 
 std::string Head(const std::string& status, const std::string& type, std::size_t length, const std::string& before = "",
                  const std::string& after = "") {
@@ -84,15 +87,15 @@ protected:
 };
 
 TEST_F(HandlerOverLoopbackTest, FileWithItsTypeAndLength) {
-    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9) + "main file");
-    EXPECT_EQ(Get("/muzyka/rock/a.mp3"), Head("200 OK", "audio/mpeg", 9) + "mp3 bytes");
+    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9, kOpenFile) + "main file");
+    EXPECT_EQ(Get("/muzyka/rock/a.mp3"), Head("200 OK", "audio/mpeg", 9, kOpenFile) + "mp3 bytes");
 }
 
 TEST_F(HandlerOverLoopbackTest, HeadAndPostAreAnsweredLikeGet) {
-    EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9));
+    EXPECT_EQ(Get("/plik.txt", "", "HEAD"), Head("200 OK", "text/plain", 9, kOpenFile));
     EXPECT_EQ(
         WithoutValidators(LoopbackClient::Exchange(port_, "POST /plik.txt HTTP/1.1\r\nContent-Length: 3\r\n\r\na=1")),
-        Head("200 OK", "text/plain", 9) + "main file");
+        Head("200 OK", "text/plain", 9, kOpenFile) + "main file");
 }
 
 TEST_F(HandlerOverLoopbackTest, RefusedThenAdmitted) {
@@ -104,7 +107,7 @@ TEST_F(HandlerOverLoopbackTest, RefusedThenAdmitted) {
         Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnpsZQ==\r\n"),
         Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") + "401 page");
     EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnRham5l\r\n"),
-              Head("200 OK", "image/jpeg", 9) + "jpg bytes");
+              Head("200 OK", "image/jpeg", 9, kPrivateFile) + "jpg bytes");
 }
 
 TEST_F(HandlerOverLoopbackTest, MissingFileIs404) {
@@ -125,7 +128,7 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     const std::size_t end = response.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos);
     const std::string body = response.substr(end + 4);
-    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", "text/html", body.size(), kListingHeaders));
+    EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", kListingType, body.size(), kListingHeaders));
     EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
     EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
@@ -170,10 +173,10 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     }
     EXPECT_EQ(first[0], first[2]);
     EXPECT_EQ(first[1], first[3]);
-    EXPECT_GT(first[0].size(), 300u * 350);  // rows without a script are shorter
+    EXPECT_GT(first[0].size(), 300u * 250);  // rows without handlers are shorter still
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
     EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4),
-              Head("200 OK", "text/html", shortBody.size(), kListingHeaders));
+              Head("200 OK", kListingType, shortBody.size(), kListingHeaders));
     EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
 }
 
@@ -207,14 +210,14 @@ TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {
     }
     EXPECT_EQ(opened, 11);
     // what a browser sends for a typed address: the UTF-8 bytes escaped
-    EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1) + "w");
-    EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"), Head("200 OK", "text/plain; charset=utf-8", 20) +
+    EXPECT_EQ(Get("/muzyka/pliki/%C5%BC%C3%B3%C5%82w/w.txt"), Head("200 OK", "text/plain", 1, kOpenFile) + "w");
+    EXPECT_EQ(Get("/muzyka/pliki/%C5%81%C3%B3d%C5%BA.txt"), Head("200 OK", "text/plain; charset=utf-8", 20, kOpenFile) +
                                                                 "bytes of \xC5\x81\xC3\xB3"
                                                                 "d\xC5\xBA.txt");
     EXPECT_EQ(Get("/muzyka/pliki/%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82.txt"),
-              Head("200 OK", "text/plain; charset=utf-8", 25) + "bytes of Привет.txt");
+              Head("200 OK", "text/plain; charset=utf-8", 25, kOpenFile) + "bytes of Привет.txt");
     // an old client's Windows-1250 escapes still reach the UTF-8 name
-    EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"), Head("200 OK", "text/plain; charset=utf-8", 20) +
+    EXPECT_EQ(Get("/muzyka/pliki/%A3%F3d%9F.txt"), Head("200 OK", "text/plain; charset=utf-8", 20, kOpenFile) +
                                                        "bytes of \xC5\x81\xC3\xB3"
                                                        "d\xC5\xBA.txt");
 }
@@ -224,7 +227,7 @@ TEST_F(HandlerOverLoopbackTest, MissingHeaderGives500ForListingsOnly) {
     // The error names a disk path: the client gets the status alone.
     const std::string page = "<HTML><BODY><B>500 Internal Server Error</B></BODY></HTML>\r\n";
     EXPECT_EQ(Get("/muzyka/"), Head("500 Internal Server Error", "text/html", page.size()) + page);
-    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9) + "main file");
+    EXPECT_EQ(Get("/plik.txt"), Head("200 OK", "text/plain", 9, kOpenFile) + "main file");
 }
 
 TEST_F(HandlerOverLoopbackTest, TraversalNeverReturnsAByteFromOutside) {
@@ -255,7 +258,7 @@ TEST_F(HandlerOverLoopbackTest, FiftyClientsAtOnceEachGetWholeBodiesAndOneLogLin
         client.join();
     const std::string listing = Get("/muzyka/");  // the 51st request
     for (int i = 0; i < kClients; ++i) {
-        EXPECT_EQ(responses[i], i % 2 == 0 ? Head("200 OK", "audio/mpeg", 9) + "mp3 bytes" : listing) << i;
+        EXPECT_EQ(responses[i], i % 2 == 0 ? Head("200 OK", "audio/mpeg", 9, kOpenFile) + "mp3 bytes" : listing) << i;
     }
     std::istringstream log(AppFolderFixture::Read(app_.Path("app/logs/access.log")));
     const std::regex line(R"(127\.0\.0\.1\|\d\d-\d\d-\d{4} \d\d:\d\d\|/muzyka/(rock/a\.mp3)?\|\r)");
@@ -368,11 +371,13 @@ TEST_F(HandlerOverLoopbackTest, GzipOnlyWhenAskedNeverWithRangeAndHeadAlike) {
     }
 }
 
-TEST_F(HandlerOverLoopbackTest, OwnPagesAreCachedADayListingsAlwaysAsked) {
+TEST_F(HandlerOverLoopbackTest, OwnPagesAreCachedADayListingsAlwaysAskedProtectedOnesPrivate) {
     app_.Write("app/htdocs/icons/txt.gif", "GIF89a");
     EXPECT_EQ(HeaderOf(RawGet("/htdocs/icons/txt.gif"), "Cache-Control"), "max-age=86400");
     EXPECT_EQ(HeaderOf(RawGet("/muzyka/"), "Cache-Control"), "no-cache");
-    EXPECT_EQ(HeaderOf(RawGet("/plik.txt"), "Cache-Control"), "");
+    EXPECT_EQ(HeaderOf(RawGet("/plik.txt"), "Cache-Control"), "public, max-age=60");
+    EXPECT_EQ(HeaderOf(RawGet("/prywatne/", "Authorization: Basic amFuOnRham5l\r\n"), "Cache-Control"),
+              "private, no-cache");
     EXPECT_EQ(HeaderOf(RawGet("/htdocs/nic.gif"), "Cache-Control"), "");
 }
 
@@ -416,12 +421,23 @@ TEST_F(HandlerOverLoopbackTest, AcmeChallengeIsAnsweredBeforeEveryFolderRule) {
               Head("200 OK", "text/plain", keyAuthorization.size()));
     EXPECT_EQ(Get("/.well-known/acme-challenge/wlasny.txt"), refusal);
     EXPECT_EQ(Get("/.well-known/acme-challenge/wlasny.txt", "Authorization: Basic amFuOnRham5l\r\n"),
-              Head("200 OK", "text/plain", 3) + "own");
+              Head("200 OK", "text/plain", 3, kPrivateFile) + "own");
     EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1x"), refusal);
     EXPECT_EQ(Get("/.well-known/acme-challenge/tok%2DEN_1"), refusal);
 
     context_->AcmeTokens.Remove("tok-EN_1");
     EXPECT_EQ(Get("/.well-known/acme-challenge/tok-EN_1"), refusal);
+}
+
+// An HTTP/1.0 client that names no host still finds the protected folder over HTTPS: it is
+// sent to the address its connection came to.
+TEST_F(HandlerOverLoopbackTest, RequestWithoutHostIsSentToTheAddressItCameTo) {
+    context_->HttpsNow = HttpsRule{8443, true, true, false};
+    const std::string response = LoopbackClient::Exchange(port_, "GET /prywatne/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(response.rfind("HTTP/1.1 301 Moved Permanently\r\n", 0), 0u) << response;
+    EXPECT_EQ(HeaderOf(response, "Location"), "https://127.0.0.1:8443/prywatne/");
+    // a Host still names the address
+    EXPECT_EQ(HeaderOf(RawGet("/prywatne/"), "Location"), "https://x:8443/prywatne/");
 }
 
 }  // namespace
