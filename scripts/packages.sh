@@ -3,7 +3,7 @@ BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-translati
 BUILD_PACKAGES="$BUILD_PACKAGES libicu-dev zlib1g-dev libgtest-dev libgmock-dev libarchive-dev nlohmann-json3-dev libcurl4-openssl-dev"
 # Making the Debian package (CPack computes its dependencies with dpkg-shlibdeps and file).
 PACKAGE_PACKAGES="dpkg-dev file"
-TEST_PACKAGES="clang libclang-rt-14-dev curl wget rclone chromium stunnel4 openssl unzip p7zip-full pebble testssl.sh"
+TEST_PACKAGES="clang libclang-rt-14-dev curl wget rclone chromium stunnel4 openssl unzip p7zip-full pebble testssl.sh nginx-light"
 # Checking the package with the tools of the ecosystem (tests/e2e/package.sh).
 TEST_PACKAGES="$TEST_PACKAGES $PACKAGE_PACKAGES lintian desktop-file-utils appstream man-db systemd"
 # The real-desktop tests: a virtual X server, a tray, the accessibility bus with its Python
