@@ -21,21 +21,28 @@ namespace {
 // folder's, a shared folder's or a file's), the name cell, the size and date cells. The icon
 // is a plain <img> addressed from the root: it loads under any scheme, host and port, and a
 // page of 10,000 rows runs no script. What a browser needs to draw 10,000 rows as fast as a
-// plain page: the widths are fixed by the table's columns, so no row is laid out twice; an
-// icon's size is known before it loads, and icons far below the window load only when
-// scrolled to; a row's colouring under the mouse is one rule of the page, not two handlers
-// in every row.
+// plain page: the rows come in parts of kRowsPerPart, each a table of its own whose drawing
+// the browser may leave until it is scrolled to (content-visibility; the space it takes
+// meanwhile is about its rows' height), the widths are fixed by the columns, so no row is
+// laid out twice and the parts line up; an icon's size is known before it loads, and icons
+// far below the window load only when scrolled to; a row's colouring under the mouse is one
+// rule of the page, not two handlers in every row.
 // The folder's archive, asked for by the folder's own address with "?zip": relative, so it is
 // right at whatever address the page was reached. Crawlers are asked not to fetch it.
 constexpr std::string_view kArchiveLine =
     "<p class='archive'><a href=\"?zip\" rel=\"nofollow\">Pobierz cały folder (ZIP)</a></p>\n";
+constexpr std::size_t kRowsPerPart = 100;
 constexpr std::string_view kTableHead =
-    "<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}</style>\n"
-    "<table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>\n"
+    "<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}"
+    "div.rows{content-visibility:auto;contain-intrinsic-size:auto 3600px}</style>\n"
+    "<div class='rows'><table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>\n"
     "<colgroup><col width='32'><col><col width='100'><col width='100'></colgroup>\n<tr>\n"
     "<td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>\n"
     "<td><u><b>Rozmiar:</b></u><br>&nbsp;</td>\n"
     "<td><u><b>Data:</b></u><br>&nbsp;</td>\n</tr>\n";
+constexpr std::string_view kPartBreak =
+    "</table></div>\n<div class='rows'><table class='listing' border='0' cellpadding='0' cellspacing='2' "
+    "width='100%'>\n<colgroup><col width='32'><col><col width='100'><col width='100'></colgroup>\n";
 constexpr std::string_view kRowStart = "<tr class='row'>\n<td><a href='";
 constexpr std::string_view kFolderIcon = "/'><img src=\"/htdocs/icons";
 constexpr std::string_view kFileIcon = kFolderIcon.substr(1);
@@ -54,9 +61,9 @@ constexpr std::string_view kSizeCellStart = "<td class='filesize'>&nbsp;";
 constexpr std::string_view kCellEnd = "</td>\n";
 constexpr std::string_view kDateCellStart = "<td class='filedate'>&nbsp;";
 constexpr std::string_view kLastCellAndRowEnd = "</td>\n</tr>\n";
-constexpr std::string_view kTableEndAndNoteHead = "</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n";
+constexpr std::string_view kTableEndAndNoteHead = "</table></div>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n";
 constexpr std::string_view kNoteEnd = "\n";
-constexpr std::string_view kTableEnd = "</table>\n";
+constexpr std::string_view kTableEnd = "</table></div>\n";
 
 constexpr std::string_view kNote = "readme.webinfo";
 
@@ -102,12 +109,20 @@ public:
     }
     void Commit(const char* end) { used_ = static_cast<std::size_t>(end - page_.data()); }
     void Append(std::string_view text) { Commit(Put(Room(text.size()), text)); }
+    // Before each row: a new part after every kRowsPerPart rows.
+    void BeginRow() {
+        if (rows_ != 0 && rows_ % kRowsPerPart == 0) {
+            Append(kPartBreak);
+        }
+        ++rows_;
+    }
 
     std::size_t Used() const { return used_; }
 
 private:
     std::string& page_;
     std::size_t used_ = 0;
+    std::size_t rows_ = 0;
 };
 
 // Room for a row showing this name and this many further bytes of values.
@@ -152,6 +167,7 @@ private:
 };
 
 void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string_view linkName, bool protectedFolder) {
+    page.BeginRow();
     char* p = page.Room(RowRoom(linkName, suffix.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), linkName);
     p = Put(Put(Put(p, kFolderIcon), suffix), kSharedFolderIcon);
@@ -165,6 +181,7 @@ void WriteSharedFolderRow(PageWriter& page, std::string_view suffix, std::string
 
 void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform::FolderEntry& entry,
                        std::string_view date) {
+    page.BeginRow();
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
     p = Put(Put(Put(Put(Put(p, kFolderIcon), suffix), kSubFolderIcon), kIconEnd), kNameCellStart);
@@ -175,6 +192,7 @@ void WriteSubFolderRow(PageWriter& page, std::string_view suffix, const platform
 
 void WriteFileRow(PageWriter& page, std::string_view suffix, std::string_view icon, const platform::FolderEntry& entry,
                   std::string_view date) {
+    page.BeginRow();
     char* p = page.Room(RowRoom(entry.Name, suffix.size() + icon.size() + kSizeTextRoom + date.size()));
     p = WriteLinkEncoded(Put(p, kRowStart), entry.Name);
     p = Put(Put(Put(Put(Put(Put(p, kFileIcon), suffix), kIconNameSeparator), icon), kIconEnd), kNameCellStart);
@@ -250,7 +268,7 @@ std::size_t BuildListingPage(const ListingSource& source, std::string& buffer) {
     const std::size_t expected = header.size() + bottom.size() + note.size() + kArchiveLine.size() + kTableHead.size() +
                                  kTableEndAndNoteHead.size() + kNoteEnd.size() +
                                  (entries.size() + sharedCount) * (kTypicalRowText + 48) + nameBytes * 3 + kRowRoom +
-                                 4096;
+                                 (entries.size() + sharedCount) / kRowsPerPart * kPartBreak.size() + 4096;
     if (source.HoldRoom) {
         source.HoldRoom(expected);
     }

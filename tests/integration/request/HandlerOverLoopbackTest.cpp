@@ -131,7 +131,7 @@ TEST_F(HandlerOverLoopbackTest, ListingIsSentWhole) {
     EXPECT_EQ(response.substr(0, end + 4), Head("200 OK", kListingType, body.size(), kListingHeaders));
     EXPECT_EQ(body.rfind("<html><body>\n", 0), 0u);
     EXPECT_NE(body.find("<a href=\"rock/\">rock</a>"), std::string::npos);
-    EXPECT_TRUE(body.ends_with("</table>\n</body></html>\n"));
+    EXPECT_TRUE(body.ends_with("</table></div>\n</body></html>\n"));
     // HEAD: the same header, no body
     EXPECT_EQ(Get("/muzyka/", "", "HEAD"), response.substr(0, end + 4));
 }
@@ -177,7 +177,7 @@ TEST_F(HandlerOverLoopbackTest, ListingsOfEverySizeOneAfterAnother) {
     const std::string shortBody = first[1].substr(first[1].find("\r\n\r\n") + 4);
     EXPECT_EQ(first[1].substr(0, first[1].find("\r\n\r\n") + 4),
               Head("200 OK", kListingType, shortBody.size(), kListingHeaders));
-    EXPECT_TRUE(shortBody.ends_with("</table>\n</body></html>\n"));
+    EXPECT_TRUE(shortBody.ends_with("</table></div>\n</body></html>\n"));
 }
 
 TEST_F(HandlerOverLoopbackTest, EveryListedNameOpens) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 
     std::string expected = R"(H
 <p class='archive'><a href="?zip" rel="nofollow">Pobierz cały folder (ZIP)</a></p>
-<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}</style>
-<table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>
+<style>table.listing{table-layout:fixed}tr.row:hover{background-color:#EFEFEF}div.rows{content-visibility:auto;contain-intrinsic-size:auto 3600px}</style>
+<div class='rows'><table class='listing' border='0' cellpadding='0' cellspacing='2' width='100%'>
 <colgroup><col width='32'><col><col width='100'><col width='100'></colgroup>
 <tr>
 <td colspan='2'><u><b>Nazwa:</b></u><br>&nbsp;</td>
@@ -94,7 +95,7 @@ TEST_F(ListingPageTest, TopLevelPageByteForByte) {
 <td class='filesize'>&nbsp;1&nbsp;KB</td>
 <td class='filedate'>&nbsp;{FILEDATE}</td>
 </tr>
-</table>
+</table></div>
 B
 )";
     expected = ReplaceAllText(expected, "{SUBDATE}", DateOf(app_.Path("app/httpd/sub")));
@@ -236,10 +237,10 @@ TEST_F(ListingPageTest, ReadmeNoteClosesThePageAndIsNoRow) {
     app_.Write("f/readme.webinfo", "<b>Witaj</b>");
     app_.Write("f/a.txt", "");
     const std::string page = Build("f");
-    EXPECT_TRUE(page.ends_with("</tr>\n</table>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n<b>Witaj</b>\nB\n"));
+    EXPECT_TRUE(page.ends_with("</tr>\n</table></div>\n&nbsp;<p><u><b>Informacja:</b></u><br>&nbsp;<br>\n<b>Witaj</b>\nB\n"));
     EXPECT_EQ(RowOf(page, "readme.webinfo"), "");
     app_.Remove("f/readme.webinfo");
-    EXPECT_TRUE(Build("f").ends_with("</tr>\n</table>\nB\n"));
+    EXPECT_TRUE(Build("f").ends_with("</tr>\n</table></div>\nB\n"));
 }
 
 TEST_F(ListingPageTest, ReadmeLinkedIntoConfIsNotRead) {
@@ -253,7 +254,7 @@ TEST_F(ListingPageTest, ReadmeLinkedIntoConfIsNotRead) {
     source.Protected = &protectedFolders;
     const std::string page = BuildListingPage(source);
     EXPECT_EQ(page.find("SECRET"), std::string::npos);
-    EXPECT_TRUE(page.ends_with("</table>\n</body></html>\n"));
+    EXPECT_TRUE(page.ends_with("</table></div>\n</body></html>\n"));
 }
 
 TEST_F(ListingPageTest, NamesAreEscapedInTextAndEncodedInLinks) {
@@ -286,8 +287,44 @@ TEST_F(ListingPageTest, RowsOfEveryLengthComeOutWhole) {
     EXPECT_NE(page.find("<a href=\"" + encoded + "/\">" + escaped + "</a>"), std::string::npos);
     // nothing between or around the rows but the rows themselves
     const std::size_t rowsBegin = page.find("<tr class='row'>");
-    const std::size_t rowsEnd = page.rfind("</table>\n");
+    const std::size_t rowsEnd = page.rfind("</table></div>\n");
     EXPECT_EQ(rowsEnd - rowsBegin, 2 * RowOf(page, "m").size() + RowOf(page, escaped).size());
+}
+
+// A long listing comes in parts of 100 rows, each a table of the same columns that a browser
+// may leave undrawn until it is scrolled to; every row is in exactly one part, in order.
+TEST_F(ListingPageTest, LongListingsComeInPartsOfAHundredRows) {
+    const std::string partStart = "<div class='rows'><table class='listing'";
+    const std::string partEnd = "</table></div>\n";
+    for (const int files : {99, 100, 101, 250}) {
+        SCOPED_TRACE(files);
+        const std::string folder = "f" + std::to_string(files);
+        app_.MakeFolder(folder + "/sub");
+        for (int k = 1; k < files; ++k) {  // with the sub-folder: `files` rows
+            char name[16];
+            std::snprintf(name, sizeof name, "p%03d.txt", k);
+            app_.Write(folder + "/" + name, "x");
+        }
+        const std::string page = Build(folder);
+        std::vector<std::size_t> rowsPerPart;
+        for (std::size_t at = page.find(partStart); at != std::string::npos; at = page.find(partStart, at + 1)) {
+            const std::size_t end = page.find(partEnd, at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string part = page.substr(at, end - at);
+            EXPECT_EQ(part.find("<div"), 0u);  // no part inside another
+            EXPECT_EQ(part.find("<div", 1), std::string::npos);
+            std::size_t rows = 0;
+            for (std::size_t r = part.find("<tr class='row'>"); r != std::string::npos; r = part.find("<tr class='row'>", r + 1))
+                ++rows;
+            rowsPerPart.push_back(rows);
+        }
+        std::vector<std::size_t> expected(static_cast<std::size_t>(files) / 100, 100);
+        if (files % 100 != 0) expected.push_back(files % 100);
+        EXPECT_EQ(rowsPerPart, expected);
+        EXPECT_LT(page.find("<u><b>Nazwa:</b></u>"), page.find("<tr class='row'>"));  // the head row in the first part
+        EXPECT_LT(page.find(">sub</a>"), page.find(">p001.txt</a>"));
+        EXPECT_LT(page.find(">p098.txt</a>"), page.rfind(partEnd));
+    }
 }
 
 TEST_F(ListingPageTest, ABufferUsedBeforeGivesJustThePage) {
