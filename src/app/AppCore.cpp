@@ -148,7 +148,7 @@ AppCore::StartResult AppCore::Start() {
     }
     // A lock file that cannot be opened leaves the program running as the only instance.
 
-    if (hasFirstRunWizard_ && config::ReadOption(ConfigPath(), config::kOptionStart) == 0) {
+    if (hasFirstRunWizard_ && config::ReadOption(ConfigPath(), config::OptionId::Start) == 0) {
         SetState(ServerState::FirstRun);
         events_.FirstRunWizardNeeded();
         return StartResult::WaitingForWizard;
@@ -157,7 +157,7 @@ AppCore::StartResult AppCore::Start() {
     return StartResult::Started;
 }
 
-void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::kOptionStart.Name, 1); }
+void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::OptionId::Start, 1); }
 
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {

@@ -23,7 +23,7 @@ struct HttpsSettings {
     std::string CertificateFile;  // PEM chain, leaf first (Source Files)
     std::string KeyFile;          // PEM private key (Source Files)
     std::string AcmeDomain;
-    std::string AcmeDirectory{config::kOptionAcmeDirectory.Default};  // the ACME authority's directory
+    std::string AcmeDirectory{config::Spec(config::OptionId::AcmeDirectory).DefaultText};  // the ACME authority's directory
     std::string AcmeEmail;                                            // "" or the account's contact address
     // A protected folder asked for over plain HTTP is sent to HTTPS (its login never crosses
     // the network readable); RedirectAll sends every plain request there.
@@ -44,6 +44,7 @@ struct Settings {
     std::int32_t MessageSeconds = 0;       // how long a popup rests; 0 (or less): until closed
     std::int32_t MessageTransparency = 0;  // 0: opaque; else 255 minus the low byte, out of 255
     bool NoIP = false;                     // the No-IP client starts with the program
+    bool RouterPorts = false;              // the router forwards the ports to this machine
     bool Autostart = false;
     HttpsSettings Https;
 
@@ -94,9 +95,10 @@ void WriteSettingsFile(const std::string& configPath, const Settings& settings);
 // and the shared folders left as they are.
 SettingsValues DefaultSettings(const SettingsValues& current);
 
-// The first value out of range (port outside 1..65535, negative display time, a folder path
-// that is not absolute, an HTTPS port out of range or equal to the HTTP one, a certificate
-// source without what it needs), as the message shown for it; nullopt when all may be saved.
+// The first value refused (an option outside the range of its row of config's table: port
+// outside 1..65535, negative display time, HTTPS port outside 0..65535; then an HTTPS port equal
+// to the HTTP one, a certificate source without what it needs, a folder path that is not
+// absolute), as the message shown for it; nullopt when all may be saved.
 std::optional<std::string> CheckSettings(const SettingsValues& values);
 
 }  // namespace tolvex::app
