@@ -17,6 +17,7 @@
 #include "http/TlsCertificateSlot.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/NetworkAddresses.h"
 #include "request/RequestHandler.h"
@@ -169,6 +170,11 @@ void AppCore::StartNormally() {
 }
 
 void AppCore::LoadSettings() {
+    // The passwords' file may come readable by all from a copy or an older version.
+    if (!platform::MakeFilePrivate(FolderListPath())) {
+        const std::string line = FolderListNotPrivateText(FolderListPath()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     try {
         context_->ReplaceFolderList(config::LoadFolderList(FolderListPath()));
     } catch (const platform::FileError& error) {

@@ -92,6 +92,10 @@ std::string VisitorAddressText(const std::string& url) {
 
 const char* StartStopCaption(ServerState state) { return state == ServerState::Stopped ? "&Start" : "&Stop"; }
 
+std::string FolderListNotPrivateText(const std::string& path) {
+    return "Nie można ograniczyć praw dostępu do pliku " + path + " (zawiera hasła) do samego właściciela.";
+}
+
 std::string OptionOutOfRangeText(config::OptionId id) {
     switch (id) {
     case config::OptionId::Port:

@@ -41,6 +41,9 @@ std::string NoIPClientMissingText(const std::string& file);
 // "Adres serwera: http://...": the line that goes with a start where only text is shown.
 std::string VisitorAddressText(const std::string& url);
 
+// The shared-folder list (it holds passwords) stays readable by others: its mode could not be changed.
+std::string FolderListNotPrivateText(const std::string& path);
+
 // An option of config.conf outside the range of its row, named by its field in "Ustawienia".
 std::string OptionOutOfRangeText(config::OptionId id);
 
