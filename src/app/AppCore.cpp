@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/AppTexts.h"
-#include "app/HttpsService.h"
-#include "app/LogRows.h"
+#include "app/AccessLogFile.h"
 #include "app/NoIPClient.h"
+#include "certs/HttpsService.h"
 #include "config/Autostart.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
@@ -32,7 +32,7 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       events_(events),
       noIPClient_(noIPClient),
       server_(std::make_unique<http::Server>()),
-      https_(std::make_unique<HttpsService>(
+      https_(std::make_unique<certs::HttpsService>(
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
           context_->Challenges())) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
@@ -126,7 +126,7 @@ void AppCore::UpdateHttpsRule() {
 
 void AppCore::TendHttps() {
     const bool wasServing = HttpsServing();
-    for (const HttpsService::Notice& notice : https_->Tend(std::time(nullptr))) {
+    for (const certs::HttpsService::Notice& notice : https_->Tend(std::time(nullptr))) {
         if (notice.Failure) {
             RaiseFailure(notice.Text);
         } else if (settings_.ShowMessages) {

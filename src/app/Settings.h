@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "certs/HttpsSettings.h"
 #include "config/Options.h"
 
 namespace tolvex::app {
@@ -13,26 +14,8 @@ namespace tolvex::app {
 // The icon set of listings: htdocs/icons or htdocs/icons2.
 enum class IconSet : std::int32_t { Windows = 1, Linux = 2 };
 
-// Where the certificate of the HTTPS port comes from.
-enum class CertificateSource : std::int32_t { Generated = 0, Files = 1, Acme = 2 };
-
-// The HTTPS port and its certificate. Port 0: no HTTPS.
-struct HttpsSettings {
-    std::int32_t Port = 0;
-    CertificateSource Source = CertificateSource::Generated;
-    std::string CertificateFile;  // PEM chain, leaf first (Source Files)
-    std::string KeyFile;          // PEM private key (Source Files)
-    std::string AcmeDomain;
-    std::string AcmeDirectory{config::Spec(config::OptionId::AcmeDirectory).DefaultText};  // the ACME authority's directory
-    std::string AcmeEmail;                                            // "" or the account's contact address
-    // A protected folder asked for over plain HTTP is sent to HTTPS (its login never crosses
-    // the network readable); RedirectAll sends every plain request there.
-    bool LoginsOnly = true;
-    bool RedirectAll = false;
-
-    bool On() const { return Port != 0; }
-    bool operator==(const HttpsSettings&) const = default;
-};
+using certs::CertificateSource;
+using certs::HttpsSettings;
 
 // The program's options as the core keeps them. config.conf holds all of them but Autostart,
 // which is the desktop's autostart entry. A value-initialised Settings is what the core holds

@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "app/RtfText.h"
+#include "ui/RtfText.h"
 #include "platform/CodePage.h"
 #include "ui/MakerAddresses.h"
 
@@ -68,8 +68,8 @@ void UpdateCheck::Cancel() {
 
 QString UpdateCheck::NewsText(const QByteArray& document) {
     const std::string_view bytes(document.constData(), static_cast<std::size_t>(document.size()));
-    if (app::IsRtf(bytes)) {
-        return QString::fromStdString(app::RtfToText(bytes));
+    if (IsRtf(bytes)) {
+        return QString::fromStdString(RtfToText(bytes));
     }
     return PlainText(document);
 }
