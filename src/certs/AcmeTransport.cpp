@@ -32,16 +32,6 @@ bool IsBase64Url(std::string_view text) {
     });
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* exchange) {
     auto& into = *static_cast<Exchange*>(exchange);
     const std::size_t bytes = size * count;
@@ -72,7 +62,7 @@ std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* ex
         return bytes;
     }
     const std::string_view name = line.substr(0, colon);
-    const std::string_view value = Trimmed(line.substr(colon + 1));
+    const std::string_view value = platform::TrimText(line.substr(colon + 1));
     if (!std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; })) {
         return bytes;
     }
