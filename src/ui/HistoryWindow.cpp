@@ -66,14 +66,28 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
-        painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), ratio));
+        // Our light sky on a light theme; on a dark one the same bands in the theme's colours,
+        // so the window does not open with a glaring strip.
+        const QPalette& colours = palette();
+        const bool dark = colours.color(QPalette::Window).lightness() < 128;
+        QColor textColour(0x1a, 0x3d, 0x6e);
+        if (dark) {
+            QLinearGradient sky(0, 0, 0, height());
+            sky.setColorAt(0, colours.color(QPalette::Window).lighter(140));
+            sky.setColorAt(1, colours.color(QPalette::Window));
+            painter.fillRect(rect(), sky);
+            painter.fillRect(QRect(0, height() - 3, width(), 3), colours.color(QPalette::Highlight));
+            textColour = colours.color(QPalette::WindowText);
+        } else {
+            painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), ratio));
+        }
         const QRect iconRect(10, (height() - 3 - 24) / 2, 24, 24);
         painter.drawPixmap(iconRect, ArtworkPixmap(QStringLiteral("menu/connections.svg"), iconRect.size(), ratio));
         QFont font = painter.font();
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 1.1);
         painter.setFont(font);
-        painter.setPen(QColor(0x1a, 0x3d, 0x6e));
+        painter.setPen(textColour);
         painter.drawText(rect().adjusted(44, 0, -8, -3), Qt::AlignVCenter | Qt::AlignLeft, Text());
     }
 };

@@ -221,6 +221,32 @@ TEST_F(HistoryWindowTest, OnlyTheOperationColumnFollowsTheWidth) {
     EXPECT_EQ(Table()->columnWidth(3), before[3]);
 }
 
+// The banner follows the palette: light on a light theme, dark on a dark one.
+TEST_F(HistoryWindowTest, TheBannerFollowsThePalette) {
+    app_.Write("logs/access.log", "");
+    const QPalette before = QApplication::palette();
+    struct Case {
+        QColor Window;
+        bool Dark;
+    };
+    for (const Case c : {Case{QColor(0x2b, 0x2b, 0x2b), true}, Case{QColor(0xef, 0xef, 0xef), false}}) {
+        SCOPED_TRACE(c.Dark ? "dark" : "light");
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, c.Window);
+        palette.setColor(QPalette::WindowText, c.Dark ? QColor(0xe6, 0xe6, 0xe6) : Qt::black);
+        QApplication::setPalette(palette);
+        Open();
+        ASSERT_TRUE(Loaded());
+        QWidget* banner = window_->findChild<QWidget*>("historyBanner");
+        ASSERT_NE(banner, nullptr);
+        const QImage picture = banner->grab().toImage();
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 4);
+        EXPECT_EQ(middle.lightness() < 128, c.Dark) << middle.name().toStdString();
+        delete window_.data();
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(HistoryWindowTest, EscapeClosesIt) {
     app_.Write("logs/access.log", "");
     Open();
