@@ -111,7 +111,10 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
     fingerprint_ = new QLabel(certificate);
     fingerprint_->setObjectName(QStringLiteral("fingerprintText"));
     fingerprint_->setAccessibleName(QString(fingerprintCaption).remove(QLatin1Char('&')));
-    fingerprint_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A fixed-width face, in the size of the desktop's font.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(fingerprint_->font().pointSizeF());
+    fingerprint_->setFont(fixed);
     fingerprint_->setTextFormat(Qt::PlainText);
     fingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     fingerprint_->setFocusPolicy(Qt::StrongFocus);
