@@ -5,12 +5,12 @@
 
 #include "request/ListingOrder.h"
 #include "request/ListingPage.h"
-#include "request/ZipWriter.h"
 
 namespace tolvex::request {
 
 struct FolderArchive::Walk {
-    ZipWriter& Zip;
+    ZipLayout& Zip;
+    std::size_t Root;
     // The folders being walked, by device and inode: a link back to one of them (a loop) is
     // not followed again.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Open;
@@ -33,9 +33,8 @@ bool FolderArchive::Allowed(const platform::OpenedEntry& entry) const {
     return !protected_.Contains(entry) && (!admits_ || admits_(entry));
 }
 
-void FolderArchive::Write(http::StreamSink& sink) {
-    ZipWriter zip(sink);
-    Walk walk{zip, {}};
+std::unique_ptr<ZipLayout> FolderArchive::LayOut(std::shared_ptr<http::BodyBudget> budget) {
+    auto zip = std::make_unique<ZipLayout>(std::move(budget));
     for (Root& root : roots_) {
         platform::OpenedEntry folder = std::move(root.Folder);
         if (folder.What == platform::OpenedEntry::Kind::Nothing) {
@@ -49,16 +48,18 @@ void FolderArchive::Write(http::StreamSink& sink) {
         }
         std::string prefix;
         if (!root.Name.empty()) {
-            zip.AddFolder(root.Name, folder.ModifiedTime);
+            zip->AddFolder(root.Name, folder.ModifiedNs);
             prefix = root.Name + "/";
         }
-        WriteFolder(walk, std::move(folder), root.DiskPath, prefix, root.Name.empty());
+        Walk walk{*zip, zip->AddRoot(root.DiskPath, prefix), {}};
+        WalkFolder(walk, std::move(folder), root.DiskPath, prefix, root.Name.empty());
     }
-    zip.Finish();
+    zip->Finish();
+    return zip;
 }
 
-void FolderArchive::WriteFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath,
-                                const std::string& prefix, bool top) const {
+void FolderArchive::WalkFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath,
+                               const std::string& prefix, bool top) const {
     std::vector<platform::FolderEntry> entries = platform::ListFolder(folder);
     SortForListing(entries);
     // What the listing shows, judged while the folder is open; the folder is closed before
@@ -83,7 +84,9 @@ void FolderArchive::WriteFolder(Walk& walk, platform::OpenedEntry folder, const 
     for (const platform::FolderEntry& entry : files) {
         const platform::OpenedEntry file = platform::OpenEntry(diskPath + entry.Name);
         if (file.IsFile() && Allowed(file)) {
-            walk.Zip.AddFile(prefix + entry.Name, file.ModifiedTime, file.Fd.Get(), file.Size);
+            walk.Zip.AddFile(walk.Root, prefix + entry.Name,
+                             ZipFileStamp{file.Device, file.Inode, static_cast<std::uint64_t>(file.Size),
+                                          file.ModifiedNs});
         }
     }
     for (const platform::FolderEntry& entry : folders) {
@@ -92,8 +95,10 @@ void FolderArchive::WriteFolder(Walk& walk, platform::OpenedEntry folder, const 
         if (!sub.IsFolder() || walk.IsOpen(sub) || !Allowed(sub)) {
             continue;
         }
-        walk.Zip.AddFolder(prefix + entry.Name, sub.ModifiedTime);
-        WriteFolder(walk, std::move(sub), subPath, prefix + entry.Name + "/", false);
+        if (!walk.Zip.AddFolder(prefix + entry.Name, sub.ModifiedNs)) {
+            continue;  // a name too long for the format: nothing below it fits either
+        }
+        WalkFolder(walk, std::move(sub), subPath, prefix + entry.Name + "/", false);
     }
     walk.Open.pop_back();
 }

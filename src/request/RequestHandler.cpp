@@ -21,6 +21,9 @@
 namespace tolvex::request {
 namespace {
 
+// CRCs of files lately archived, for resumed downloads: a few MiB at most.
+constexpr std::size_t kArchiveCrcsKept = 16384;
+
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
 bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
 
@@ -42,10 +45,12 @@ bool AsksForArchive(const http::Request& request) {
 
 }  // namespace
 
-RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
+RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, std::int64_t archiveBudget)
     : context_(std::move(context)),
       protected_(context_->AppFolder()),
-      listings_(std::chrono::seconds(1), 32, SortForListing) {}
+      listings_(std::chrono::seconds(1), 32, SortForListing),
+      archiveBudget_(std::make_shared<http::BodyBudget>(archiveBudget)),
+      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
@@ -192,7 +197,7 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
             return !k || (!leftOut && CheckAccess(folders->Login(*k), folders->Password(*k), login, password));
         };
     }
-    auto archive = std::make_shared<FolderArchive>(protected_, std::move(admits));
+    FolderArchive archive(protected_, std::move(admits));
     if (topLevel) {
         // As the top-level listing shows them; a link name hides the main folder's entry of
         // that name, as it does for its address.
@@ -203,14 +208,21 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
                 !linkNames.insert(linkName).second) {
                 continue;
             }
-            archive->LeaveOutOfTop(linkName);
+            archive.LeaveOutOfTop(linkName);
             if (folders->Login(k).empty()) {
-                archive->AddRoot(linkName, folders->FullPath(k) + "/");
+                archive.AddRoot(linkName, folders->FullPath(k) + "/");
             }
         }
     }
-    archive->AddRoot("", diskPath, std::move(folder));
-    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(archive));
+    archive.AddRoot("", diskPath, std::move(folder));
+    std::unique_ptr<ZipLayout> layout;
+    try {
+        layout = archive.LayOut(archiveBudget_);
+    } catch (const NoRoomForArchive&) {
+        deliver.ArchivesBusy();
+        return;
+    }
+    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(layout), archiveCrcs_);
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,
