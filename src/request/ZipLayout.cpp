@@ -76,7 +76,8 @@ std::uint32_t DosDateTime(std::int64_t seconds) {
 
 // The extended timestamp's 32-bit time, held within its range.
 std::uint32_t UnixTime32(std::int64_t seconds) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX)));
+    return static_cast<std::uint32_t>(
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX)));
 }
 
 void PutTimestampExtra(std::string& out, std::int64_t seconds) {
@@ -204,8 +205,11 @@ void ZipLayout::Finish() {
     EVP_MD_CTX* hash = EVP_MD_CTX_new();
     EVP_DigestInit_ex(hash, EVP_sha256(), nullptr);
     for (const Entry& entry : entries_) {
-        const std::uint64_t fields[] = {entry.Size, entry.Inode, static_cast<std::uint64_t>(entry.ModifiedNs),
-                                        devices_[entry.Device], std::uint64_t{entry.Flags} & kEntryFolder,
+        const std::uint64_t fields[] = {entry.Size,
+                                        entry.Inode,
+                                        static_cast<std::uint64_t>(entry.ModifiedNs),
+                                        devices_[entry.Device],
+                                        std::uint64_t{entry.Flags} & kEntryFolder,
                                         entry.NameLength};
         EVP_DigestUpdate(hash, fields, sizeof fields);
         EVP_DigestUpdate(hash, names_.data() + entry.NameAt, entry.NameLength);

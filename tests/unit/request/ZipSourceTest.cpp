@@ -56,9 +56,9 @@ protected:
                 layout->AddFolder("katalog", 0);
             }
             const platform::OpenedEntry file = platform::OpenEntry(folder_ / name);
-            layout->AddFile(root, name,
-                            ZipFileStamp{file.Device, file.Inode, static_cast<std::uint64_t>(file.Size),
-                                         file.ModifiedNs});
+            layout->AddFile(
+                root, name,
+                ZipFileStamp{file.Device, file.Inode, static_cast<std::uint64_t>(file.Size), file.ModifiedNs});
         }
         layout->Finish();
         return layout;
@@ -162,7 +162,8 @@ TEST_F(ZipSourceTest, FileChangedSinceTheLayoutCannotBeRead) {
     const Case cases[] = {
         {"shrank", [&] { std::filesystem::resize_file(big, 1000); }},
         {"vanished", [&] { std::filesystem::remove(big); }},
-        {"replaced", [&] {
+        {"replaced",
+         [&] {
              std::filesystem::remove(big);
              folder_.Write("duży plik.bin", files_[2].second);
          }},
