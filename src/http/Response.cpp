@@ -414,8 +414,8 @@ std::shared_ptr<const std::string> Response::Compressed() {
 void Response::KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime) {
     if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
         const std::string_view ifRange = Trimmed(Asked.IfRange);
-        const bool current = ifRange.starts_with('"') ? ifRange == etag
-                                                      : modifiedTime && ParseHttpDate(ifRange) == modifiedTime;
+        const bool current =
+            ifRange.starts_with('"') ? ifRange == etag : modifiedTime && ParseHttpDate(ifRange) == modifiedTime;
         if (!current) {
             RangeHeader.clear();
         }

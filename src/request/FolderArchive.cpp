@@ -84,9 +84,9 @@ void FolderArchive::WalkFolder(Walk& walk, platform::OpenedEntry folder, const s
     for (const platform::FolderEntry& entry : files) {
         const platform::OpenedEntry file = platform::OpenEntry(diskPath + entry.Name);
         if (file.IsFile() && Allowed(file)) {
-            walk.Zip.AddFile(walk.Root, prefix + entry.Name,
-                             ZipFileStamp{file.Device, file.Inode, static_cast<std::uint64_t>(file.Size),
-                                          file.ModifiedNs});
+            walk.Zip.AddFile(
+                walk.Root, prefix + entry.Name,
+                ZipFileStamp{file.Device, file.Inode, static_cast<std::uint64_t>(file.Size), file.ModifiedNs});
         }
     }
     for (const platform::FolderEntry& entry : folders) {

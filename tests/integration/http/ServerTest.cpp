@@ -217,7 +217,8 @@ public:
         if (offset + count > failAt_) {
             throw std::runtime_error("a file shrank");
         }
-        const std::size_t n = std::min<std::uint64_t>(count, content_.size() - std::min<std::uint64_t>(offset, content_.size()));
+        const std::size_t n =
+            std::min<std::uint64_t>(count, content_.size() - std::min<std::uint64_t>(offset, content_.size()));
         std::copy_n(content_.data() + offset, n, target);
         return n;
     }
@@ -265,13 +266,16 @@ TEST_F(HTTPServerTest, SourceIsSentLikeAFileWithItsValidator) {
         EXPECT_TRUE(Exchange(std::string("GET /f HTTP/1.1\r\n") + c.Headers + "\r\n") == c.Expected) << c.Headers;
     }
     EXPECT_EQ(Exchange("HEAD /f HTTP/1.1\r\n\r\n"), head("200 OK", content.size()));
-    EXPECT_EQ(Exchange("HEAD /f HTTP/1.0\r\nRange: bytes=0-0\r\n\r\n"), head("206 Partial Content", 1, "bytes 0-0/" + size));
+    EXPECT_EQ(Exchange("HEAD /f HTTP/1.0\r\nRange: bytes=0-0\r\n\r\n"),
+              head("206 Partial Content", 1, "bytes 0-0/" + size));
 }
 
 // A source that cannot make its bytes ends the connection short of its length.
 TEST_F(HTTPServerTest, SourceThatFailsEndsTheConnectionShort) {
     const std::string content(500000, 'z');
-    Start([&](Request&, Response& response) { response.UseSource(std::make_unique<TestSource>(content, 300000), "\"v\""); });
+    Start([&](Request&, Response& response) {
+        response.UseSource(std::make_unique<TestSource>(content, 300000), "\"v\"");
+    });
     const std::string answer = Exchange("GET /f HTTP/1.1\r\n\r\n");
     EXPECT_NE(answer.find("Content-Length: 500000\r\n"), std::string::npos);
     EXPECT_LT(answer.size(), content.size());

@@ -673,9 +673,9 @@ TEST_F(RequestHandlerTest, ZipValidatorFollowsTheFolder) {
         seen.push_back(etag);
     };
     app_.Write("muzyka/rock/a.mp3", "mp4");  // another content, another time
-    std::filesystem::last_write_time(app_.Path("muzyka/rock/a.mp3"),
-                                     std::filesystem::last_write_time(app_.Path("muzyka/rock/a.mp3")) +
-                                         std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        app_.Path("muzyka/rock/a.mp3"),
+        std::filesystem::last_write_time(app_.Path("muzyka/rock/a.mp3")) + std::chrono::seconds(5));
     changed("content and time");
     app_.Write("muzyka/rock/a.mp3", "longer mp3");
     changed("size");
