@@ -23,6 +23,16 @@ namespace {
 
 // CRCs of files lately archived, for resumed downloads: a few MiB at most.
 constexpr std::size_t kArchiveCrcsKept = 16384;
+// Folder walks for archives at once (the machine's cores are busy with them), and how long a
+// walk waits for its turn before the request is answered 503.
+constexpr std::ptrdiff_t kArchiveWalksAtOnce = 2;
+constexpr auto kArchiveWalkWait = std::chrono::seconds(10);
+
+// A folder walk's turn, given back however the walk ends.
+struct WalkTurn {
+    std::counting_semaphore<>& Walks;
+    ~WalkTurn() { Walks.release(); }
+};
 
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
 bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
@@ -50,7 +60,8 @@ RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, st
       protected_(context_->AppFolder()),
       listings_(std::chrono::seconds(1), 32, SortForListing),
       archiveBudget_(std::make_shared<http::BodyBudget>(archiveBudget)),
-      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)) {}
+      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)),
+      archiveWalks_(kArchiveWalksAtOnce) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
@@ -215,8 +226,13 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
         }
     }
     archive.AddRoot("", diskPath, std::move(folder));
+    if (!archiveWalks_.try_acquire_for(kArchiveWalkWait)) {
+        deliver.ArchivesBusy();
+        return;
+    }
     std::unique_ptr<ZipLayout> layout;
     try {
+        const WalkTurn turn{archiveWalks_};
         layout = archive.LayOut(archiveBudget_);
     } catch (const NoRoomForArchive&) {
         deliver.ArchivesBusy();

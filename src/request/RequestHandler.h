@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <semaphore>
 
 #include "http/Request.h"
 #include "http/Response.h"
@@ -76,6 +77,9 @@ private:
     LoginPlacesCache loginPlaces_;
     mutable CompressedPages compressedPages_;
     std::shared_ptr<http::BodyBudget> archiveBudget_;
+    // The folder walks of archives at once: a walk lists whole folders, and many at once
+    // would hold many listings before the budget could tell.
+    mutable std::counting_semaphore<> archiveWalks_;
     std::shared_ptr<CrcCache> archiveCrcs_;
 };
 

@@ -152,25 +152,29 @@ bool ZipLayout::Add(std::string_view name, bool folder, std::size_t root, const 
 }
 
 void ZipLayout::MakeRoom(std::size_t nameLength) {
-    // Grown by hand, so that what is taken from the budget is what is held, the old and the
-    // new buffer both while one is copied into the other.
     if (entries_.size() == entries_.capacity()) {
-        const std::size_t old = entries_.capacity();
-        const std::size_t grown = std::max<std::size_t>(64, old * 2);
-        Take(static_cast<std::int64_t>(grown * sizeof(Entry)));
-        entries_.reserve(grown);
-        Take(-static_cast<std::int64_t>(old * sizeof(Entry)));
+        Reallocate(entries_, std::max<std::size_t>(64, entries_.capacity() * 2));
     }
     if (names_.size() + nameLength > names_.capacity()) {
-        const std::size_t old = names_.capacity();
-        const std::size_t grown = std::max<std::size_t>({1024, old * 2, names_.size() + nameLength});
-        Take(static_cast<std::int64_t>(grown));
-        names_.reserve(grown);
-        Take(-static_cast<std::int64_t>(old));
+        Reallocate(names_, std::max<std::size_t>({1024, names_.capacity() * 2, names_.size() + nameLength}));
     }
     if (devices_.size() >= kMax16 || roots_.size() > kMax16 || names_.size() + nameLength > kMax32) {
         throw NoRoomForArchive();
     }
+}
+
+template <typename T>
+void ZipLayout::Reallocate(std::vector<T>& items, std::size_t capacity) {
+    // By hand, so that what is taken from the budget is what is held: the old and the new
+    // buffer both while one is copied into the other.
+    const auto before = static_cast<std::int64_t>(items.capacity() * sizeof(T));
+    Take(static_cast<std::int64_t>(capacity * sizeof(T)));
+    std::vector<T> moved;
+    moved.reserve(capacity);
+    moved.assign(items.begin(), items.end());
+    items.swap(moved);
+    moved = {};
+    Take(-before);
 }
 
 void ZipLayout::Take(std::int64_t bytes) {
@@ -186,6 +190,9 @@ void ZipLayout::Take(std::int64_t bytes) {
 }
 
 void ZipLayout::Finish() {
+    // Kept as long as the download lasts: no room to spare.
+    Reallocate(entries_, entries_.size());
+    Reallocate(names_, names_.size());
     std::uint64_t at = 0;
     for (Entry& entry : entries_) {
         entry.Offset = at;

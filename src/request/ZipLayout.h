@@ -110,6 +110,10 @@ private:
     bool Add(std::string_view name, bool folder, std::size_t root, const ZipFileStamp& stamp);
     // Takes room for the vectors to hold one more entry of nameLength bytes.
     void MakeRoom(std::size_t nameLength);
+    // Moves items into a buffer of capacity.
+    template <typename T>
+    void Reallocate(std::vector<T>& items, std::size_t capacity);
+    // Takes bytes from the budget (gives them back when negative); throws NoRoomForArchive.
     void Take(std::int64_t bytes);
     std::uint64_t LocalHeaderLength(const Entry& entry) const;
     std::uint64_t DescriptorLength(const Entry& entry) const;

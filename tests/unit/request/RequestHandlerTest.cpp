@@ -646,7 +646,7 @@ TEST_F(RequestHandlerTest, ZipBeyondTheBudgetOfArchivesIsRefusedBeforeItsFirstBy
     ask("/muzyka/rock/", *small);
     ASSERT_NE(small->Source(), nullptr);
     std::vector<std::unique_ptr<http::Response>> held;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         held.push_back(std::make_unique<http::Response>(nullptr));
         ask("/muzyka/rock/", *held.back());
         if (held.back()->Source() == nullptr) {
