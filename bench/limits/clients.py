@@ -85,6 +85,17 @@ def trickle(port, count, interval, seconds):
     print(f"t={time.monotonic() - start:.0f} open={len(open_sockets)} opened={opened}", flush=True)
 
 
+def receive_until(s, marker):
+    """What s sends until marker has come, or until it closes."""
+    answer = b""
+    while marker not in answer:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        answer += chunk
+    return answer
+
+
 def fetch(port, path, source="127.0.0.1"):
     s = connect(port, source)
     try:
@@ -130,12 +141,7 @@ def bodies(port, count, mib):
             s.settimeout(120)
             s.sendall(f"POST /1k.bin HTTP/1.1\r\nHost: bench\r\nContent-Length: {len(body)}\r\n\r\n".encode())
             s.sendall(body)
-            answer = b""
-            while b"\r\n" not in answer:
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
+            answer = receive_until(s, b"\r\n")
             code = answer.split(b" ")[1].decode() if answer.startswith(b"HTTP/") else "closed"
             s.close()
         except OSError as error:
@@ -219,13 +225,7 @@ def zipreaders(port, count, path, fraction, seconds):
             s = connect(port, f"127.0.1.{1 + i // 16}")
             s.settimeout(120)
             s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\n\r\n".encode())
-            answer = b""
-            while b"\r\n\r\n" not in answer:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                answer += chunk
-            head, _, body = answer.partition(b"\r\n\r\n")
+            head, _, body = receive_until(s, b"\r\n\r\n").partition(b"\r\n\r\n")
             code = head.split(b" ")[1].decode() if head.startswith(b"HTTP/") else "closed"
             length = 0
             for line in head.split(b"\r\n"):
