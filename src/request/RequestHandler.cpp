@@ -21,6 +21,19 @@
 namespace tolvex::request {
 namespace {
 
+// CRCs of files lately archived, for resumed downloads: a few MiB at most.
+constexpr std::size_t kArchiveCrcsKept = 16384;
+// Folder walks for archives at once (the machine's cores are busy with them), and how long a
+// walk waits for its turn before the request is answered 503.
+constexpr std::ptrdiff_t kArchiveWalksAtOnce = 2;
+constexpr auto kArchiveWalkWait = std::chrono::seconds(10);
+
+// A folder walk's turn, given back however the walk ends.
+struct WalkTurn {
+    std::counting_semaphore<>& Walks;
+    ~WalkTurn() { Walks.release(); }
+};
+
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
 bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
 
@@ -54,10 +67,14 @@ std::string RedirectHost(const http::Request& request) {
 
 }  // namespace
 
-RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, LoginThrottle::Clock clock)
+RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, std::int64_t archiveBudget,
+                               LoginThrottle::Clock clock)
     : context_(std::move(context)),
       protected_(context_->AppFolder()),
       listings_(std::chrono::seconds(1), 32, SortForListing),
+      archiveBudget_(std::make_shared<http::BodyBudget>(archiveBudget)),
+      archiveWalks_(kArchiveWalksAtOnce),
+      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)),
       throttle_(std::move(clock)) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
@@ -239,7 +256,7 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
             return !k || (!leftOut && CheckAccess(folders->Login(*k), folders->Password(*k), login, password));
         };
     }
-    auto archive = std::make_shared<FolderArchive>(protected_, std::move(admits));
+    FolderArchive archive(protected_, std::move(admits));
     if (topLevel) {
         // As the top-level listing shows them; a link name hides the main folder's entry of
         // that name, as it does for its address.
@@ -250,14 +267,26 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
                 !linkNames.insert(linkName).second) {
                 continue;
             }
-            archive->LeaveOutOfTop(linkName);
+            archive.LeaveOutOfTop(linkName);
             if (folders->Login(k).empty()) {
-                archive->AddRoot(linkName, folders->FullPath(k) + "/");
+                archive.AddRoot(linkName, folders->FullPath(k) + "/");
             }
         }
     }
-    archive->AddRoot("", diskPath, std::move(folder));
-    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(archive));
+    archive.AddRoot("", diskPath, std::move(folder));
+    if (!archiveWalks_.try_acquire_for(kArchiveWalkWait)) {
+        deliver.ArchivesBusy();
+        return;
+    }
+    std::unique_ptr<ZipLayout> layout;
+    try {
+        const WalkTurn turn{archiveWalks_};
+        layout = archive.LayOut(archiveBudget_);
+    } catch (const NoRoomForArchive&) {
+        deliver.ArchivesBusy();
+        return;
+    }
+    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(layout), archiveCrcs_);
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,

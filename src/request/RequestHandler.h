@@ -1,18 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <semaphore>
 
 #include "http/Request.h"
 #include "http/Response.h"
 #include "platform/FolderListingCache.h"
+#include "http/BodyBudget.h"
 #include "request/CompressedPages.h"
 #include "request/Confinement.h"
+#include "request/CrcCache.h"
 #include "request/Delivery.h"
 #include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
 #include "request/LoginPlaces.h"
 #include "request/LoginThrottle.h"
 #include "request/PathSplitting.h"
+#include "request/ZipLayout.h"
 
 namespace tolvex::request {
 
@@ -22,8 +26,10 @@ namespace tolvex::request {
 // keeps no state between requests but caches and the count of refused logins per address.
 class RequestHandler {
 public:
-    // clock: the time the refused logins are counted in (tests pass their own).
+    // archiveBudget: the bytes of bookkeeping all folder archives in progress may hold; clock:
+    // the time the refused logins are counted in (tests pass their own).
     explicit RequestHandler(std::shared_ptr<const HandlerContext> context,
+                            std::int64_t archiveBudget = kArchiveBudgetBytes,
                             LoginThrottle::Clock clock = &std::chrono::steady_clock::now);
 
     // Fills the response: its status and headers, and the file the handler opened or the page
@@ -73,6 +79,11 @@ private:
     mutable platform::FolderListingCache listings_;
     LoginPlacesCache loginPlaces_;
     mutable CompressedPages compressedPages_;
+    std::shared_ptr<http::BodyBudget> archiveBudget_;
+    // The folder walks of archives at once: a walk lists whole folders, and many at once
+    // would hold many listings before the budget could tell.
+    mutable std::counting_semaphore<> archiveWalks_;
+    std::shared_ptr<CrcCache> archiveCrcs_;
     mutable LoginThrottle throttle_;
 };
 

@@ -1,5 +1,3 @@
-#include <archive.h>
-#include <archive_entry.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +15,9 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "request/RequestHandler.h"
+#include "request/ZipSource.h"
 #include "support/AppFolderFixture.h"
+#include "support/ZipReading.h"
 
 namespace tolvex::request {
 namespace {
@@ -35,30 +35,19 @@ struct Outcome {
     std::string Realm;
     std::string Location;
     std::string Disposition;
+    std::vector<std::string> ArchiveEntries;  // the archive's entry names, in order
+    std::string ETag;
     std::string CacheControl;
     std::string RetryAfter;
     std::string TransportSecurity;
-    std::vector<std::string> ArchiveEntries;  // the streamed archive's entry names, in order
 };
 
-// The names in a ZIP, read back by libarchive.
-std::vector<std::string> ZipEntryNames(const std::string& zip) {
-    std::vector<std::string> names;
-    archive* reader = archive_read_new();
-    archive_read_support_format_zip(reader);
-    EXPECT_EQ(archive_read_open_memory(reader, zip.data(), zip.size()), ARCHIVE_OK);
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-        names.push_back(archive_entry_pathname_utf8(entry));
-    }
-    archive_read_free(reader);
-    return names;
+// The whole body of a source, read as the engine reads it.
+std::string WholeSource(http::BodySource& source) {
+    std::string bytes(source.Size(), '\0');
+    EXPECT_EQ(source.ReadAt(0, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
 }
-
-struct StringSink : http::StreamSink {
-    void Write(std::string_view bytes) override { Bytes.append(bytes); }
-    std::string Bytes;
-};
 
 // Where the system says an open descriptor is, every symbolic link resolved.
 std::string NativePathOf(const platform::UniqueFd& fd) {
@@ -102,7 +91,7 @@ protected:
         if (handler_) {
             handler_->Handle(request, response);
         } else {
-            RequestHandler(context_).Handle(request, response);
+            RequestHandler(context_, archiveBudget_).Handle(request, response);
         }
         if (response.File().IsValid()) {
             struct stat status {};
@@ -118,10 +107,11 @@ protected:
         outcome.CacheControl = response.Headers.HeaderValue("Cache-Control");
         outcome.RetryAfter = response.Headers.HeaderValue("Retry-After");
         outcome.TransportSecurity = response.Headers.HeaderValue("Strict-Transport-Security");
-        if (response.Streams()) {
-            StringSink sink;
-            response.Stream()(sink);
-            outcome.ArchiveEntries = ZipEntryNames(sink.Bytes);
+        if (http::BodySource* source = response.Source()) {
+            for (const testing::ZipEntryRead& entry : testing::ReadZip(WholeSource(*source))) {
+                outcome.ArchiveEntries.push_back(entry.Name);
+            }
+            outcome.ETag = static_cast<const ZipSource*>(source)->Layout().ETag();
         }
         return outcome;
     }
@@ -133,6 +123,7 @@ protected:
     AppFolderFixture app_;
     std::shared_ptr<FakeContext> context_;
     std::shared_ptr<http::MimeTable> mimeTable_ = std::make_shared<http::MimeTable>();
+    std::int64_t archiveBudget_ = kArchiveBudgetBytes;
     // One handler for a whole test where it must remember between requests; else a new one
     // per request.
     std::shared_ptr<RequestHandler> handler_;
@@ -643,6 +634,74 @@ TEST_F(RequestHandlerTest, ZipOverPlainHttpLeavesProtectedContentOutWhileLoginsG
     }
 }
 
+// The bookkeeping of the archives in progress has a budget: an archive that finds no room in
+// it is refused with 503 before its first byte, and the room comes back when it ends.
+TEST_F(RequestHandlerTest, ZipBeyondTheBudgetOfArchivesIsRefusedBeforeItsFirstByte) {
+    for (int i = 0; i < 200; ++i) {
+        app_.Write("muzyka/wiele/plik" + std::to_string(i) + ".txt", "x");
+    }
+    archiveBudget_ = 16 * 1024;
+    RequestHandler handler(context_, archiveBudget_);
+    auto ask = [&](const std::string& path, http::Response& response) {
+        http::Request request;
+        request.Command = "GET";
+        request.RequestPath = path;
+        request.ParamText = "zip";
+        request.PeerAddress = "127.0.0.1";
+        response.MimeTable = mimeTable_;
+        handler.Handle(request, response);
+    };
+    http::Response many(nullptr);
+    ask("/muzyka/wiele/", many);
+    EXPECT_EQ(many.StatusCode, 503);
+    EXPECT_EQ(many.StatusText, "Service Unavailable");
+    EXPECT_EQ(many.Source(), nullptr);
+    EXPECT_EQ(many.Headers.HeaderValue("Content-Disposition"), "");
+
+    // A small archive fits, holds its room while it is in progress, and gives it back.
+    auto small = std::make_unique<http::Response>(nullptr);
+    ask("/muzyka/rock/", *small);
+    ASSERT_NE(small->Source(), nullptr);
+    std::vector<std::unique_ptr<http::Response>> held;
+    for (int i = 0; i < 1000; ++i) {
+        held.push_back(std::make_unique<http::Response>(nullptr));
+        ask("/muzyka/rock/", *held.back());
+        if (held.back()->Source() == nullptr) {
+            break;
+        }
+    }
+    EXPECT_EQ(held.back()->StatusCode, 503) << "the archives in progress never filled the budget";
+    held.clear();
+    small.reset();
+    http::Response again(nullptr);
+    ask("/muzyka/rock/", again);
+    EXPECT_NE(again.Source(), nullptr);
+}
+
+// The validator changes with what the archive holds, and only then.
+TEST_F(RequestHandlerTest, ZipValidatorFollowsTheFolder) {
+    const std::string first = Run("/muzyka/", "", "", "zip").ETag;
+    EXPECT_EQ(Run("/muzyka/", "", "", "zip").ETag, first);
+    EXPECT_THAT(first, ::testing::MatchesRegex("\"zip-[0-9a-f]{32}\""));
+    std::vector<std::string> seen{first};
+    auto changed = [&](const char* what) {
+        const std::string etag = Run("/muzyka/", "", "", "zip").ETag;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), etag), 0) << what;
+        seen.push_back(etag);
+    };
+    app_.Write("muzyka/rock/a.mp3", "mp4");  // another content, another time
+    std::filesystem::last_write_time(
+        app_.Path("muzyka/rock/a.mp3"),
+        std::filesystem::last_write_time(app_.Path("muzyka/rock/a.mp3")) + std::chrono::seconds(5));
+    changed("content and time");
+    app_.Write("muzyka/rock/a.mp3", "longer mp3");
+    changed("size");
+    app_.Write("muzyka/nowy.txt", "");
+    changed("a new file");
+    std::filesystem::rename(app_.Path("muzyka/nowy.txt"), app_.Path("muzyka/inny.txt"));
+    changed("a name");
+}
+
 // Nothing that needs a login may reach a visitor without it through a shared cache in front:
 // whatever lies inside a protected folder is private, also when a link in an open folder
 // leads there; a file of an open folder may be kept a minute, pages made per request are
@@ -693,7 +752,7 @@ TEST_F(RequestHandlerTest, CachingAsWhereWhatIsSentLies) {
 // attempt is logged like any request.
 TEST_F(RequestHandlerTest, RefusedLoginsHoldTheirAddressBack) {
     auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    handler_ = std::make_shared<RequestHandler>(context_, [&now] { return now; });
+    handler_ = std::make_shared<RequestHandler>(context_, kArchiveBudgetBytes, [&now] { return now; });
     std::vector<std::string> rows;
     context_->Feed.Connect([&rows](std::string row) { rows.push_back(std::move(row)); });
     struct Step {
