@@ -19,6 +19,7 @@ class InstanceLock;
 
 namespace tolvex::app {
 
+class HomeRouter;
 class HttpsService;
 class NoIPClient;
 
@@ -76,6 +77,18 @@ public:
     std::string VisitorAddress() const;
     // The HTTPS address visitors use while HTTPS serves ("https://192.168.1.5:8443/"); "".
     std::string SecureVisitorAddress() const;
+    // The address a visitor is meant to use: the HTTPS one while HTTPS serves, else the plain one.
+    std::string PreferredVisitorAddress() const;
+    // Through the home router (RouterPorts=1): the menu's disabled line ("" with the option
+    // off) and the internet addresses while the router forwards the ports ("" otherwise).
+    std::string RouterStateLine() const;
+    std::string InternetAddress() const;
+    std::string SecureInternetAddress() const;
+    // The internet address a visitor is meant to use: HTTPS first, like PreferredVisitorAddress.
+    std::string PreferredInternetAddress() const;
+    // Called several times a second by the runner: what the router's thread found out, told
+    // once each as an announcement (whatever Message says: it is asked for by RouterPorts).
+    void TendRouter();
     // The SHA-256 fingerprint of the HTTPS certificate in use ("AB:CD:..."); "" when there is none.
     std::string HttpsFingerprint() const;
     // Called every second or so by the runner: the HTTPS certificate kept current (chosen files
@@ -132,6 +145,8 @@ private:
     // The rule plain requests follow, from the settings and whether HTTPS serves now.
     void UpdateHttpsRule();
     bool HttpsServing() const;
+    // The router asked for the ports the server listens on now, or for none.
+    void ForwardPorts();
     std::string ConfigPath() const;
     std::string FolderListPath() const;
 
@@ -144,6 +159,7 @@ private:
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
     std::unique_ptr<HttpsService> https_;
+    std::unique_ptr<HomeRouter> router_;
     http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on
     bool httpsWasServing_ = false;
     Settings settings_;

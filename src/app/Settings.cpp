@@ -89,6 +89,7 @@ Settings FromOptions(const config::OptionValues& options) {
     https.AcmeEmail = options.AcmeEmail;
     https.LoginsOnly = options.HttpsLoginsOnly != 0;
     https.RedirectAll = options.HttpsRedirectAll == 1;
+    settings.RouterPorts = options.RouterPorts == 1;
     return settings;
 }
 
@@ -113,6 +114,7 @@ void WriteSettingsFile(const std::string& configPath, const Settings& settings) 
         {config::kOptionAcmeEmail.Name, settings.Https.AcmeEmail},
         {config::kOptionHttpsLoginsOnly.Name, settings.Https.LoginsOnly ? 1 : 0},
         {config::kOptionHttpsRedirectAll.Name, settings.Https.RedirectAll ? 1 : 0},
+        {config::kOptionRouterPorts.Name, settings.RouterPorts ? 1 : 0},
     };
     config::WriteOptions(configPath, entries);
 }

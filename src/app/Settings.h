@@ -45,6 +45,7 @@ struct Settings {
     std::int32_t MessageTransparency = 0;  // 0: opaque; else 255 minus the low byte, out of 255
     bool NoIP = false;                     // the No-IP client starts with the program
     bool Autostart = false;
+    bool RouterPorts = false;  // the home router forwards the ports here
     HttpsSettings Https;
 
     bool operator==(const Settings&) const = default;

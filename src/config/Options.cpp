@@ -206,6 +206,7 @@ OptionValues ReadAllOptions(std::string_view configPath) {
     values.HttpsCert = read(kOptionHttpsCert);
     values.HttpsLoginsOnly = read(kOptionHttpsLoginsOnly);
     values.HttpsRedirectAll = read(kOptionHttpsRedirectAll);
+    values.RouterPorts = read(kOptionRouterPorts);
     values.HttpsCertFile = TextOr(lines, span, kOptionHttpsCertFile);
     values.HttpsKeyFile = TextOr(lines, span, kOptionHttpsKeyFile);
     values.AcmeDomain = TextOr(lines, span, kOptionAcmeDomain);

@@ -31,6 +31,8 @@ inline constexpr OptionKey kOptionHttpsPort{"HttpsPort", 0};
 inline constexpr OptionKey kOptionHttpsCert{"HttpsCert", 0};
 inline constexpr OptionKey kOptionHttpsLoginsOnly{"HttpsLoginsOnly", 1};
 inline constexpr OptionKey kOptionHttpsRedirectAll{"HttpsRedirectAll", 0};
+// 1: the home router is asked to forward the ports to this machine.
+inline constexpr OptionKey kOptionRouterPorts{"RouterPorts", 0};
 
 // A text option: the value is the rest of its line, blanks around it dropped.
 struct TextOptionKey {
@@ -84,6 +86,7 @@ struct OptionValues {
     std::int32_t HttpsCert = kOptionHttpsCert.Default;
     std::int32_t HttpsLoginsOnly = kOptionHttpsLoginsOnly.Default;
     std::int32_t HttpsRedirectAll = kOptionHttpsRedirectAll.Default;
+    std::int32_t RouterPorts = kOptionRouterPorts.Default;
     std::string HttpsCertFile{kOptionHttpsCertFile.Default};
     std::string HttpsKeyFile{kOptionHttpsKeyFile.Default};
     std::string AcmeDomain{kOptionAcmeDomain.Default};

@@ -22,7 +22,8 @@ NotificationPopup::Kind PopupKind(app::AnnouncementKind kind) {
         case app::AnnouncementKind::ServerRestarted: return NotificationPopup::Kind::Started;
         case app::AnnouncementKind::ServerStopped: return NotificationPopup::Kind::Stopped;
         case app::AnnouncementKind::SettingsSaved:
-        case app::AnnouncementKind::Https: break;
+        case app::AnnouncementKind::Https:
+        case app::AnnouncementKind::Router: break;
     }
     return NotificationPopup::Kind::Info;
 }
