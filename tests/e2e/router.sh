@@ -160,7 +160,8 @@ start_program() {
   E2E_MORE_CONFIG=$'HttpsPort='$HTTPS_PORT$'\nRouterPorts=1'
   write_config "$HTTP_PORT"
   T_START=$(date +%s.%N)
-  in_home "$E2E_BINARY" --headless --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
+  # Not through the function: $! must be the program itself, not a subshell.
+  ip netns exec "$HOME_NS" "$E2E_BINARY" --headless --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
   wait_until 10 in_home curl -s -o /dev/null "http://10.77.0.2:$HTTP_PORT/" || fail "program does not serve in the home namespace"
@@ -214,8 +215,9 @@ sleep 8
 router_table | grep -q " $HTTP_PORT->10.77.0.2" || fail "the forwarding ended with its first lease: $(router_table)"
 expect_eq "renewed before the lease ended" "$WANT_SUM" "$(fetch_sum "http://$PUBLIC_NET.1:$HTTP_PORT/publiczny/dane.bin")"
 # A router that forgot (restarted): the next renewal adds it again.
-in_home upnpc -i -d "$HTTP_PORT" TCP >/dev/null 2>&1
-router_table | grep -q " $HTTP_PORT->" && fail "the lab could not remove the forwarding"
+# (the program's own renewal may come between removal and look, so the removal's answer counts)
+in_home upnpc -i -d "$HTTP_PORT" TCP 2>&1 | grep -q 'UPNP_DeletePortMapping() returned : 0' ||
+  fail "the lab could not remove the forwarding"
 wait_until 6 bash -c "ip netns exec $HOME_NS upnpc -i -l 2>/dev/null | grep -q ' $HTTP_PORT->10.77.0.2'" ||
   fail "a forwarding the router forgot is not added again"
 pass "a forwarding the router forgot is added again"
