@@ -20,7 +20,11 @@ std::unique_ptr<Gateway> FindHomeRouter() {
     // Asked first, so its answer arrives while UPnP's discovery waits.
     auto natPmp = std::make_unique<NatPmpGateway>();
     int error = 0;
-    UPNPDev* devices = upnpDiscover(kDiscoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // One search type: the library waits the whole delay once per type it searches for, and a
+    // device answers a search for an older version of its type too.
+    const char* const types[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1", nullptr};
+    UPNPDev* devices =
+        upnpDiscoverDevices(types, kDiscoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 0);
     if (devices != nullptr) {
         auto upnp = UpnpGateway::FromDevices(devices);
         freeUPNPDevlist(devices);
