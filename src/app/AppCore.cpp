@@ -35,7 +35,8 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       https_(std::make_unique<HttpsService>(
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
           context_->Challenges())),
-      router_(std::make_unique<HomeRouter>()) {
+      router_(std::make_unique<HomeRouter>(setup.RouterFinder ? std::move(setup.RouterFinder)
+                                                               : router::GatewayFinder(router::FindHomeRouter))) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =
@@ -204,7 +205,11 @@ AppCore::StartResult AppCore::Start() {
     return StartResult::Started;
 }
 
-void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::kOptionStart.Name, 1); }
+void AppCore::FinishFirstRun(bool routerPorts) {
+    const config::OptionEntry entries[] = {{config::kOptionStart.Name, 1},
+                                           {config::kOptionRouterPorts.Name, routerPorts ? 1 : 0}};
+    config::WriteOptions(ConfigPath(), entries);
+}
 
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {

@@ -7,6 +7,7 @@
 #include "app/AppRequestContext.h"
 #include "app/CoreEvents.h"
 #include "app/Settings.h"
+#include "router/Gateway.h"
 
 namespace tolvex::http {
 class Binding;
@@ -34,6 +35,7 @@ public:
         std::string RuntimeFolder;       // native folder of the single-instance lock
         bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
         AutostartEntry Autostart;        // what the "start with the system" box writes
+        router::GatewayFinder RouterFinder;  // where the home router is looked for; empty: the real one
     };
 
     enum class StartResult {
@@ -49,9 +51,9 @@ public:
 
     // Start-up: the single-instance lock, key Start, then either the wizard or StartNormally.
     StartResult Start();
-    // The wizard's "Zakończ": Start=1 in config.conf, so the next start skips the wizard.
-    // Throws FileError when it cannot be written.
-    void FinishFirstRun();
+    // The wizard's "Zakończ": Start=1 in config.conf, so the next start skips the wizard, and
+    // RouterPorts as its box says. Throws FileError when it cannot be written.
+    void FinishFirstRun(bool routerPorts = false);
     // The tray icon is added and brought up to date, then LoadSettings.
     void StartNormally();
     // The shared folders, then the options, the No-IP client when NoIP is on, then StartServer.

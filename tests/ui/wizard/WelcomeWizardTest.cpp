@@ -31,7 +31,7 @@ protected:
     }
 
     WelcomeWizard* Open() {
-        wizard_ = new WelcomeWizard([this] { Core.FinishFirstRun(); }, [this] { ++startsAfterClose_; });
+        wizard_ = new WelcomeWizard([this](bool routerPorts) { Core.FinishFirstRun(routerPorts); }, [this] { ++startsAfterClose_; });
         wizard_->show();
         return wizard_;
     }
