@@ -6,88 +6,14 @@
 
 #include "router/PortMapper.h"
 #include "router/RouterService.h"
+#include "support/FakeRouter.h"
 #include "support/WaitUntil.h"
 
 namespace tolvex::router {
 namespace {
 
-// A router in memory: its table, its rules and what it was asked.
-struct FakeRouter {
-    std::mutex Lock;
-    std::string External = "81.2.69.1";
-    std::string Self = "10.77.0.2";
-    bool Listable = true;
-    bool OnlyPermanent = false;
-    bool Silent = false;  // every question times out
-    std::vector<int> NotAllowed;
-    std::map<int, MappingEntry> Table;
-    std::vector<int> Leases;  // of every Add, in order
-    int Finds = 0;
-};
-
-class FakeGateway final : public Gateway {
-    // Every question under the router's lock; a silent router answers none.
-    template <typename F>
-    auto Ask(F answer) {
-        std::lock_guard lock(router_->Lock);
-        if (router_->Silent) {
-            throw RouterError("no answer");
-        }
-        return answer();
-    }
-    std::shared_ptr<FakeRouter> router_;
-
-public:
-    explicit FakeGateway(std::shared_ptr<FakeRouter> router) : router_(std::move(router)) {}
-    std::string Protocol() const override { return "UPnP"; }
-    std::string LocalAddress() const override { return router_->Self; }
-    std::string ExternalAddress() override { return Ask([&] { return router_->External; }); }
-    bool CanList() const override { return router_->Listable; }
-    std::optional<MappingEntry> Find(int port) override {
-        return Ask([&]() -> std::optional<MappingEntry> {
-            ++router_->Finds;
-            auto it = router_->Table.find(port);
-            return it == router_->Table.end() ? std::nullopt : std::optional(it->second);
-        });
-    }
-    std::vector<MappingEntry> List() override {
-        return Ask([&] {
-            std::vector<MappingEntry> all;
-            for (const auto& [port, entry] : router_->Table) {
-                all.push_back(entry);
-            }
-            return all;
-        });
-    }
-    AddResult Add(int external, int internal, const std::string& description, int lease) override {
-        return Ask([&]() -> AddResult {
-            router_->Leases.push_back(lease);
-            if (std::find(router_->NotAllowed.begin(), router_->NotAllowed.end(), external) !=
-                router_->NotAllowed.end()) {
-                return {AddOutcome::PortNotAllowed, "606 Action not authorized"};
-            }
-            if (router_->OnlyPermanent && lease != 0) {
-                return {AddOutcome::OnlyPermanent, "725"};
-            }
-            auto it = router_->Table.find(external);
-            if (it != router_->Table.end() && it->second.InternalClient != router_->Self) {
-                return {AddOutcome::HeldByOther, "718"};
-            }
-            router_->Table[external] = {external, router_->Self, internal, description};
-            return {AddOutcome::Added, {}};
-        });
-    }
-    void Remove(int external, int) override {
-        Ask([&] { return router_->Table.erase(external); });
-    }
-
-};
-
-GatewayFinder FinderOf(std::shared_ptr<FakeRouter> router) {
-    return [router]() -> std::unique_ptr<Gateway> {
-        return router ? std::make_unique<FakeGateway>(router) : nullptr;
-    };
-}
+using testing::FakeRouter;
+using testing::FinderOf;
 
 const std::vector<WantedPort> kWanted{{8080, 8080, "Tolvex Mirrowind HTTP 8080"},
                                       {8443, 8443, "Tolvex Mirrowind HTTPS 8443"}};
