@@ -37,6 +37,8 @@ void HomeRouter::Forward(int httpPort, int httpsPort, int acmePort) {
     httpsPort_ = httpsPort;
     if (!service_) {
         service_ = std::make_unique<router::RouterService>(finder_, leaseSeconds_);
+    }
+    if (wanted_.empty()) {
         stateLine_ = RouterAskingLine();
     }
     wanted_ = wanted;
