@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/AppTexts.h"
+#include "app/DomainAddressCheck.h"
 #include "app/HomeRouter.h"
 #include "app/HttpsService.h"
 #include "app/LogRows.h"
@@ -36,7 +37,8 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
           context_->Challenges())),
       router_(std::make_unique<HomeRouter>(setup.RouterFinder ? std::move(setup.RouterFinder)
-                                                               : router::GatewayFinder(router::FindHomeRouter))) {
+                                                               : router::GatewayFinder(router::FindHomeRouter))),
+      domainCheck_(std::make_unique<DomainAddressCheck>()) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =
@@ -103,7 +105,16 @@ void AppCore::ForwardPorts() {
 }
 
 void AppCore::TendRouter() {
-    const std::vector<std::string> news = router_->TakeNews();
+    std::vector<std::string> news = router_->TakeNews();
+    // The certificate's domain must lead to the router's address, or no order can succeed.
+    const HttpsSettings& https = settings_.Https;
+    if (settings_.RouterPorts && https.On() && https.Source == CertificateSource::Acme &&
+        !router_->ExternalAddress().empty()) {
+        domainCheck_->Start(https.AcmeDomain, router_->ExternalAddress());
+    }
+    if (auto difference = domainCheck_->Take()) {
+        news.push_back(std::move(*difference));
+    }
     for (const std::string& text : news) {
         Announcement announcement;
         announcement.Kind = AnnouncementKind::Router;

@@ -20,6 +20,7 @@ class InstanceLock;
 
 namespace tolvex::app {
 
+class DomainAddressCheck;
 class HomeRouter;
 class HttpsService;
 class NoIPClient;
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<http::Server> server_;
     std::unique_ptr<HttpsService> https_;
     std::unique_ptr<HomeRouter> router_;
+    std::unique_ptr<DomainAddressCheck> domainCheck_;
     http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on
     bool httpsWasServing_ = false;
     Settings settings_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/AppCore.h"
+#include "app/DomainAddressCheck.h"
 #include "app/HomeRouter.h"
 #include "support/CoreFixture.h"
 #include "support/FakeRouter.h"
@@ -102,6 +105,48 @@ TEST(HomeRouterTest, AStopNeverWaitsOnARouterThatDoesNotAnswer) {
     held.unlock();
     core.ShutDown();
 }
+
+}  // namespace
+}  // namespace tolvex::app
+
+namespace tolvex::app {
+namespace {
+
+struct DomainCase {
+    const char* External;
+    std::optional<std::string> Said;
+};
+
+class DomainAddressCheckTest : public ::testing::TestWithParam<DomainCase> {};
+
+// localhost answers from the hosts file: no network is asked.
+TEST_P(DomainAddressCheckTest, SaysWhenTheDomainLeadsElsewhere) {
+    DomainAddressCheck check;
+    check.Start("localhost", GetParam().External);
+    std::optional<std::string> said;
+    bool answered = false;
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        said = check.Take();
+        answered = said.has_value();
+        return answered || !GetParam().Said;
+    }));
+    // When they agree nothing comes, however long one waits.
+    for (int i = 0; i < 50 && !answered; ++i) {
+        said = check.Take();
+        answered = said.has_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(said, GetParam().Said);
+    EXPECT_EQ(check.Take(), std::nullopt) << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DomainAddressCheckTest,
+    ::testing::Values(DomainCase{"127.0.0.1", std::nullopt},
+                      DomainCase{"81.2.69.1",
+                                 "Domena localhost wskazuje na adres 127.0.0.1, a router ma adres zewnętrzny "
+                                 "81.2.69.1: certyfikat ACME nie zostanie wydany, dopóki wpis DNS domeny nie "
+                                 "wskaże 81.2.69.1."}));
 
 }  // namespace
 }  // namespace tolvex::app
