@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <cstdlib>
 
 #include "support/FakeRouter.h"
 #include "support/Ports.h"
@@ -113,6 +114,22 @@ TEST_F(RouterTextsTest, TheHttpsAddressComesFirstWhereAVisitorUsesIt) {
     EXPECT_EQ(secure, qobject_cast<ui::AddressQrWindow*>(events_->Launcher()->AddressQr())->AddressLabel()->text());
     const QString status = StatusText();
     EXPECT_LT(status.indexOf(secure), status.indexOf(plain)) << status.toStdString();
+}
+
+// The menu with the internet address, for README: written only when TOLVEX_SCREENSHOT_DIR names
+// a folder (TOLVEX_SCREENSHOT_DIR=docs/screenshots build/tests/ui_tray --gtest_filter=*Screenshot*).
+TEST_F(RouterTextsTest, ScreenshotOfTheMenu) {
+    const char* folder = std::getenv("TOLVEX_SCREENSHOT_DIR");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "TOLVEX_SCREENSHOT_DIR not set";
+    }
+    StartWithRouter(std::make_shared<FakeRouter>());
+    ASSERT_TRUE(Told(QStringLiteral("Adres w internecie")));
+    ASSERT_TRUE(events_->Menu()->PrepareToOpen());
+    Menu()->popup(QPoint(0, 0));
+    SpinUntil([] { return false; }, 300);  // let it settle and draw
+    EXPECT_TRUE(Menu()->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/menu-router.png")));
+    Menu()->hide();
 }
 
 struct RouterCase {
