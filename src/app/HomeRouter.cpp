@@ -114,9 +114,12 @@ std::string HomeRouter::Take(const router::MapperEvent& event) {
                 forwarded_.erase(std::remove(forwarded_.begin(), forwarded_.end(), port), forwarded_.end());
             }
             return {};
-        case Kind::Failed:
+        case Kind::Failed: {
+            // A router that stays silent through several renewals is said to be so once.
+            const bool already = stateLine_ == RouterSilentLine();
             stateLine_ = RouterSilentLine();
-            return RouterFailedText(event.Reason);
+            return already ? std::string() : RouterFailedText(event.Reason);
+        }
     }
     return {};
 }
