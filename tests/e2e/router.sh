@@ -29,17 +29,18 @@ export TOLVEX_ROUTER_LEASE_SECONDS=6
 
 lab_down() {
   local p ns
-  for p in "${LAB_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  # Whatever is gone already is no failure here (lib.sh runs the tests under set -e).
+  for p in "${LAB_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for ns in "$INET" "$RTR" "$HOME_NS"; do
-    for p in $(ip netns pids "$ns" 2>/dev/null); do kill "$p" 2>/dev/null; done
+    for p in $(ip netns pids "$ns" 2>/dev/null); do kill "$p" 2>/dev/null || true; done
   done
   for _ in $(seq 1 30); do
     [ -z "$(for ns in "$INET" "$RTR" "$HOME_NS"; do ip netns pids "$ns" 2>/dev/null; done)" ] && break
     sleep 0.1
   done
   for ns in "$INET" "$RTR" "$HOME_NS"; do
-    for p in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
-    ip netns del "$ns" 2>/dev/null
+    for p in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$p" 2>/dev/null || true; done
+    ip netns del "$ns" 2>/dev/null || true
   done
   LAB_PIDS=()
   return 0
