@@ -18,11 +18,14 @@ namespace tolvex::platform {
 class InstanceLock;
 }  // namespace tolvex::platform
 
+namespace tolvex::certs {
+class HttpsService;
+}  // namespace tolvex::certs
+
 namespace tolvex::app {
 
 class DomainAddressCheck;
 class HomeRouter;
-class HttpsService;
 class NoIPClient;
 
 // The centre of the program without any window: the settings in memory, the shared folders,
@@ -161,7 +164,7 @@ private:
     NoIPClient& noIPClient_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
-    std::unique_ptr<HttpsService> https_;
+    std::unique_ptr<certs::HttpsService> https_;
     std::unique_ptr<HomeRouter> router_;
     std::unique_ptr<DomainAddressCheck> domainCheck_;
     http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/CoreEvents.h"
+#include "config/OptionTable.h"
 #include "router/Gateway.h"
 
 namespace tolvex::app {
@@ -60,6 +61,12 @@ std::string InternetAddressText(const std::string& url);
 // The domain of the ACME certificate points elsewhere than the router's external address.
 std::string DomainElsewhereText(const std::string& domain, const std::string& domainAddress,
                                 const std::string& external);
+
+// The shared-folder list (it holds passwords) stays readable by others: its mode could not be changed.
+std::string FolderListNotPrivateText(const std::string& path);
+
+// An option of config.conf outside the range of its row, named by its field in "Ustawienia".
+std::string OptionOutOfRangeText(config::OptionId id);
 
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).

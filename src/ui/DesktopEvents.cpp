@@ -87,7 +87,7 @@ void DesktopEvents::ShowTrayState() {
     QStringList lines;
     for (const std::string& line : {core_->SecureVisitorAddress(), core_->VisitorAddress()}) {
         if (!line.empty()) {
-            lines << QString::fromStdString(line);
+            lines << FromCoreText(line);
         }
     }
     for (const std::string& line : {core_->SecureInternetAddress(), core_->InternetAddress()}) {
@@ -106,7 +106,7 @@ void DesktopEvents::Announced(const app::Announcement& announcement) {
     QString shown = FromCoreText(announcement.Text);
     for (const std::string* address : {&announcement.SecureAddress, &announcement.Address}) {
         if (!address->empty()) {
-            shown += QLatin1Char('\n') + QString::fromStdString(*address);
+            shown += QLatin1Char('\n') + FromCoreText(*address);
         }
     }
     const int seconds = core_ != nullptr ? core_->CurrentSettings().MessageSeconds : 0;

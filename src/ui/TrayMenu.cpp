@@ -8,6 +8,7 @@
 #include "app/AppTexts.h"
 #include "app/SharedFolderMenu.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/ProgramVersion.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/MakerAddresses.h"
@@ -37,7 +38,7 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     menu->setObjectName(QStringLiteral("trayMenu"));
     menu->setTitle(FromCoreText(app::ApplicationTitle()));
 
-    QAction* title = AddItem(QStringLiteral("Tolvex Mirrowind 1.1"), "titleAction", "app/tolvex-mirrowind.svg", menu);
+    QAction* title = AddItem(FromCoreText(std::string(platform::kProgramNameAndVersion)), "titleAction", "app/tolvex-mirrowind.svg", menu);
     title->setEnabled(false);
 
     startStopAction_ = AddItem(QStringLiteral("&Stop"), "startStopAction", "menu/stop.svg", menu);
@@ -50,24 +51,24 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     // The address visitors are meant to use (the HTTPS one while HTTPS serves), while the server runs.
     copyAddressAction_ = AddItem(QStringLiteral("&Kopiuj adres"), "copyAddressAction", "menu/copy-address.svg", menu);
     connect(copyAddressAction_, &QAction::triggered, this, [this] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(core_.PreferredVisitorAddress()));
+        QGuiApplication::clipboard()->setText(FromCoreText(core_.PreferredVisitorAddress()));
     });
     openAddressAction_ =
         AddItem(QStringLiteral("&Otwórz w przeglądarce"), "openAddressAction", "menu/open-browser.svg", menu);
     connect(openAddressAction_, &QAction::triggered, this,
-            [this] { openUrl_(QUrl(QString::fromStdString(core_.PreferredVisitorAddress()))); });
+            [this] { openUrl_(QUrl(FromCoreText(core_.PreferredVisitorAddress()))); });
     // The plain address too, while HTTPS serves: an old device may need it.
     copyPlainAddressAction_ =
         AddItem(QStringLiteral("Kopiuj adres &HTTP"), "copyPlainAddressAction", "menu/copy-address.svg", menu);
     copyPlainAddressAction_->setVisible(false);
     connect(copyPlainAddressAction_, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(core_.VisitorAddress())); });
+            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.VisitorAddress())); });
     // The address friends on the internet use, while the home router forwards the port.
     copyInternetAddressAction_ = AddItem(QStringLiteral("Kopiuj adres in&ternetowy"), "copyInternetAddressAction",
                                          "menu/copy-address.svg", menu);
     copyInternetAddressAction_->setVisible(false);
     connect(copyInternetAddressAction_, &QAction::triggered, this, [this] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(core_.PreferredInternetAddress()));
+        QGuiApplication::clipboard()->setText(FromCoreText(core_.PreferredInternetAddress()));
     });
     addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
     connect(addressQrAction_, &QAction::triggered, this,
@@ -155,8 +156,8 @@ bool TrayMenu::PrepareToOpen() {
     const bool secure = !core_.SecureVisitorAddress().empty();
     copyPlainAddressAction_->setVisible(secure);
     copyPlainAddressAction_->setText(
-        QStringLiteral("Kopiuj adres &HTTP: %1").arg(QString::fromStdString(core_.VisitorAddress())));
-    const QString internet = QString::fromStdString(core_.PreferredInternetAddress());
+        QStringLiteral("Kopiuj adres &HTTP: %1").arg(FromCoreText(core_.VisitorAddress())));
+    const QString internet = FromCoreText(core_.PreferredInternetAddress());
     copyInternetAddressAction_->setVisible(!internet.isEmpty());
     copyInternetAddressAction_->setText(QStringLiteral("Kopiuj adres in&ternetowy: %1").arg(internet));
     const QString routerState = FromCoreText(core_.RouterStateLine());

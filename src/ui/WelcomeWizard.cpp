@@ -70,7 +70,7 @@ WelcomeWizard::WelcomeWizard(std::function<void(bool)> finishFirstRun, std::func
 
     // Ticked: most users sit behind a home router, and without a forwarded port friends on the
     // internet reach nothing.
-    routerPortsCheck_ = new QCheckBox(QStringLiteral("&Otwórz port w routerze (UPnP, NAT-PMP)"), this);
+    routerPortsCheck_ = new QCheckBox(QStringLiteral("&Otwieraj port na routerze (UPnP / NAT-PMP)"), this);
     routerPortsCheck_->setObjectName(QStringLiteral("routerPortsCheck"));
     routerPortsCheck_->setToolTip(QStringLiteral("Router przekieruje port serwera na ten komputer, aby znajomi "
                                                  "z internetu mogli się połączyć."));

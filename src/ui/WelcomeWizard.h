@@ -26,7 +26,7 @@ public:
     WelcomeWizard(std::function<void(bool routerPorts)> finishFirstRun, std::function<void()> closed);
 
     QPushButton* FinishButton() const { return finishButton_; }
-    // "Otwórz port w routerze": ticked, so friends on the internet can reach the server.
+    // "Otwieraj port na routerze": ticked, so friends on the internet can reach the server.
     QCheckBox* RouterPortsCheck() const { return routerPortsCheck_; }
     LinkLabel* MailLink() const { return mailLink_; }
     LinkLabel* SiteLink() const { return siteLink_; }

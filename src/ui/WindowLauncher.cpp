@@ -6,6 +6,7 @@
 
 #include "app/AppCore.h"
 #include "ui/AddressQrWindow.h"
+#include "ui/CoreText.h"
 #include "ui/HistoryWindow.h"
 #include "ui/InformationWindow.h"
 #include "ui/SettingsDialog.h"
@@ -44,8 +45,8 @@ QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
 QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
 QWidget* WindowLauncher::MakeAddressQr() {
-    return new AddressQrWindow(QString::fromStdString(core_.PreferredVisitorAddress()),
-                               QString::fromStdString(core_.PreferredInternetAddress()));
+    return new AddressQrWindow(FromCoreText(core_.PreferredVisitorAddress()),
+                               FromCoreText(core_.PreferredInternetAddress()));
 }
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
@@ -54,7 +55,7 @@ void WindowLauncher::OpenInformation() { Present(information_, &WindowLauncher::
 void WindowLauncher::OpenAddressQr() {
     // A window showing an address of an earlier start gives way to one with today's.
     auto* open = qobject_cast<AddressQrWindow*>(addressQr_.data());
-    if (open != nullptr && (open->LocalAddress() != QString::fromStdString(core_.PreferredVisitorAddress()) ||
+    if (open != nullptr && (open->LocalAddress() != FromCoreText(core_.PreferredVisitorAddress()) ||
                             open->SwitchButton()->isHidden() != core_.PreferredInternetAddress().empty())) {
         delete open;
     }

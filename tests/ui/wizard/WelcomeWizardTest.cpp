@@ -72,7 +72,7 @@ TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
     const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\nPort=8080\r\n");
     Open();
     EXPECT_TRUE(wizard_->RouterPortsCheck()->isChecked());
-    EXPECT_EQ(QString::fromUtf8("&Otwórz port w routerze (UPnP, NAT-PMP)"), wizard_->RouterPortsCheck()->text());
+    EXPECT_EQ(QString::fromUtf8("&Otwieraj port na routerze (UPnP / NAT-PMP)"), wizard_->RouterPortsCheck()->text());
     wizard_->FinishButton()->click();
 
     EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=8080\r\nRouterPorts=1\r\n", TempFolder::Read(config));
