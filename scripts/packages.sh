@@ -1,5 +1,5 @@
 # Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
-BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libqrencode-dev libssl-dev"
+BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libqrencode-dev libssl-dev libxcb1-dev"
 BUILD_PACKAGES="$BUILD_PACKAGES libicu-dev zlib1g-dev libgtest-dev libgmock-dev libarchive-dev nlohmann-json3-dev libcurl4-openssl-dev"
 # Through the home router: UPnP IGD and NAT-PMP clients.
 BUILD_PACKAGES="$BUILD_PACKAGES libminiupnpc-dev libnatpmp-dev"

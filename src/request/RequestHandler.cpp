@@ -61,7 +61,16 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     // A login and its password are compared and logged as UTF-8, whatever the client sent.
     const std::string loginName = PathTextAsUtf8(request.LoginName);
     const std::string loginPassword = PathTextAsUtf8(request.LoginPassword);
-    AppendLogLine(context, request.PeerAddress, decodedPath, loginName);
+    // Logged once the answer is decided (also when the handler ends in an error), so that a
+    // refused login is logged as refused.
+    struct LogOnReturn {
+        ~LogOnReturn() { AppendLogLine(Context, Request.PeerAddress, Path, Login, Answer.StatusCode); }
+        const HandlerContext& Context;
+        const http::Request& Request;
+        const http::Response& Answer;
+        const std::string& Path;
+        const std::string& Login;
+    } logOnReturn{context, request, response, decodedPath, loginName};
     // The CA checking a domain asks before any folder, login or redirect rule could answer.
     if (context.Challenges().Answer(request.Command, request.RequestPath, response)) {
         return;

@@ -505,8 +505,11 @@ TEST_F(RequestHandlerTest, LoginsAreComparedAndLoggedAsUtf8) {
     }
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 3u);
-    for (const std::string& row : rows)
-        EXPECT_TRUE(row.ends_with("|/prywatne/zdjecie.jpg|Łucja")) << row;
+    // the refused one marked so
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i].ends_with(cases[i].Status == 401 ? "|/prywatne/zdjecie.jpg|Łucja|401"
+                                                             : "|/prywatne/zdjecie.jpg|Łucja"))
+            << rows[i];
 }
 
 TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
@@ -517,7 +520,7 @@ TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].substr(0, 10), "127.0.0.1|");
-    EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan")) << rows[0];
+    EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan|401")) << rows[0];  // refused
     // an anonymous request that would read as one by "jan"
     EXPECT_TRUE(rows[1].ends_with("|/pub/a.txt%7Cjan|")) << rows[1];
     EXPECT_EQ(AppFolderFixture::Read(app_.Path("app/logs/access.log")), rows[0] + "\r\n" + rows[1] + "\r\n");
