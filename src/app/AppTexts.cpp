@@ -114,4 +114,28 @@ std::string OptionOutOfRangeText(config::OptionId id) {
            std::to_string(row.Max) + ".";
 }
 
+std::string HttpsPortSameAsHttpText() { return "Port HTTPS musi być inny niż port HTTP."; }
+
+std::string CertificateFileNotAbsoluteText() {
+    return "Pole „Plik certyfikatu:” musi zawierać pełną ścieżkę zaczynającą się od „/”.";
+}
+
+std::string KeyFileNotAbsoluteText() {
+    return "Pole „Plik klucza:” musi zawierać pełną ścieżkę zaczynającą się od „/”.";
+}
+
+std::string AcmeDomainInvalidText() {
+    return "Pole „Domena:” musi zawierać nazwę domeny, np. „mojadomena.ddns.net”.";
+}
+
+std::string AcmeDirectoryInvalidText() {
+    return "Pole „Adres katalogu ACME:” musi zawierać adres zaczynający się od „https://”.";
+}
+
+std::string AcmeEmailInvalidText() { return "Pole „E-mail:” musi zawierać adres e-mail albo pozostać puste."; }
+
+std::string FolderPathNotAbsoluteText(const std::string& path) {
+    return "Pole „Ścieżka do folderu:” musi zawierać pełną ścieżkę zaczynającą się od „/”: „" + path + "”.";
+}
+
 }  // namespace tolvex::app

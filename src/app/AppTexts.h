@@ -47,6 +47,21 @@ std::string FolderListNotPrivateText(const std::string& path);
 // An option of config.conf outside the range of its row, named by its field in "Ustawienia".
 std::string OptionOutOfRangeText(config::OptionId id);
 
+// The refusals of "Ustawienia" before a save, each naming the field to correct.
+// "Port HTTPS musi być inny niż port HTTP."
+std::string HttpsPortSameAsHttpText();
+// "Pole „Plik certyfikatu:” ..." and "Pole „Plik klucza:” ...": a relative path.
+std::string CertificateFileNotAbsoluteText();
+std::string KeyFileNotAbsoluteText();
+// "Pole „Domena:” ...": not a DNS host name.
+std::string AcmeDomainInvalidText();
+// "Pole „Adres katalogu ACME:” ...": not an https:// address.
+std::string AcmeDirectoryInvalidText();
+// "Pole „E-mail:” ...": neither an address nor empty.
+std::string AcmeEmailInvalidText();
+// "Pole „Ścieżka do folderu:” ...": a shared folder's relative path, quoted.
+std::string FolderPathNotAbsoluteText(const std::string& path);
+
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).
 const char* StartStopCaption(ServerState state);
