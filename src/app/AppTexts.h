@@ -62,6 +62,21 @@ std::string AcmeEmailInvalidText();
 // "Pole „Ścieżka do folderu:” ...": a shared folder's relative path, quoted.
 std::string FolderPathNotAbsoluteText(const std::string& path);
 
+// The command line's texts (for stdout and stderr).
+// The --help text, ending with a line break.
+std::string CommandLineHelpText();
+// A refused command line: the reason and the hint at --help on a line of its own.
+std::string CommandLineRefusalText(const std::string& reason);
+std::string UnknownOptionText(const std::string& option);
+std::string AppFolderOptionWithoutFolderText();
+// Where the executable lies is unknown and --app-folder was not given.
+std::string ProgramFolderUnknownText();
+// The application folder's name holds "\", which separates folders in its files' paths.
+std::string ProgramFolderWithBackslashText(const std::string& folder);
+// A desktop start without a usable display goes on headless, saying why (whole lines).
+std::string NoDisplayText();
+std::string DisplayNotAnsweringText(const std::string& display);
+
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).
 const char* StartStopCaption(ServerState state);
