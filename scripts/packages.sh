@@ -1,6 +1,6 @@
 # Debian packages, by the step that needs them. Sourced by run.sh, test.sh and bench/.
-BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libqrencode-dev libssl-dev"
-BUILD_PACKAGES="$BUILD_PACKAGES libicu-dev zlib1g-dev libgtest-dev libgmock-dev libarchive-dev nlohmann-json3-dev libcurl4-openssl-dev"
+BUILD_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev qt6-translations-l10n libqrencode-dev libssl-dev libxcb1-dev"
+BUILD_PACKAGES="$BUILD_PACKAGES libicu-dev zlib1g-dev libgtest-dev libgmock-dev nlohmann-json3-dev libcurl4-openssl-dev"
 # Making the Debian package (CPack computes its dependencies with dpkg-shlibdeps and file).
 PACKAGE_PACKAGES="dpkg-dev file"
 TEST_PACKAGES="clang libclang-rt-14-dev curl wget rclone chromium stunnel4 openssl unzip p7zip-full pebble testssl.sh"

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -120,6 +121,9 @@ std::string ReadWhole(int fd, std::int64_t size) {
 // A streamed body's pieces leave once this much of them is buffered: the small pieces of an
 // archive's headers share a send, and the buffer never holds more than about this.
 constexpr int kStreamFlushBytes = 64 * 1024;
+
+// A source's bytes leave in blocks of this size: few system calls, little memory per response.
+constexpr std::int64_t kSourceBlock = 256 * 1024;
 
 // Each piece as one chunk of the chunked transfer coding; an empty piece would end the body.
 class ChunkedSink : public StreamSink {
@@ -257,8 +261,20 @@ void Response::UseStream(StreamProducer producer) {
     producer_ = std::move(producer);
 }
 
+void Response::UseSource(std::unique_ptr<BodySource> source, std::string etag) {
+    DropBody();
+    source_ = std::move(source);
+    sourceEtag_ = std::move(etag);
+    // the length is known now, so the connection may be kept after the body
+    BodyLength = static_cast<std::int64_t>(source_->Size());
+}
+
 void Response::DropBody() {
     producer_ = nullptr;
+    if (source_) {
+        source_.reset();
+        BodyLength = -1;
+    }
     usesPage_ = false;
     pageCompressible_ = false;
     gzippedPage_.reset();
@@ -288,8 +304,12 @@ void Response::Send() {
         } else if ((compressed = Compressed())) {
             file_.Reset();
         } else {
-            fileOffset = ApplyRange();
+            fileOffset = ApplyRange(fileSize_);
         }
+    } else if (source_) {
+        Headers.SetHeader("ETag", sourceEtag_);
+        KeepRangeOnlyFor(sourceEtag_, std::nullopt);
+        fileOffset = ApplyRange(static_cast<std::int64_t>(source_->Size()));
     } else if (usesPage_) {
         compressed = Compressed();
         BodyLength = static_cast<std::int64_t>(compressed ? compressed->size() : pageLength_);
@@ -303,6 +323,8 @@ void Response::Send() {
     if (!HeadRequest && !notModified) {
         if (producer_) {
             SendStream();
+        } else if (source_) {
+            SendSource(fileOffset);
         } else if (compressed) {
             connection_->WriteBody(*compressed);
         } else if (file_.IsValid()) {
@@ -325,6 +347,21 @@ void Response::SendStream() {
     }
 }
 
+void Response::SendSource(std::int64_t offset) {
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(BodyLength, kSourceBlock)));
+    auto at = static_cast<std::uint64_t>(offset);
+    for (std::int64_t left = BodyLength; left > 0;) {
+        const std::size_t n =
+            source_->ReadAt(at, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kSourceBlock)));
+        if (n == 0) {
+            throw std::runtime_error("The body ended before its length");
+        }
+        connection_->WriteBody(std::string_view(block.data(), n));
+        at += n;
+        left -= static_cast<std::int64_t>(n);
+    }
+}
+
 bool Response::ApplyValidators() {
     const std::string etag = "\"" + Hex(stamp_->Inode) + "-" + Hex(static_cast<std::uint64_t>(fileSize_)) + "-" +
                              Hex(static_cast<std::uint64_t>(stamp_->ModifiedNs)) + "\"";
@@ -332,15 +369,7 @@ bool Response::ApplyValidators() {
     Headers.SetHeader("ETag", etag);
     Headers.SetHeader("Date", DateNow());
 
-    // a range of another version of the file must never be spliced onto this one
-    if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
-        const std::string_view ifRange = Trimmed(Asked.IfRange);
-        const bool current =
-            ifRange.starts_with('"') ? ifRange == etag : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
-        if (!current) {
-            RangeHeader.clear();
-        }
-    }
+    KeepRangeOnlyFor(etag, stamp_->ModifiedTime);
 
     if (!Asked.IfNoneMatch.empty()) {
         bool matches = false;
@@ -382,20 +411,31 @@ std::shared_ptr<const std::string> Response::Compressed() {
     return compressed;
 }
 
-std::int64_t Response::ApplyRange() {
+void Response::KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime) {
+    if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
+        const std::string_view ifRange = Trimmed(Asked.IfRange);
+        const bool current =
+            ifRange.starts_with('"') ? ifRange == etag : modifiedTime && ParseHttpDate(ifRange) == modifiedTime;
+        if (!current) {
+            RangeHeader.clear();
+        }
+    }
+}
+
+std::int64_t Response::ApplyRange(std::int64_t size) {
     std::int64_t offset = 0;
-    BodyLength = fileSize_;
+    BodyLength = size;
     if (!RangeHeader.empty() && StatusCode == 200 && Realm.empty()) {
-        if (std::optional<ByteRange> range = ParseByteRange(RangeHeader, fileSize_)) {
+        if (std::optional<ByteRange> range = ParseByteRange(RangeHeader, size)) {
             if (range->Satisfiable) {
                 SetStatus(206);
                 contentRange_ = "bytes " + std::to_string(range->First) + "-" + std::to_string(range->Last) + "/" +
-                                std::to_string(fileSize_);
+                                std::to_string(size);
                 offset = range->First;
                 BodyLength = range->Last - range->First + 1;
             } else {
                 SetStatus(416);
-                contentRange_ = "bytes */" + std::to_string(fileSize_);
+                contentRange_ = "bytes */" + std::to_string(size);
                 BodyLength = 0;
             }
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "http/BodyBudget.h"
+#include "http/BodySource.h"
 #include "http/Cookie.h"
 #include "http/HeaderList.h"
 #include "platform/UniqueFd.h"
@@ -113,6 +114,13 @@ public:
     // connection. Never compressed, never cut to a Range; HEAD sends the headers only.
     void UseStream(StreamProducer producer);
     bool Streams() const { return static_cast<bool>(producer_); }
+    // A body of a length known before its first byte, made piece by piece as it is sent: its
+    // Content-Length is the source's size and etag its ETag; a Range of it is answered like a
+    // file's (an If-Range other than etag: the whole body). Never compressed; HEAD sends the
+    // headers only.
+    void UseSource(std::unique_ptr<BodySource> source, std::string etag);
+    // The source given; nullptr when none.
+    BodySource* Source() const { return source_.get(); }
     // The stream given; empty when none.
     const StreamProducer& Stream() const { return producer_; }
     // Forgets a page, file or stream given, so that BodyText is the body again.
@@ -138,9 +146,14 @@ private:
     // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
     // this order.
     void SendHeader();
-    // The span of the file the Range header asks for: sets the status, the Content-Range and
-    // BodyLength, and returns the span's offset.
-    std::int64_t ApplyRange();
+    // The span of a body of size bytes (a file or a source) the Range header asks for: sets the
+    // status, the Content-Range and BodyLength, and returns the span's offset.
+    std::int64_t ApplyRange(std::int64_t size);
+    // An If-Range that names another version than etag (or modifiedTime, for a date) drops the
+    // Range: a range of one version is never spliced onto another.
+    void KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime);
+    // The source's bytes from offset, BodyLength of them, through the connection.
+    void SendSource(std::int64_t offset);
     // The streamed body: its pieces as chunks, or as they are, through the write buffer.
     void SendStream();
     // Sets Last-Modified, ETag and Date; true when the client's copy is current (304).
@@ -164,6 +177,8 @@ private:
     std::int64_t fileSize_ = 0;
     std::optional<FileStamp> stamp_;
     StreamProducer producer_;
+    std::unique_ptr<BodySource> source_;
+    std::string sourceEtag_;
 };
 
 // The reason phrase of a status code, "Unknown Response Code" when it has none.

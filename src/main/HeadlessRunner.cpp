@@ -27,6 +27,11 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
         core.ShutDown();
         return 1;
     }
+    // Without a desktop the addresses are the one thing the owner reads at the start: printed
+    // also when the announcements (which carry them) are off.
+    if (!core.CurrentSettings().ShowMessages) {
+        events.ShowAddresses(core.VisitorAddress(), core.SecureVisitorAddress());
+    }
 
     // Once a second the HTTPS certificate is looked after, until a close signal comes.
     const timespec tendEvery{1, 0};

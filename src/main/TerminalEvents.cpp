@@ -8,11 +8,15 @@ void TerminalEvents::MessageRaised(const app::CoreMessage& message) { WriteLine(
 
 void TerminalEvents::Announced(const app::Announcement& announcement) {
     WriteLine(app::ApplicationTitle(), announcement.Text);
-    if (!announcement.Address.empty()) {
-        WriteLine(app::ApplicationTitle(), app::VisitorAddressText(announcement.Address));
+    ShowAddresses(announcement.Address, announcement.SecureAddress);
+}
+
+void TerminalEvents::ShowAddresses(const std::string& address, const std::string& secureAddress) {
+    if (!address.empty()) {
+        WriteLine(app::ApplicationTitle(), app::VisitorAddressText(address));
     }
-    if (!announcement.SecureAddress.empty()) {
-        WriteLine(app::ApplicationTitle(), app::SecureAddressText(announcement.SecureAddress));
+    if (!secureAddress.empty()) {
+        WriteLine(app::ApplicationTitle(), app::SecureAddressText(secureAddress));
     }
 }
 

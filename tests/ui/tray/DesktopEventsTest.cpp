@@ -128,5 +128,28 @@ TEST_F(DesktopEventsTest, StatusWindowStandsInWithoutANotificationArea) {
     EXPECT_EQ(nullptr, tray->SystemTrayIcon());
 }
 
+// A tray that comes after the program (a panel autostarted at login after it): until then no
+// icon is made (one made too early would never reach a StatusNotifierItem host) and the
+// status window stands in; once the tray is there the icon comes and the window goes.
+TEST_F(DesktopEventsTest, ATrayThatComesLaterGetsTheIconAndTheStatusWindowGoes) {
+    WriteConfig(0);
+    app::AppCore& core = Build();
+    bool trayThere = false;
+    ui::TrayIcon* tray = events_->Tray();
+    tray->SetTrayProbe([&trayThere] { return trayThere; });
+    core.Start();
+    ASSERT_TRUE(SpinUntil([&] { return tray->FallbackWindow() != nullptr; }));
+    EXPECT_EQ(nullptr, tray->SystemTrayIcon());
+
+    trayThere = true;
+    ASSERT_TRUE(SpinUntil([&] { return tray->FallbackWindow() == nullptr; }, 5000));
+    ASSERT_NE(nullptr, tray->SystemTrayIcon());
+    EXPECT_TRUE(tray->SystemTrayIcon()->isVisible());
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind\n") + QString::fromStdString(core.VisitorAddress()),
+              tray->SystemTrayIcon()->toolTip());
+    core.ShutDown();
+    EXPECT_EQ(nullptr, tray->SystemTrayIcon());
+}
+
 }  // namespace
 }  // namespace tolvex::testing
