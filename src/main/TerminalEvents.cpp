@@ -21,8 +21,16 @@ void TerminalEvents::ShowAddresses(const std::string& address, const std::string
 }
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {
-    // One write per message, so lines from a message never interleave with others.
-    const std::string line = title + ": " + text + "\n";
+    // One write per message, so lines from a message never interleave with others; every line
+    // of a text of several lines carries the title.
+    std::string line = title + ": ";
+    for (const char c : text) {
+        line += c;
+        if (c == '\n') {
+            line += title + ": ";
+        }
+    }
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fflush(stream_);
 }

@@ -77,7 +77,8 @@ TEST_F(DesktopEventsTest, FirstStartWaitsForTheWelcomeWindow) {
     EXPECT_TRUE(Accepts(core.ListeningPort()));
     EXPECT_NE(nullptr, events_->Tray()->SystemTrayIcon());
     EXPECT_EQ(std::vector<QString>{QString::fromUtf8("Serwer WWW został uruchomiony!")}, PopupTexts());
-    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\n",
+    // The router box is ticked in the welcome window.
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nRouterPorts=1\r\n",
               TempFolder::Read(app_ / "conf/config.conf"));
 }
 

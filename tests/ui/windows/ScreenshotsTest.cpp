@@ -177,7 +177,7 @@ TEST(Screenshots, EveryWindow) {
         information.findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
         Save(&information, folder, Named("information-help", look).c_str());
 
-        auto* welcome = new WelcomeWizard([] {}, [] {});
+        auto* welcome = new WelcomeWizard([](bool) {}, [] {});
         welcome->setAttribute(Qt::WA_DeleteOnClose, false);
         welcome->show();
         Save(welcome, folder, Named("welcome", look).c_str());

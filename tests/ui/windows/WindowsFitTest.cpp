@@ -109,7 +109,7 @@ TEST_P(WindowsFitTest, History) {
 }
 
 TEST_P(WindowsFitTest, Welcome) {
-    auto* welcome = new WelcomeWizard([] {}, [] {});
+    auto* welcome = new WelcomeWizard([](bool) {}, [] {});
     ExpectFits(welcome, "Tolvex Mirrowind 1.1");
     delete welcome;
 }
