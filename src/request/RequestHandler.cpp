@@ -60,8 +60,8 @@ RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, st
       protected_(context_->AppFolder()),
       listings_(std::chrono::seconds(1), 32, SortForListing),
       archiveBudget_(std::make_shared<http::BodyBudget>(archiveBudget)),
-      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)),
-      archiveWalks_(kArchiveWalksAtOnce) {}
+      archiveWalks_(kArchiveWalksAtOnce),
+      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
