@@ -34,7 +34,7 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
 }
 
 app::AppCore::Setup CoreSetup(const ProgramOptions& options, const std::string& runtimeFolder, bool hasFirstRunWizard) {
-    app::AppCore::Setup setup{options.AppFolder, runtimeFolder, hasFirstRunWizard, {}};
+    app::AppCore::Setup setup{options.AppFolder, runtimeFolder, hasFirstRunWizard, {}, {}};
     setup.Autostart.ExePath = platform::ExecutablePath();
     setup.Autostart.Arguments = {"--app-folder", platform::NativePath(options.AppFolder)};
     return setup;
