@@ -3,7 +3,7 @@
 # icons, the AppStream metadata, the systemd user unit and the manual page.
 #
 #   cmake --install build --prefix /usr/local
-#   (cd build && cpack)        ->  tolvex-mirrowind_1.1_amd64.deb
+#   (cd build && cpack)        ->  tolvex-mirrowind_<version>_amd64.deb
 
 if(NOT TARGET tolvex-mirrowind)
   return()  # a build without the program (sanitizers, fuzzing) has nothing to install
@@ -30,13 +30,19 @@ add_custom_command(OUTPUT ${_pkg_icon_pngs}
   DEPENDS tolvex_render_icon ${_pkg_icon}
   COMMENT "Rendering the program icon for the icon theme")
 
+# The manual page, the changelog and the AppStream metadata name the version of
+# project(VERSION), written into them here rather than by hand.
+foreach(_file tolvex-mirrowind.1 changelog org.example.tolvex_mirrowind.metainfo.xml)
+  configure_file(${_pkg_source}/${_file}.in ${_pkg_binary}/versioned/${_file} @ONLY)
+endforeach()
+
 # Debian wants the manual page and the changelog compressed, without name or date inside.
 set(_pkg_gzipped "")
 foreach(_file tolvex-mirrowind.1 changelog)
   add_custom_command(OUTPUT ${_pkg_binary}/${_file}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${_pkg_source}/${_file} ${_pkg_binary}/${_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_pkg_binary}/versioned/${_file} ${_pkg_binary}/${_file}
     COMMAND gzip -9nf ${_pkg_binary}/${_file}
-    DEPENDS ${_pkg_source}/${_file}
+    DEPENDS ${_pkg_binary}/versioned/${_file}
     COMMENT "Compressing ${_file}")
   list(APPEND _pkg_gzipped ${_pkg_binary}/${_file}.gz)
 endforeach()
@@ -57,7 +63,7 @@ foreach(_folder httpd logs no-ip)
 endforeach()
 
 install(FILES ${_pkg_source}/tolvex-mirrowind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_pkg_source}/org.example.tolvex_mirrowind.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_pkg_binary}/versioned/org.example.tolvex_mirrowind.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_pkg_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(_size IN LISTS _pkg_icon_sizes)
   install(FILES ${_pkg_binary}/icons/${_size}x${_size}/tolvex-mirrowind.png

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "config/ConfigTexts.h"
+
 namespace tolvex::app {
 namespace {
 
@@ -172,6 +174,69 @@ std::string OptionOutOfRangeText(config::OptionId id) {
     const config::OptionSpec& row = config::Spec(id);
     return "Opcja „" + std::string(row.Key) + "” musi mieć wartość od " + std::to_string(row.Min) + " do " +
            std::to_string(row.Max) + ".";
+}
+
+std::string HttpsPortSameAsHttpText() { return "Port HTTPS musi być inny niż port HTTP."; }
+
+std::string CertificateFileNotAbsoluteText() {
+    return "Pole „Plik certyfikatu:” musi zawierać pełną ścieżkę zaczynającą się od „/”.";
+}
+
+std::string KeyFileNotAbsoluteText() {
+    return "Pole „Plik klucza:” musi zawierać pełną ścieżkę zaczynającą się od „/”.";
+}
+
+std::string AcmeDomainInvalidText() {
+    return "Pole „Domena:” musi zawierać nazwę domeny, np. „mojadomena.ddns.net”.";
+}
+
+std::string AcmeDirectoryInvalidText() {
+    return "Pole „Adres katalogu ACME:” musi zawierać adres zaczynający się od „https://”.";
+}
+
+std::string AcmeEmailInvalidText() { return "Pole „E-mail:” musi zawierać adres e-mail albo pozostać puste."; }
+
+std::string FolderPathNotAbsoluteText(const std::string& path) {
+    return "Pole „Ścieżka do folderu:” musi zawierać pełną ścieżkę zaczynającą się od „/”: „" + path + "”.";
+}
+
+std::string CommandLineHelpText() {
+    return "Użycie: tolvex-mirrowind [OPCJE]\n" + config::ProgramSummaryText() +
+           ".\n"
+           "\n"
+           "  --app-folder DIR  folder programu (conf, htdocs, httpd, logs, no-ip);\n"
+           "                    domyślnie folder pliku programu, gdy ma on folder conf,\n"
+           "                    a w przeciwnym razie ~/.local/share/tolvex-mirrowind\n"
+           "                    ($XDG_DATA_HOME), założony przy pierwszym uruchomieniu\n"
+           "  --headless        praca bez ikony przy zegarze i bez okien;\n"
+           "                    komunikaty trafiają na standardowe wyjście błędów\n"
+           "  --help            pokazuje ten opis\n"
+           "  --version         pokazuje wersję programu\n";
+}
+
+std::string CommandLineRefusalText(const std::string& reason) {
+    return reason + "\nUżyj --help, aby zobaczyć dostępne opcje.";
+}
+
+std::string UnknownOptionText(const std::string& option) { return "Nieznana opcja: " + option; }
+
+std::string AppFolderOptionWithoutFolderText() { return "Opcja --app-folder wymaga nazwy folderu."; }
+
+std::string ProgramFolderUnknownText() {
+    return "Nie można ustalić folderu programu; podaj go opcją --app-folder.";
+}
+
+std::string ProgramFolderWithBackslashText(const std::string& folder) {
+    return "Folder programu \"" + folder + "\" zawiera znak \\.";
+}
+
+std::string NoDisplayText() {
+    return "tolvex-mirrowind: brak ekranu (nie ustawiono DISPLAY ani WAYLAND_DISPLAY), "
+           "program działa bez okien, jak z opcją --headless.\n";
+}
+
+std::string DisplayNotAnsweringText(const std::string& display) {
+    return "tolvex-mirrowind: ekran " + display + " nie odpowiada, program działa bez okien, jak z opcją --headless.\n";
 }
 
 }  // namespace tolvex::app

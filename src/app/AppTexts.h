@@ -68,6 +68,36 @@ std::string FolderListNotPrivateText(const std::string& path);
 // An option of config.conf outside the range of its row, named by its field in "Ustawienia".
 std::string OptionOutOfRangeText(config::OptionId id);
 
+// The refusals of "Ustawienia" before a save, each naming the field to correct.
+// "Port HTTPS musi być inny niż port HTTP."
+std::string HttpsPortSameAsHttpText();
+// "Pole „Plik certyfikatu:” ..." and "Pole „Plik klucza:” ...": a relative path.
+std::string CertificateFileNotAbsoluteText();
+std::string KeyFileNotAbsoluteText();
+// "Pole „Domena:” ...": not a DNS host name.
+std::string AcmeDomainInvalidText();
+// "Pole „Adres katalogu ACME:” ...": not an https:// address.
+std::string AcmeDirectoryInvalidText();
+// "Pole „E-mail:” ...": neither an address nor empty.
+std::string AcmeEmailInvalidText();
+// "Pole „Ścieżka do folderu:” ...": a shared folder's relative path, quoted.
+std::string FolderPathNotAbsoluteText(const std::string& path);
+
+// The command line's texts (for stdout and stderr).
+// The --help text, ending with a line break.
+std::string CommandLineHelpText();
+// A refused command line: the reason and the hint at --help on a line of its own.
+std::string CommandLineRefusalText(const std::string& reason);
+std::string UnknownOptionText(const std::string& option);
+std::string AppFolderOptionWithoutFolderText();
+// Where the executable lies is unknown and --app-folder was not given.
+std::string ProgramFolderUnknownText();
+// The application folder's name holds "\", which separates folders in its files' paths.
+std::string ProgramFolderWithBackslashText(const std::string& folder);
+// A desktop start without a usable display goes on headless, saying why (whole lines).
+std::string NoDisplayText();
+std::string DisplayNotAnsweringText(const std::string& display);
+
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).
 const char* StartStopCaption(ServerState state);

@@ -42,26 +42,26 @@ std::optional<std::string> CheckHttps(const HttpsSettings& https, std::int32_t h
         return std::nullopt;
     }
     if (https.Port == httpPort) {
-        return std::string("Port HTTPS musi być inny niż port HTTP.");
+        return HttpsPortSameAsHttpText();
     }
     if (https.Source == CertificateSource::Files) {
         if (!IsAbsoluteFolderPath(https.CertificateFile)) {
-            return std::string("Pole „Plik certyfikatu:” musi zawierać pełną ścieżkę zaczynającą się od „/”.");
+            return CertificateFileNotAbsoluteText();
         }
         if (!IsAbsoluteFolderPath(https.KeyFile)) {
-            return std::string("Pole „Plik klucza:” musi zawierać pełną ścieżkę zaczynającą się od „/”.");
+            return KeyFileNotAbsoluteText();
         }
     }
     if (https.Source == CertificateSource::Acme) {
         if (!IsDomainName(https.AcmeDomain)) {
-            return std::string("Pole „Domena:” musi zawierać nazwę domeny, np. „mojadomena.ddns.net”.");
+            return AcmeDomainInvalidText();
         }
         if (!https.AcmeDirectory.starts_with("https://") || HasBlankOrControl(https.AcmeDirectory)) {
-            return std::string("Pole „Adres katalogu ACME:” musi zawierać adres zaczynający się od „https://”.");
+            return AcmeDirectoryInvalidText();
         }
         if (!https.AcmeEmail.empty() &&
             (https.AcmeEmail.find('@') == std::string::npos || HasBlankOrControl(https.AcmeEmail))) {
-            return std::string("Pole „E-mail:” musi zawierać adres e-mail albo pozostać puste.");
+            return AcmeEmailInvalidText();
         }
     }
     return std::nullopt;
@@ -143,8 +143,7 @@ std::optional<std::string> CheckSettings(const SettingsValues& values) {
     }
     for (const SharedFolderRow& row : values.Folders) {
         if (!IsAbsoluteFolderPath(row.Path)) {
-            return std::string("Pole „Ścieżka do folderu:” musi zawierać pełną ścieżkę zaczynającą się od „/”: „") +
-                   row.Path + std::string("”.");
+            return FolderPathNotAbsoluteText(row.Path);
         }
     }
     return std::nullopt;

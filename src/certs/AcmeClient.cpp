@@ -14,6 +14,7 @@
 #include "certs/AcmeSession.h"
 #include "certs/AcmeTransport.h"
 #include "certs/PemFiles.h"
+#include "certs/CertTexts.h"
 #include "platform/ShortDate.h"
 
 namespace tolvex::certs {
@@ -84,27 +85,25 @@ public:
     AcmeCertificate Run() {
         // Checked before a byte goes out, so that a wrong address costs no account.
         NewAccountPayload(email_);
-        Report("ACME: łączenie z serwerem " + directoryUrl_ + "…");
+        Report(AcmeConnectingText(directoryUrl_));
         const AcmeDirectory directory = FetchDirectory();
         if (directory.ExternalAccountRequired) {
-            throw AcmeError("ACME: serwer " + directoryUrl_ +
-                            " wymaga powiązania z kontem zewnętrznym (EAB), którego program nie obsługuje.");
+            throw AcmeError(AcmeFailureText(ExternalAccountRequiredText(directoryUrl_)));
         }
         if (!MakePrivateFolder(tlsFolder_)) {
-            throw AcmeError("ACME: nie można utworzyć folderu " + tlsFolder_ + ".");
+            throw AcmeError(AcmeFailureText(CannotCreateFolderText(tlsFolder_)));
         }
         const AcmeAccountKey accountKey = AcmeAccountKey::LoadOrCreate(InFolder(tlsFolder_, kAccountKeyFile));
         AcmeSession session(transport_, accountKey, directory.NewNonce);
 
-        Report("ACME: rejestracja konta…");
+        Report(AcmeRegisteringText());
         RegisterAccount(session, directory.NewAccount);
 
-        Report("ACME: zamawianie certyfikatu dla " + domain_ + "…");
-        const AcmeReply placed =
-            session.Post(directory.NewOrder, NewOrderPayload(domain_), "zamówienie certyfikatu dla " + domain_);
+        Report(AcmeOrderingText(domain_));
+        const AcmeReply placed = session.Post(directory.NewOrder, NewOrderPayload(domain_), OrderStepText(domain_));
         const std::string orderUrl = placed.Location;
         if (orderUrl.empty()) {
-            throw AcmeError("ACME: serwer nie podał adresu zamówienia certyfikatu dla " + domain_ + ".");
+            throw AcmeError(AcmeFailureText(NoOrderAddressText(domain_)));
         }
         AcmeOrder order = ParseAcmeOrder(placed.Body);
 
@@ -113,33 +112,33 @@ public:
         }
         order = WaitFor<AcmeOrder>(
             session, orderUrl, [](const AcmeOrder& o) { return o.Status == AcmeStatus::Pending; }, ParseAcmeOrder,
-            "zamówienie certyfikatu dla " + domain_, "zamówienia certyfikatu dla " + domain_);
+            OrderStepText(domain_), OrderAwaitedText(domain_));
         if (order.Status != AcmeStatus::Ready) {
-            ThrowRejected("zamówienie certyfikatu dla " + domain_, order.Error);
+            ThrowRejected(OrderStepText(domain_), order.Error);
         }
 
-        Report("ACME: wystawianie certyfikatu dla " + domain_ + "…");
+        Report(AcmeIssuingText(domain_));
         const KeyPtr key = MakeP256Key();
         if (!key) {
-            throw AcmeError("ACME: nie można utworzyć klucza certyfikatu.");
+            throw AcmeError(AcmeFailureText(CannotCreateCertificateKeyText()));
         }
-        const std::string issuing = "wystawienie certyfikatu dla " + domain_;
+        const std::string issuing = IssuingStepText(domain_);
         order = ParseAcmeOrder(
             session.Post(order.Finalize, FinalizePayload(Base64Url(MakeCsr(key.get(), domain_))), issuing).Body);
         if (order.Status != AcmeStatus::Valid) {
             order = WaitFor<AcmeOrder>(
                 session, orderUrl,
                 [](const AcmeOrder& o) { return o.Status == AcmeStatus::Processing || o.Status == AcmeStatus::Ready; },
-                ParseAcmeOrder, issuing, "wystawienia certyfikatu dla " + domain_);
+                ParseAcmeOrder, issuing, IssuingAwaitedText(domain_));
         }
         if (order.Status != AcmeStatus::Valid) {
             ThrowRejected(issuing, order.Error);
         }
 
-        Report("ACME: pobieranie certyfikatu…");
-        const AcmeReply download = session.Post(order.Certificate, "", "pobranie certyfikatu", kPemChain);
+        Report(AcmeDownloadingText());
+        const AcmeReply download = session.Post(order.Certificate, "", DownloadStepText(), kPemChain);
         const AcmeCertificate saved = Save(download.Body, key.get());
-        Report("ACME: certyfikat wydany, ważny do " + platform::FormatShortDate(saved.NotAfter) + ".");
+        Report(AcmeIssuedText(platform::FormatShortDate(saved.NotAfter)));
         return saved;
     }
 
@@ -159,27 +158,26 @@ private:
     AcmeDirectory FetchDirectory() {
         const AcmeReply reply = transport_.Get(directoryUrl_);
         if (reply.Status != 200) {
-            throw AcmeError("ACME: serwer nie podał katalogu pod adresem " + directoryUrl_ + " (kod HTTP " +
-                            std::to_string(reply.Status) + ").");
+            throw AcmeError(AcmeFailureText(NoDirectoryText(directoryUrl_, reply.Status)));
         }
         return ParseAcmeDirectory(reply.Body);
     }
 
     void RegisterAccount(AcmeSession& session, const std::string& newAccountUrl) {
-        const AcmeReply reply = session.Post(newAccountUrl, NewAccountPayload(email_), "rejestrację konta");
+        const AcmeReply reply = session.Post(newAccountUrl, NewAccountPayload(email_), RegistrationStepText());
         if (reply.Location.empty()) {
-            throw AcmeError("ACME: serwer nie podał adresu konta.");
+            throw AcmeError(AcmeFailureText(NoAccountAddressText()));
         }
         if (ParseAcmeAccount(reply.Body).Status != AcmeStatus::Valid) {
-            throw AcmeError("ACME: konto programu na serwerze " + directoryUrl_ + " jest wyłączone; usuń plik " +
-                            InFolder(tlsFolder_, kAccountKeyFile) + ", aby założyć nowe.");
+            throw AcmeError(
+                AcmeFailureText(AccountDisabledText(directoryUrl_, InFolder(tlsFolder_, kAccountKeyFile))));
         }
         session.SetAccountUrl(reply.Location);
     }
 
     // One authorization of the order: done already, or proven by the http-01 challenge.
     void Authorize(AcmeSession& session, const std::string& url, const std::string& thumbprint) {
-        const std::string check = "weryfikację domeny " + domain_;
+        const std::string check = VerificationStepText(domain_);
         AcmeAuthorization authorization = ParseAcmeAuthorization(session.Post(url, "", check).Body);
         if (authorization.Status == AcmeStatus::Valid) {
             return;
@@ -190,17 +188,17 @@ private:
         const auto challenge = std::find_if(authorization.Challenges.begin(), authorization.Challenges.end(),
                                             [](const AcmeChallenge& c) { return c.Type == "http-01"; });
         if (challenge == authorization.Challenges.end()) {
-            throw AcmeError("ACME: serwer nie oferuje weryfikacji http-01 dla domeny " + domain_ + ".");
+            throw AcmeError(AcmeFailureText(NoHttp01ChallengeText(domain_)));
         }
         const PublishedToken published(challenges_, challenge->Token, challenge->Token + "." + thumbprint);
-        Report("ACME: weryfikacja domeny " + domain_ + "…");
+        Report(AcmeVerifyingText(domain_));
         if (challenge->Status == AcmeStatus::Pending) {
             // The challenge's own "{}" tells the CA to look now.
             ParseAcmeChallenge(session.Post(challenge->Url, "{}", check).Body);
         }
         authorization = WaitFor<AcmeAuthorization>(
             session, url, [](const AcmeAuthorization& a) { return a.Status == AcmeStatus::Pending; },
-            ParseAcmeAuthorization, check, "weryfikacji domeny " + domain_);
+            ParseAcmeAuthorization, check, VerificationAwaitedText(domain_));
         if (authorization.Status != AcmeStatus::Valid) {
             ThrowRejected(check, ChallengeProblem(authorization));
         }
@@ -230,8 +228,8 @@ private:
                 return object;
             }
             if (Clock::now() >= deadline) {
-                throw AcmeError("ACME: serwer nie dokończył " + awaited + " w ciągu " +
-                                std::to_string(std::chrono::seconds(kWaitLimit).count()) + " s.");
+                throw AcmeError(
+                    AcmeFailureText(NotFinishedText(awaited, std::chrono::seconds(kWaitLimit).count())));
             }
             Pause(reply.RetryAfter, pause);
             pause = std::min(pause * 2, kLongestPause);
@@ -255,16 +253,16 @@ private:
     AcmeCertificate Save(const std::string& pem, EVP_PKEY* key) const {
         const CertificateChain chain = ReadChain(pem);
         if (chain.empty()) {
-            throw AcmeError("ACME: serwer przysłał nieczytelny certyfikat.");
+            throw AcmeError(AcmeFailureText(UnreadableCertificateText()));
         }
         X509* leaf = chain.front().get();
         if (X509_check_private_key(leaf, key) != 1 ||
             X509_check_host(leaf, domain_.data(), domain_.size(), 0, nullptr) != 1) {
-            throw AcmeError("ACME: serwer przysłał certyfikat, który nie pasuje do zamówienia dla " + domain_ + ".");
+            throw AcmeError(AcmeFailureText(CertificateNotMatchingText(domain_)));
         }
         const AcmeCertificate saved{InFolder(tlsFolder_, kChainFile), InFolder(tlsFolder_, kKeyFile), NotAfter(leaf)};
         if (!WriteKeyFile(saved.KeyPath, key)) {
-            throw AcmeError("ACME: nie można zapisać pliku " + saved.KeyPath + ".");
+            throw AcmeError(AcmeFailureText(CannotWriteFileText(saved.KeyPath)));
         }
         const bool written = WritePemFile(saved.ChainPath, 0644, [&chain](BIO* out) {
             for (const CertificatePtr& certificate : chain) {
@@ -275,7 +273,7 @@ private:
             return 1;
         });
         if (!written) {
-            throw AcmeError("ACME: nie można zapisać pliku " + saved.ChainPath + ".");
+            throw AcmeError(AcmeFailureText(CannotWriteFileText(saved.ChainPath)));
         }
         return saved;
     }

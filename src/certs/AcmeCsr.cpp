@@ -7,6 +7,7 @@
 
 #include "certs/AcmeError.h"
 #include "certs/PemFiles.h"
+#include "certs/CertTexts.h"
 
 namespace tolvex::certs {
 namespace {
@@ -34,18 +35,18 @@ std::string MakeCsr(EVP_PKEY* key, const std::string& domain) {
                                    -1, -1, 0) != 1 ||
         X509_REQ_add_extensions(request.get(), extensions.get()) != 1 || X509_REQ_set_pubkey(request.get(), key) != 1 ||
         X509_REQ_sign(request.get(), key, EVP_sha256()) == 0) {
-        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+        throw AcmeError(AcmeFailureText(CannotCreateRequestText(domain)));
     }
     // Written into our own buffer: OpenSSL's free macro would put this file's path into the
     // program.
     const int length = i2d_X509_REQ(request.get(), nullptr);
     if (length <= 0) {
-        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+        throw AcmeError(AcmeFailureText(CannotCreateRequestText(domain)));
     }
     std::string bytes(static_cast<std::size_t>(length), '\0');
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     if (i2d_X509_REQ(request.get(), &out) != length) {
-        throw AcmeError("ACME: nie można utworzyć żądania certyfikatu dla " + domain + ".");
+        throw AcmeError(AcmeFailureText(CannotCreateRequestText(domain)));
     }
     return bytes;
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "certs/AcmeError.h"
+#include "certs/CertTexts.h"
 
 namespace tolvex::certs {
 namespace {
@@ -19,13 +20,13 @@ using DigestContextPtr = std::unique_ptr<EVP_MD_CTX, OpenSslFreer<EVP_MD_CTX, EV
 
 constexpr int kCoordinateBytes = 32;
 
-[[noreturn]] void Fail(const std::string& what) { throw AcmeError("ACME: " + what + "."); }
+[[noreturn]] void Fail(const std::string& what) { throw AcmeError(AcmeFailureText(what)); }
 
 std::string Sha256(std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        Fail("nie można policzyć skrótu SHA-256");
+        Fail(CannotHashText());
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
@@ -40,13 +41,13 @@ bool IsP256Key(EVP_PKEY* key) {
 std::string Coordinate(EVP_PKEY* key, const char* name) {
     BIGNUM* raw = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) {
-        Fail("nie można odczytać klucza publicznego konta");
+        Fail(CannotReadPublicKeyText());
     }
     const BignumPtr value(raw);
     std::string bytes(kCoordinateBytes, '\0');
     if (BN_bn2binpad(value.get(), reinterpret_cast<unsigned char*>(bytes.data()), kCoordinateBytes) !=
         kCoordinateBytes) {
-        Fail("nie można odczytać klucza publicznego konta");
+        Fail(CannotReadPublicKeyText());
     }
     return bytes;
 }
@@ -90,16 +91,16 @@ AcmeAccountKey AcmeAccountKey::LoadOrCreate(const std::string& path) {
     if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) {
         KeyPtr key = MakeP256Key();
         if (!key) {
-            Fail("nie można utworzyć klucza konta");
+            Fail(CannotCreateAccountKeyText());
         }
         if (!WriteKeyFile(path, key.get())) {
-            Fail("nie można zapisać pliku " + path);
+            Fail(CannotWriteFileText(path));
         }
         return AcmeAccountKey(std::move(key));
     }
     KeyPtr key = ReadKey(path);
     if (!key || !IsP256Key(key.get())) {
-        Fail("nie można odczytać klucza konta ECDSA P-256 z pliku " + path);
+        Fail(CannotReadAccountKeyText(path));
     }
     return AcmeAccountKey(std::move(key));
 }
@@ -119,12 +120,12 @@ std::string AcmeAccountKey::Sign(std::string_view data) const {
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1 ||
         EVP_DigestSign(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(data.data()),
                        data.size()) != 1) {
-        Fail("nie można podpisać żądania");
+        Fail(CannotSignRequestText());
     }
     std::string der(length, '\0');
     if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(der.data()), &length,
                        reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1) {
-        Fail("nie można podpisać żądania");
+        Fail(CannotSignRequestText());
     }
     // OpenSSL gives the DER form (RFC 3279); JWS wants r and s side by side (RFC 7518 3.4).
     const auto* cursor = reinterpret_cast<const unsigned char*>(der.data());
@@ -133,7 +134,7 @@ std::string AcmeAccountKey::Sign(std::string_view data) const {
     auto* out = reinterpret_cast<unsigned char*>(raw.data());
     if (!signature || BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), out, kCoordinateBytes) != kCoordinateBytes ||
         BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), out + kCoordinateBytes, kCoordinateBytes) != kCoordinateBytes) {
-        Fail("nie można podpisać żądania");
+        Fail(CannotSignRequestText());
     }
     return raw;
 }

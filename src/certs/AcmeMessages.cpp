@@ -6,6 +6,7 @@
 
 #include "http/HttpDate.h"
 #include "platform/AsciiText.h"
+#include "certs/CertTexts.h"
 
 namespace tolvex::certs {
 namespace {
@@ -25,13 +26,13 @@ public:
     explicit Reader(const char* what) : what_(what) {}
 
     [[noreturn]] void Fail(const std::string& why) const {
-        throw AcmeError(std::string("ACME: nieprawidłowa odpowiedź serwera (") + what_ + "): " + why + ".");
+        throw AcmeError(BadReplyText(what_, why));
     }
 
     Json Document(std::string_view text) const {
         Json document = Json::parse(text.begin(), text.end(), nullptr, false);
         if (document.is_discarded() || !document.is_object()) {
-            Fail("to nie jest obiekt JSON");
+            Fail(NotJsonObjectText());
         }
         return document;
     }
@@ -42,14 +43,14 @@ public:
             return nullptr;
         }
         if (found->type() != type) {
-            Fail(std::string("pole „") + name + "” ma zły typ");
+            Fail(FieldWrongTypeText(name));
         }
         return &*found;
     }
     const Json& Required(const Json& object, const char* name, Json::value_t type) const {
         const Json* value = Optional(object, name, type);
         if (value == nullptr) {
-            Fail(std::string("brak pola „") + name + "”");
+            Fail(FieldMissingText(name));
         }
         return *value;
     }
@@ -69,7 +70,7 @@ public:
             std::all_of(url.begin(), url.end(), [](unsigned char c) { return c > 0x20 && c != 0x7F; });
         if ((scheme != "https" && scheme != "http") || url.size() <= scheme.size() + 3 ||
             url.compare(scheme.size(), 3, "://") != 0 || !printable) {
-            Fail(std::string("pole „") + name + "” nie jest adresem http ani https");
+            Fail(FieldNotHttpAddressText(name));
         }
         return url;
     }
@@ -87,7 +88,7 @@ public:
                 return status;
             }
         }
-        Fail("nieznany stan „" + ShowableText(name, 40) + "”");
+        Fail(UnknownStatusText(ShowableText(name, 40)));
     }
 
     std::optional<AcmeProblem> Problem(const Json& object, const char* name) const {
@@ -141,7 +142,7 @@ AcmeChallenge ChallengeOf(const Reader& reader, const Json& object) {
     if (challenge.Type == "http-01") {
         challenge.Token = reader.Text(object, "token");
         if (challenge.Token.empty() || challenge.Token.size() > 256 || !IsBase64UrlText(challenge.Token)) {
-            reader.Fail("token wyzwania http-01 zawiera niedozwolone znaki");
+            reader.Fail(BadTokenText());
         }
     }
     challenge.Error = reader.Problem(object, "error");
@@ -151,7 +152,7 @@ AcmeChallenge ChallengeOf(const Reader& reader, const Json& object) {
 }  // namespace
 
 AcmeDirectory ParseAcmeDirectory(std::string_view text) {
-    const Reader reader("katalog");
+    const Reader reader(DirectoryReplyName());
     const Json document = reader.Document(text);
     AcmeDirectory directory;
     directory.NewNonce = reader.Url(document, "newNonce");
@@ -166,25 +167,25 @@ AcmeDirectory ParseAcmeDirectory(std::string_view text) {
 }
 
 AcmeAccount ParseAcmeAccount(std::string_view text) {
-    const Reader reader("konto");
+    const Reader reader(AccountReplyName());
     const Json document = reader.Document(text);
     return {reader.Status(document, {AcmeStatus::Valid, AcmeStatus::Deactivated, AcmeStatus::Revoked})};
 }
 
 AcmeOrder ParseAcmeOrder(std::string_view text) {
-    const Reader reader("zamówienie");
+    const Reader reader(OrderReplyName());
     const Json document = reader.Document(text);
     AcmeOrder order;
     order.Status = reader.Status(document, {AcmeStatus::Pending, AcmeStatus::Ready, AcmeStatus::Processing,
                                             AcmeStatus::Valid, AcmeStatus::Invalid});
     for (const Json& url : reader.Required(document, "authorizations", Json::value_t::array)) {
         if (!url.is_string()) {
-            reader.Fail("pole „authorizations” ma zły typ");
+            reader.Fail(FieldWrongTypeText("authorizations"));
         }
         order.Authorizations.push_back(reader.CheckedUrl(url.get<std::string>(), "authorizations"));
     }
     if (order.Authorizations.empty()) {
-        reader.Fail("pole „authorizations” jest puste");
+        reader.Fail(FieldEmptyText("authorizations"));
     }
     order.Finalize = reader.Url(document, "finalize");
     order.Certificate = order.Status == AcmeStatus::Valid ? reader.Url(document, "certificate")
@@ -194,7 +195,7 @@ AcmeOrder ParseAcmeOrder(std::string_view text) {
 }
 
 AcmeAuthorization ParseAcmeAuthorization(std::string_view text) {
-    const Reader reader("autoryzacja");
+    const Reader reader(AuthorizationReplyName());
     const Json document = reader.Document(text);
     AcmeAuthorization authorization;
     const Json& identifier = reader.Required(document, "identifier", Json::value_t::object);
@@ -206,7 +207,7 @@ AcmeAuthorization ParseAcmeAuthorization(std::string_view text) {
     }
     for (const Json& challenge : reader.Required(document, "challenges", Json::value_t::array)) {
         if (!challenge.is_object()) {
-            reader.Fail("pole „challenges” ma zły typ");
+            reader.Fail(FieldWrongTypeText("challenges"));
         }
         authorization.Challenges.push_back(ChallengeOf(reader, challenge));
     }
@@ -214,12 +215,12 @@ AcmeAuthorization ParseAcmeAuthorization(std::string_view text) {
 }
 
 AcmeChallenge ParseAcmeChallenge(std::string_view text) {
-    const Reader reader("wyzwanie");
+    const Reader reader(ChallengeReplyName());
     return ChallengeOf(reader, reader.Document(text));
 }
 
 AcmeProblem ParseAcmeProblem(std::string_view text) {
-    const Reader reader("opis błędu");
+    const Reader reader(ProblemReplyName());
     return reader.ProblemOf(reader.Document(text));
 }
 
@@ -257,7 +258,7 @@ std::string AcmeDomainName(std::string_view domain) {
         start = end + 1;
     }
     if (!valid) {
-        throw AcmeError("ACME: nieprawidłowa nazwa domeny „" + Reader::ShowableText(std::string(domain), 253) + "”.");
+        throw AcmeError(AcmeFailureText(InvalidDomainText(Reader::ShowableText(std::string(domain), 253))));
     }
     return name;
 }
@@ -271,8 +272,7 @@ std::string NewAccountPayload(std::string_view email) {
         const std::size_t at = email.find('@');
         if (!plain || at == 0 || at == std::string_view::npos || at + 1 == email.size() ||
             email.find('@', at + 1) != std::string_view::npos) {
-            throw AcmeError("ACME: nieprawidłowy adres e-mail „" + Reader::ShowableText(std::string(email), 253) +
-                            "”.");
+            throw AcmeError(AcmeFailureText(InvalidEmailText(Reader::ShowableText(std::string(email), 253))));
         }
         payload["contact"] = Json::array({"mailto:" + std::string(email)});
     }

@@ -1,4 +1,5 @@
 #include "certs/AcmeSession.h"
+#include "certs/CertTexts.h"
 
 #include <utility>
 
@@ -25,8 +26,7 @@ std::string AcmeSession::TakeNonce() {
     if (nonce_.empty()) {
         const AcmeReply reply = transport_.Head(newNonceUrl_);
         if (reply.ReplayNonce.empty()) {
-            throw AcmeError("ACME: serwer nie podał jednorazowego numeru żądania (nonce) pod adresem " + newNonceUrl_ +
-                            " (kod HTTP " + std::to_string(reply.Status) + ").");
+            throw AcmeError(AcmeFailureText(NoNonceText(newNonceUrl_, reply.Status)));
         }
         nonce_ = reply.ReplayNonce;
     }
@@ -63,14 +63,14 @@ void ThrowRejected(const std::string& what, const AcmeReply& reply) {
     if (problem && !problem->Detail.empty()) {
         ThrowRejected(what, problem);
     }
-    throw AcmeError("ACME: serwer odrzucił " + what + " (kod HTTP " + std::to_string(reply.Status) + ").");
+    throw AcmeError(AcmeFailureText(RejectedStatusText(what, reply.Status)));
 }
 
 void ThrowRejected(const std::string& what, const std::optional<AcmeProblem>& problem) {
     if (problem && !problem->Detail.empty()) {
-        throw AcmeError("ACME: serwer odrzucił " + what + ": " + AsSentenceEnd(problem->Detail));
+        throw AcmeError(RejectedWithDetailText(what, AsSentenceEnd(problem->Detail)));
     }
-    throw AcmeError("ACME: serwer odrzucił " + what + ".");
+    throw AcmeError(AcmeFailureText(RejectedText(what)));
 }
 
 }  // namespace tolvex::certs

@@ -9,14 +9,16 @@
 #include <string_view>
 
 #include "certs/AcmeError.h"
+#include "certs/CertTexts.h"
 #include "platform/AsciiText.h"
+#include "platform/ProgramVersion.h"
 
 namespace tolvex::certs {
 namespace {
 
 constexpr long kConnectSeconds = 10;
 constexpr long kExchangeSeconds = 30;
-constexpr const char* kUserAgent = "Tolvex Mirrowind/1.1 ACME";
+std::string UserAgent() { return "Tolvex Mirrowind/" + std::string(platform::kProgramVersion) + " ACME"; }
 
 struct Exchange {
     AcmeReply Reply;
@@ -87,25 +89,25 @@ int WatchCancel(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 std::string Why(CURLcode code, bool tooLarge) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT: return "nieprawidłowy adres (dozwolone są adresy http:// i https://)";
-        case CURLE_COULDNT_RESOLVE_HOST: return "nie znaleziono nazwy serwera";
-        case CURLE_COULDNT_CONNECT: return "serwer nie przyjmuje połączeń";
-        case CURLE_OPERATION_TIMEDOUT: return "serwer nie odpowiedział w wyznaczonym czasie";
-        case CURLE_PEER_FAILED_VERIFICATION: return "certyfikat serwera nie jest zaufany";
-        case CURLE_SSL_CACERT_BADFILE: return "nie można odczytać zaufanych certyfikatów (SSL_CERT_FILE, SSL_CERT_DIR)";
-        case CURLE_SSL_CONNECT_ERROR: return "nieudane połączenie TLS";
+        case CURLE_URL_MALFORMAT: return ConnectionProblemText(ConnectionProblem::BadAddress);
+        case CURLE_COULDNT_RESOLVE_HOST: return ConnectionProblemText(ConnectionProblem::UnknownHost);
+        case CURLE_COULDNT_CONNECT: return ConnectionProblemText(ConnectionProblem::Refused);
+        case CURLE_OPERATION_TIMEDOUT: return ConnectionProblemText(ConnectionProblem::TimedOut);
+        case CURLE_PEER_FAILED_VERIFICATION: return ConnectionProblemText(ConnectionProblem::Untrusted);
+        case CURLE_SSL_CACERT_BADFILE: return ConnectionProblemText(ConnectionProblem::NoTrustedCertificates);
+        case CURLE_SSL_CONNECT_ERROR: return ConnectionProblemText(ConnectionProblem::TlsFailed);
         case CURLE_GOT_NOTHING:
         case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR: return "serwer przerwał połączenie";
-        case CURLE_WEIRD_SERVER_REPLY: return "serwer nie odpowiada według HTTP";
+        case CURLE_SEND_ERROR: return ConnectionProblemText(ConnectionProblem::Dropped);
+        case CURLE_WEIRD_SERVER_REPLY: return ConnectionProblemText(ConnectionProblem::NotHttp);
         case CURLE_WRITE_ERROR:
             if (tooLarge) {
-                return "odpowiedź serwera jest za duża";
+                return ConnectionProblemText(ConnectionProblem::TooLarge);
             }
             break;
         default: break;
     }
-    return "błąd połączenia (kod libcurl " + std::to_string(static_cast<int>(code)) + ")";
+    return OtherConnectionProblemText(static_cast<int>(code));
 }
 
 void InitialiseCurlOnce() {
@@ -115,13 +117,13 @@ void InitialiseCurlOnce() {
 
 }  // namespace
 
-void ThrowAcmeCancelled() { throw AcmeCancelled("ACME: przerwano uzyskiwanie certyfikatu."); }
+void ThrowAcmeCancelled() { throw AcmeCancelled(AcmeCancelledText()); }
 
 AcmeTransport::AcmeTransport(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {
     InitialiseCurlOnce();
     curl_ = curl_easy_init();
     if (curl_ == nullptr) {
-        throw AcmeError("ACME: nie można przygotować połączenia HTTP.");
+        throw AcmeError(AcmeFailureText(CannotPrepareConnectionText()));
     }
 }
 
@@ -157,7 +159,7 @@ AcmeReply AcmeTransport::Perform(Method method, const std::string& url, const st
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kExchangeSeconds);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent().c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
         curl_easy_setopt(curl, CURLOPT_CAINFO, file);
@@ -195,8 +197,7 @@ AcmeReply AcmeTransport::Perform(Method method, const std::string& url, const st
     }
     if (code != CURLE_OK) {
         const bool tooLarge = exchange.TooLarge || code == CURLE_FILESIZE_EXCEEDED;
-        throw AcmeError("ACME: nie można połączyć się z " + url + ": " +
-                        Why(tooLarge ? CURLE_WRITE_ERROR : code, tooLarge) + ".");
+        throw AcmeError(AcmeFailureText(CannotConnectText(url, Why(tooLarge ? CURLE_WRITE_ERROR : code, tooLarge))));
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.Reply.Status);
     return std::move(exchange.Reply);

@@ -7,6 +7,7 @@
 
 #include "certs/AcmeClient.h"
 #include "certs/SelfSignedCertificate.h"
+#include "certs/CertTexts.h"
 #include "http/TlsCertificateSlot.h"
 #include "http/TlsContext.h"
 #include "platform/NetworkAddresses.h"
@@ -62,7 +63,7 @@ void HttpsService::PrepareGenerated(std::time_t now, bool announce, std::vector<
         Load(GeneratedChainPath(tlsFolder_), GeneratedKeyPath(tlsFolder_));
     }
     if (announce && summary.MadeNow && notices != nullptr) {
-        notices->push_back({false, "HTTPS: wygenerowano nowy certyfikat, odcisk SHA-256: " + fingerprint_});
+        notices->push_back({false, GeneratedCertificateText(fingerprint_)});
     }
 }
 
@@ -179,12 +180,12 @@ std::vector<HttpsService::Notice> HttpsService::Tend(std::time_t now) {
             try {
                 Load(settings_.CertificateFile, settings_.KeyFile);
                 lastReloadError_.clear();
-                notices.push_back({false, "HTTPS: wczytano nowy certyfikat z plików, odcisk SHA-256: " + fingerprint_});
+                notices.push_back({false, ReloadedCertificateText(fingerprint_)});
             } catch (const std::exception& error) {
                 // Said once per change; the certificate before it goes on serving.
                 if (lastReloadError_ != error.what()) {
                     lastReloadError_ = error.what();
-                    notices.push_back({true, lastReloadError_ + " HTTPS działa dalej z poprzednim certyfikatem."});
+                    notices.push_back({true, KeptPreviousCertificateText(lastReloadError_)});
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "certs/PemFiles.h"
+#include "certs/CertTexts.h"
 
 namespace tolvex::certs {
 namespace {
@@ -16,7 +17,7 @@ using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslFreer<X509_EXTENSION
 
 constexpr std::time_t kValidity = 365 * kDay;
 
-[[noreturn]] void Fail(const std::string& what) { throw CertificateError("Certyfikat HTTPS: " + what + "."); }
+[[noreturn]] void Fail(const std::string& what) { throw CertificateError(CertificateFailureText(what)); }
 
 std::string CertificateFile(const std::string& folder) { return folder + "/cert.pem"; }
 std::string KeyFile(const std::string& folder) { return folder + "/key.pem"; }
@@ -25,7 +26,7 @@ std::string Fingerprint(const X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
-        Fail("nie można policzyć odcisku certyfikatu");
+        Fail(CannotComputeFingerprintText());
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
@@ -45,14 +46,14 @@ void AddExtension(X509* certificate, int nid, const std::string& value) {
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
     const ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str()));
     if (!extension || X509_add_ext(certificate, extension.get(), -1) != 1) {
-        Fail("nie można zapisać rozszerzenia „" + value + "”");
+        Fail(CannotWriteExtensionText(value));
     }
 }
 
 KeyPtr MakeKey() {
     KeyPtr key = MakeP256Key();
     if (!key) {
-        Fail("nie można utworzyć klucza ECDSA P-256");
+        Fail(CannotCreateKeyText());
     }
     return key;
 }
@@ -67,14 +68,14 @@ CertificatePtr MakeCertificate(EVP_PKEY* key, const std::string& hostName, const
         ASN1_TIME_set(X509_getm_notBefore(certificate.get()), now - kDay) == nullptr ||
         ASN1_TIME_set(X509_getm_notAfter(certificate.get()), now + kValidity) == nullptr ||
         X509_set_pubkey(certificate.get(), key) != 1) {
-        Fail("nie można utworzyć certyfikatu");
+        Fail(CannotCreateCertificateText());
     }
     X509_NAME* name = X509_get_subject_name(certificate.get());
     const std::string commonName = hostName.empty() ? std::string("localhost") : hostName;
     if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) != 1 ||
         X509_set_issuer_name(certificate.get(), name) != 1) {
-        Fail("nie można zapisać nazwy „" + commonName + "” w certyfikacie");
+        Fail(CannotWriteNameText(commonName));
     }
     std::string alternatives;
     for (const std::string& dns : dnsNames) {
@@ -91,7 +92,7 @@ CertificatePtr MakeCertificate(EVP_PKEY* key, const std::string& hostName, const
         AddExtension(certificate.get(), NID_subject_alt_name, alternatives);
     }
     if (X509_sign(certificate.get(), key, EVP_sha256()) == 0) {
-        Fail("nie można podpisać certyfikatu");
+        Fail(CannotSignCertificateText());
     }
     return certificate;
 }
@@ -109,17 +110,17 @@ CertificateSummary EnsureSelfSignedCertificate(const std::string& tlsFolder, con
     }
 
     if (!MakePrivateFolder(tlsFolder)) {
-        Fail("nie można utworzyć folderu " + tlsFolder);
+        Fail(CannotCreateFolderText(tlsFolder));
     }
     const KeyPtr key = MakeKey();
     const CertificatePtr certificate = MakeCertificate(key.get(), hostName, dnsNames, ipAddresses, now);
     // The key first: a certificate never stands beside a key it does not belong to for long,
     // and a start that finds them apart makes both anew.
     if (!WriteKeyFile(keyFile, key.get())) {
-        Fail("nie można zapisać pliku " + keyFile);
+        Fail(CannotWriteFileText(keyFile));
     }
     if (!WritePemFile(certificateFile, 0644, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); })) {
-        Fail("nie można zapisać pliku " + certificateFile);
+        Fail(CannotWriteFileText(certificateFile));
     }
     return {Fingerprint(certificate.get()), NotAfter(certificate.get()), true};
 }
@@ -127,7 +128,7 @@ CertificateSummary EnsureSelfSignedCertificate(const std::string& tlsFolder, con
 std::string CertificateFingerprint(const std::string& certificatePemFile) {
     const CertificatePtr certificate = ReadCertificate(certificatePemFile);
     if (!certificate) {
-        Fail("nie można odczytać pliku " + certificatePemFile);
+        Fail(CannotReadFileText(certificatePemFile));
     }
     return Fingerprint(certificate.get());
 }

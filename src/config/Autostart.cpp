@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "config/ConfigTexts.h"
 #include "config/TextLines.h"
 #include "platform/FileError.h"
 #include "platform/NativeFile.h"
@@ -98,7 +99,9 @@ void SetAutostart(std::string_view exePath, const std::vector<std::string>& argu
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=Tolvex Mirrowind\n"
-        "Comment=Serwer WWW udostępniający wybrane foldery dysku\n"
+        "Comment=" +
+        ProgramSummaryText() +
+        "\n"
         "Exec=" +
         exec +
         "\n"

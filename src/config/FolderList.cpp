@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "config/ConfigTexts.h"
+
 namespace tolvex::config {
 
 FolderRecord MakeRecord(std::string_view folderPath, std::string_view linkName, std::string_view login,
                         std::string_view password) {
     const auto cut = folderPath.find_first_of("/\\");
     if (cut == std::string_view::npos) {
-        throw std::invalid_argument("Ścieżka folderu musi zawierać znak \"/\": " + std::string(folderPath));
+        throw std::invalid_argument(FolderPathWithoutSlashText(std::string(folderPath)));
     }
     FolderRecord record;
     record.PathHead = std::string(folderPath.substr(0, cut + 1));

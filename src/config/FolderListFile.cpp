@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "config/ConfigTexts.h"
 #include "config/TextLines.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -14,7 +15,7 @@ void SaveFolderList(std::string_view path, const FolderList& list) {
     // A line holding CR or LF would shift every record after it when read back.
     for (const auto& line : list.Lines()) {
         if (line.find_first_of("\r\n") != std::string::npos) {
-            throw std::invalid_argument("Wpis listy folderów nie może zawierać znaku końca wiersza.");
+            throw std::invalid_argument(FolderListLineBreakText());
         }
     }
     if (!platform::ReplaceFile(path, JoinLinesCrLf(list.Lines()), /*privateFile=*/true)) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/ConfigTexts.h"
 #include "config/Options.h"
 #include "config/ProfileLine.h"
 #include "config/TextLines.h"
@@ -56,7 +57,7 @@ std::optional<FolderRights> RightsFile::Find(std::string_view linkName) const {
 void RightsFile::Set(std::string_view linkName, const FolderRights& rights) {
     if (linkName.empty() || linkName.find_first_of("\r\n") != std::string_view::npos ||
         linkName != platform::TrimText(linkName)) {
-        throw std::invalid_argument("Nazwa folderu w pliku uprawnień nie może być pusta, zawierać znaku końca wiersza ani zaczynać się lub kończyć odstępem.");
+        throw std::invalid_argument(RightsFolderNameInvalidText());
     }
     const auto set = [&](std::string_view key, std::int32_t value) {
         SetProfileEntry(lines_, linkName, NameCase::Exact, key, std::to_string(value));

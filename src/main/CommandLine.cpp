@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/AppTexts.h"
 #include "platform/ProgramVersion.h"
 
 namespace tolvex::program {
@@ -10,10 +11,10 @@ namespace {
 
 constexpr std::string_view kAppFolder = "--app-folder";
 
-CommandLine Failure(std::string text) {
+CommandLine Failure(const std::string& text) {
     CommandLine result;
     result.WhatToDo = CommandLine::Action::Fail;
-    result.ErrorText = std::move(text) + "\nUżyj --help, aby zobaczyć dostępne opcje.";
+    result.ErrorText = app::CommandLineRefusalText(text);
     return result;
 }
 
@@ -33,16 +34,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             result.Headless = true;
         } else if (arg == kAppFolder) {
             if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                return Failure("Opcja --app-folder wymaga nazwy folderu.");
+                return Failure(app::AppFolderOptionWithoutFolderText());
             }
             result.AppFolder = argv[++i];
         } else if (arg.substr(0, kAppFolder.size() + 1) == "--app-folder=") {
             result.AppFolder = std::string(arg.substr(kAppFolder.size() + 1));
             if (result.AppFolder.empty()) {
-                return Failure("Opcja --app-folder wymaga nazwy folderu.");
+                return Failure(app::AppFolderOptionWithoutFolderText());
             }
         } else {
-            return Failure("Nieznana opcja: " + std::string(arg));
+            return Failure(app::UnknownOptionText(std::string(arg)));
         }
     }
     if (help) {
@@ -53,19 +54,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-std::string HelpText() {
-    return "Użycie: tolvex-mirrowind [OPCJE]\n"
-           "Serwer WWW udostępniający wybrane foldery dysku.\n"
-           "\n"
-           "  --app-folder DIR  folder programu (conf, htdocs, httpd, logs, no-ip);\n"
-           "                    domyślnie folder pliku programu, gdy ma on folder conf,\n"
-           "                    a w przeciwnym razie ~/.local/share/tolvex-mirrowind\n"
-           "                    ($XDG_DATA_HOME), założony przy pierwszym uruchomieniu\n"
-           "  --headless        praca bez ikony przy zegarze i bez okien;\n"
-           "                    komunikaty trafiają na standardowe wyjście błędów\n"
-           "  --help            pokazuje ten opis\n"
-           "  --version         pokazuje wersję programu\n";
-}
+std::string HelpText() { return app::CommandLineHelpText(); }
 
 std::string VersionText() { return std::string(platform::kProgramNameAndVersion); }
 

@@ -19,7 +19,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // The --help text (UTF-8, Polish), ending with a line break.
 std::string HelpText();
 
-// "Tolvex Mirrowind 1.1"
+// platform::kProgramNameAndVersion: "Tolvex Mirrowind" and the version
 std::string VersionText();
 
 }  // namespace tolvex::program

@@ -28,17 +28,11 @@ namespace {
 // A display the desktop can run on; says on stderr why not when there is none.
 bool DesktopDisplayReady() {
     if (!HasDisplay()) {
-        std::fputs(
-            "tolvex-mirrowind: brak ekranu (nie ustawiono DISPLAY ani WAYLAND_DISPLAY), "
-            "program działa bez okien, jak z opcją --headless.\n",
-            stderr);
+        std::fputs(app::NoDisplayText().c_str(), stderr);
         return false;
     }
     if (!IsSet("WAYLAND_DISPLAY") && !platform::LocalX11DisplayAnswers(std::getenv("DISPLAY"))) {
-        std::fprintf(stderr,
-                     "tolvex-mirrowind: ekran %s nie odpowiada, program działa bez okien, "
-                     "jak z opcją --headless.\n",
-                     std::getenv("DISPLAY"));
+        std::fputs(app::DisplayNotAnsweringText(std::getenv("DISPLAY")).c_str(), stderr);
         return false;
     }
     return true;

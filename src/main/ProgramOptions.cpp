@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/AppTexts.h"
 #include "platform/AppFolderSetup.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramPath.h"
@@ -15,7 +16,7 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     } else {
         const std::string executableFolder = platform::ExecutableFolder();
         if (executableFolder.empty()) {
-            throw std::runtime_error("Nie można ustalić folderu programu; podaj go opcją --app-folder.");
+            throw std::runtime_error(app::ProgramFolderUnknownText());
         }
         // A build tree's own folder, or the user's folder of an installed program, laid out
         // from the installed default one.
@@ -24,7 +25,7 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
     // Every file below the folder is addressed by a path in which "\" separates folders, so
     // the folder's own name must not hold one.
     if (native.find('\\') != std::string::npos) {
-        throw std::runtime_error("Folder programu \"" + native + "\" zawiera znak \\.");
+        throw std::runtime_error(app::ProgramFolderWithBackslashText(native));
     }
     ProgramOptions options;
     options.AppFolder = native;
@@ -33,7 +34,7 @@ ProgramOptions ResolveProgramOptions(const CommandLine& commandLine) {
 }
 
 app::AppCore::Setup CoreSetup(const ProgramOptions& options, const std::string& runtimeFolder, bool hasFirstRunWizard) {
-    app::AppCore::Setup setup{options.AppFolder, runtimeFolder, hasFirstRunWizard, {}};
+    app::AppCore::Setup setup{options.AppFolder, runtimeFolder, hasFirstRunWizard, {}, {}};
     setup.Autostart.ExePath = platform::ExecutablePath();
     setup.Autostart.Arguments = {"--app-folder", platform::NativePath(options.AppFolder)};
     return setup;

@@ -92,7 +92,7 @@ QString UpdateCheck::PlainText(const QByteArray& document) {
 void UpdateCheck::OnFinished(const QByteArray& body) {
     if (stage_ == Stage::Version) {
         emit VersionReceived(body);
-        // The whole body counts: "1.1" and a line break is another version.
+        // The whole body counts: the version and a line break is another version.
         if (body == RunningVersion()) {
             stage_ = Stage::Idle;
             emit UpToDate();

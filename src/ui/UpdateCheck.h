@@ -17,7 +17,7 @@ class UpdateCheck : public QObject {
 public:
     explicit UpdateCheck(QObject* parent = nullptr);
 
-    // "1.1"
+    // platform::kProgramVersion, as the update server writes it
     static QByteArray RunningVersion();
     // TOLVEX_UPDATE_URL when it is set (e.g. "http://127.0.0.1:8081"), else our update server.
     static QUrl ServerBase();

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "platform/FileError.h"
+#include "platform/ProgramVersion.h"
 #include "ui/Artwork.h"
+#include "ui/CoreText.h"
 #include "ui/MakerAddresses.h"
 #include "ui/MessageBoxes.h"
 #include "ui/WindowSizing.h"
@@ -32,7 +34,7 @@ QString ShownAddress(const QUrl& url) {
 WelcomeWizard::WelcomeWizard(std::function<void(bool)> finishFirstRun, std::function<void()> closed)
     : QDialog(nullptr), finishFirstRun_(std::move(finishFirstRun)), closed_(std::move(closed)) {
     setObjectName(QStringLiteral("welcomeWizard"));
-    setWindowTitle(QStringLiteral("Tolvex Mirrowind 1.1"));
+    setWindowTitle(FromCoreText(std::string(platform::kProgramNameAndVersion)));
     setWindowIcon(ArtworkIcon(QStringLiteral("app/tolvex-mirrowind.svg")));
     // A fixed frame with the close button only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

@@ -10,7 +10,7 @@
 
 namespace tolvex::ui {
 
-// The welcome window of a first start ("Tolvex Mirrowind 1.1"): greets the user, says where
+// The welcome window of a first start (platform::kProgramNameAndVersion): greets the user, says where
 // the settings are, and "&Zakończ" (also Enter) marks the configuration as set up (Start=1).
 // However it closes (also Escape), the program then starts normally; it deletes itself. Its
 // size is the least of 553 x 401 and what its texts need in the desktop's font.

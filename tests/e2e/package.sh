@@ -59,6 +59,15 @@ for built in "$E2E_SOURCE" "$E2E_BUILD"; do
 done
 pass "no path of the build machine inside the installed files"
 
+# The manual page, the changelog and the AppStream metadata name the package's own version.
+version=$(dpkg-deb -f "$deb" Version)
+expect_eq "AppStream release" "$version" \
+  "$(grep -oP '<release version="\K[^"]+' "$root/usr/share/metainfo/org.example.tolvex_mirrowind.metainfo.xml")"
+expect_eq "manual page title" "Tolvex Mirrowind $version" \
+  "$(zcat "$root/usr/share/man/man1/tolvex-mirrowind.1.gz" | sed -n '1s/^\.TH [^"]*"\([^"]*\)".*/\1/p')"
+expect_eq "changelog entry" "tolvex-mirrowind ($version)" \
+  "$(zcat "$root/usr/share/doc/tolvex-mirrowind/changelog.gz" | head -1 | cut -d' ' -f1-2)"
+
 # --- The tools of the ecosystem.
 lintian --fail-on error "$deb" >"$E2E_WORK/lintian.log" 2>&1 ||
   { cat "$E2E_WORK/lintian.log" >&2; fail "lintian reports errors"; }
