@@ -44,6 +44,9 @@ struct RequestLimits {
     // room before it is built, waits up to PageWaitMs for room and is then answered 503.
     std::int64_t PageMemoryBytes = std::int64_t{64} << 20;
     int PageWaitMs = 10000;
+    // The memory of the files compressed while they are sent, over every connection (about a
+    // third of a MiB each): a file that finds no room goes out uncompressed.
+    std::int64_t CompressionMemoryBytes = std::int64_t{24} << 20;
 };
 
 }  // namespace tolvex::http

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "http/MimeTable.h"
 #include "http/PageBufferPool.h"
 #include "http/RequestReader.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex::http {
 
@@ -34,18 +35,12 @@ std::string Hex(std::uint64_t value) {
     return std::string(digits, end);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Calls each with every trimmed, non-empty item of a comma-separated list.
 template <typename Each>
 void ForEachListItem(std::string_view list, Each each) {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view item = Trimmed(list.substr(0, comma));
+        const std::string_view item = platform::TrimText(list.substr(0, comma));
         if (!item.empty()) each(item);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
@@ -54,7 +49,7 @@ void ForEachListItem(std::string_view list, Each each) {
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = platform::LowerAsciiLetter(c);
     return out;
 }
 
@@ -64,13 +59,13 @@ bool TakesGzip(std::string_view acceptEncoding) {
     std::optional<bool> any;
     ForEachListItem(acceptEncoding, [&](std::string_view item) {
         const std::size_t semicolon = item.find(';');
-        const std::string coding = Lower(Trimmed(item.substr(0, semicolon)));
+        const std::string coding = Lower(platform::TrimText(item.substr(0, semicolon)));
         bool wanted = true;
         if (semicolon != std::string_view::npos) {
             const std::string parameters = Lower(item.substr(semicolon + 1));
             const std::size_t q = parameters.find("q=");
             if (q != std::string::npos) {
-                const std::string_view value = Trimmed(std::string_view(parameters).substr(q + 2));
+                const std::string_view value = platform::TrimText(std::string_view(parameters).substr(q + 2));
                 wanted = value.substr(0, value.find_first_not_of("0123456789.")).find_first_of("123456789") !=
                          std::string_view::npos;
             }
@@ -104,18 +99,8 @@ const std::string& DateNow() {
     return text;
 }
 
-// The whole of a file of size bytes, read from its first byte.
-std::string ReadWhole(int fd, std::int64_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot read the file to compress");
-        at += static_cast<std::size_t>(n);
-    }
-    return bytes;
-}
+// A file is compressed, and a source made, this much at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 // A streamed body's pieces leave once this much of them is buffered: the small pieces of an
 // archive's headers share a send, and the buffer never holds more than about this.
@@ -257,6 +242,12 @@ void Response::UseStream(StreamProducer producer) {
     producer_ = std::move(producer);
 }
 
+void Response::UseSource(std::unique_ptr<BodySource> source, std::string etag) {
+    DropBody();
+    source_ = std::move(source);
+    sourceEtag_ = std::move(etag);
+}
+
 void Response::DropBody() {
     producer_ = nullptr;
     usesPage_ = false;
@@ -264,6 +255,9 @@ void Response::DropBody() {
     gzippedPage_.reset();
     file_.Reset();
     stamp_.reset();
+    source_.reset();
+    sourceEtag_.clear();
+    compressionRoom_.Release();
 }
 
 std::string_view Response::Body() const {
@@ -274,7 +268,7 @@ std::string_view Response::Body() const {
 }
 
 void Response::Send() {
-    std::int64_t fileOffset = 0;
+    std::int64_t bodyOffset = 0;
     std::shared_ptr<const std::string> compressed;
     bool notModified = false;
     if (file_.IsValid()) {
@@ -285,20 +279,25 @@ void Response::Send() {
             BodyType.clear();
             BodyText.clear();
             BodyLength = -1;
-        } else if ((compressed = Compressed())) {
-            file_.Reset();
-        } else {
-            fileOffset = ApplyRange();
+        } else if (!CompressFile()) {
+            bodyOffset = ApplyRange(fileSize_);
         }
+    } else if (source_) {
+        Headers.SetHeader("ETag", sourceEtag_);
+        if (!RangeHeader.empty() && !Asked.IfRange.empty() && platform::TrimText(Asked.IfRange) != sourceEtag_) {
+            RangeHeader.clear();
+        }
+        bodyOffset = ApplyRange(static_cast<std::int64_t>(source_->Size()));
     } else if (usesPage_) {
-        compressed = Compressed();
+        if (GzipWanted(pageCompressible_)) {
+            compressed = gzippedPage_ ? gzippedPage_ : std::make_shared<const std::string>(GzipCompress(Body()));
+            Headers.SetHeader("Content-Encoding", "gzip");
+        }
         BodyLength = static_cast<std::int64_t>(compressed ? compressed->size() : pageLength_);
     }
-    if (compressed) {
-        BodyLength = static_cast<std::int64_t>(compressed->size());
-    }
-    // A small body leaves in the same send as its header; a large one follows it.
-    BufferedWriteScope buffered(*connection_, producer_ ? kStreamFlushBytes : -1);
+    // A small body leaves in the same send as its header; a large one follows it, and one
+    // made piece by piece leaves as its pieces fill a send.
+    BufferedWriteScope buffered(*connection_, producer_ || source_ ? kStreamFlushBytes : -1);
     SendHeader();
     if (!HeadRequest && !notModified) {
         if (producer_) {
@@ -306,7 +305,9 @@ void Response::Send() {
         } else if (compressed) {
             connection_->WriteBody(*compressed);
         } else if (file_.IsValid()) {
-            connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
+            connection_->WriteFileRange(file_.Get(), bodyOffset, BodyLength);
+        } else if (source_) {
+            SendSource(bodyOffset);
         } else {
             connection_->WriteBody(Body());
         }
@@ -325,16 +326,29 @@ void Response::SendStream() {
     }
 }
 
+void Response::SendSource(std::int64_t offset) {
+    std::string piece(kPieceBytes, '\0');
+    for (std::int64_t left = BodyLength; left > 0;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kPieceBytes));
+        const std::size_t made = source_->ReadAt(static_cast<std::uint64_t>(offset), piece.data(), wanted);
+        if (made == 0) {
+            throw NoDataToRead();  // the body ended before its length
+        }
+        connection_->WriteText(std::string_view(piece.data(), made));
+        offset += static_cast<std::int64_t>(made);
+        left -= static_cast<std::int64_t>(made);
+    }
+}
+
 bool Response::ApplyValidators() {
     const std::string etag = "\"" + Hex(stamp_->Inode) + "-" + Hex(static_cast<std::uint64_t>(fileSize_)) + "-" +
                              Hex(static_cast<std::uint64_t>(stamp_->ModifiedNs)) + "\"";
     Headers.SetHeader("Last-Modified", FormatHttpDate(stamp_->ModifiedTime));
     Headers.SetHeader("ETag", etag);
-    Headers.SetHeader("Date", DateNow());
 
     // a range of another version of the file must never be spliced onto this one
     if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
-        const std::string_view ifRange = Trimmed(Asked.IfRange);
+        const std::string_view ifRange = platform::TrimText(Asked.IfRange);
         const bool current =
             ifRange.starts_with('"') ? ifRange == etag : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
         if (!current) {
@@ -351,51 +365,77 @@ bool Response::ApplyValidators() {
         return matches;
     }
     if (!Asked.IfModifiedSince.empty()) {
-        const std::optional<std::int64_t> since = ParseHttpDate(Trimmed(Asked.IfModifiedSince));
+        const std::optional<std::int64_t> since = ParseHttpDate(platform::TrimText(Asked.IfModifiedSince));
         return since && *since >= stamp_->ModifiedTime;
     }
     return false;
 }
 
-std::shared_ptr<const std::string> Response::Compressed() {
-    bool compressible = false;
-    if (usesPage_) {
-        compressible = pageCompressible_;
-    } else if (file_.IsValid() && stamp_) {
-        compressible =
-            fileSize_ >= kMinCompressedFile && fileSize_ <= kMaxCompressedFile && IsCompressibleType(BodyType);
-    }
+bool Response::GzipWanted(bool compressible) {
     if (!compressible) {
-        return nullptr;
+        return false;
     }
     // both forms exist for this address: a cache keeps them apart by the request's header
     Headers.SetHeader("Vary", "Accept-Encoding");
-    if (!Asked.AcceptsGzip || !RangeHeader.empty() || StatusCode != 200 || !Realm.empty()) {
-        return nullptr;
-    }
-    std::shared_ptr<const std::string> compressed = gzippedPage_;
-    if (!compressed) {
-        compressed = std::make_shared<const std::string>(
-            GzipCompress(usesPage_ ? Body() : std::string_view(ReadWhole(file_.Get(), fileSize_))));
-    }
-    Headers.SetHeader("Content-Encoding", "gzip");
-    return compressed;
+    return Asked.AcceptsGzip && RangeHeader.empty() && StatusCode == 200 && Realm.empty();
 }
 
-std::int64_t Response::ApplyRange() {
+bool Response::CompressFile() {
+    if (!GzipWanted(stamp_ && fileSize_ >= kMinCompressedFile && IsCompressibleType(BodyType))) {
+        return false;
+    }
+    // A HEAD makes nothing: it only says what the GET would get at this moment.
+    constexpr auto kRoom = static_cast<std::int64_t>(GzipStream::kMemoryBytes + kPieceBytes);
+    const bool room = HeadRequest ? !CompressionBudget || CompressionBudget->InUse() + kRoom <= CompressionBudget->Capacity()
+                                  : compressionRoom_.Take(CompressionBudget, kRoom, 0);
+    if (!room) {
+        return false;  // the compressions in progress fill the budget: this one goes as it is
+    }
+    Headers.SetHeader("Content-Encoding", "gzip");
+    // Its length is known only once it is made: chunked, or ended by the close for a client
+    // that reads no chunks.
+    if (!ChunkedAllowed) {
+        ConnectionOption = "close";
+        connection_->ClosesAfterResponse = true;
+    }
+    const int fd = file_.Get();
+    const std::int64_t size = fileSize_;
+    producer_ = [fd, size](StreamSink& sink) {
+        GzipStream gzip;
+        std::string piece(kPieceBytes, '\0');
+        std::string out;
+        for (std::int64_t at = 0; at < size;) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size - at, kPieceBytes));
+            const ssize_t n = ::pread(fd, piece.data(), wanted, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw NoDataToRead();  // the file shrank while it was sent
+            }
+            at += n;
+            out.clear();
+            gzip.Compress(std::string_view(piece.data(), static_cast<std::size_t>(n)), at == size, out);
+            sink.Write(out);
+        }
+    };
+    return true;
+}
+
+std::int64_t Response::ApplyRange(std::int64_t size) {
     std::int64_t offset = 0;
-    BodyLength = fileSize_;
+    BodyLength = size;
     if (!RangeHeader.empty() && StatusCode == 200 && Realm.empty()) {
-        if (std::optional<ByteRange> range = ParseByteRange(RangeHeader, fileSize_)) {
+        if (std::optional<ByteRange> range = ParseByteRange(RangeHeader, size)) {
             if (range->Satisfiable) {
                 SetStatus(206);
                 contentRange_ = "bytes " + std::to_string(range->First) + "-" + std::to_string(range->Last) + "/" +
-                                std::to_string(fileSize_);
+                                std::to_string(size);
                 offset = range->First;
                 BodyLength = range->Last - range->First + 1;
             } else {
                 SetStatus(416);
-                contentRange_ = "bytes */" + std::to_string(fileSize_);
+                contentRange_ = "bytes */" + std::to_string(size);
                 BodyLength = 0;
             }
         }
@@ -408,6 +448,8 @@ void Response::SendHeader() {
         throw HeaderAlreadyWritten();
     }
     headerSent_ = true;
+    // every response says when it was made, so a cache in front can judge its age
+    Headers.SetHeader("Date", DateNow());
     Headers.SetHeader("Server", ServerSoftware);
     Headers.SetHeader("Content-Type", BodyType);
     if (BodyLength == -1 && !BodyText.empty()) {

@@ -63,20 +63,21 @@ void Server::StopCleaner() {
 }
 
 ConnectionHandler Server::MakeConnectionHandler() {
-    auto dispatch = std::make_shared<Dispatch>();
-    static_cast<RequestLimits&>(*dispatch) = Limits;
-    dispatch->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
-    dispatch->OnRequest = OnRequest;
-    dispatch->ParseParams = ParseParams;
-    dispatch->ServerSoftware = ServerSoftware;
-    dispatch->SessionState = sessionState_;
-    dispatch->AutoStartSession = AutoStartSession;
-    dispatch->SessionTimeOut = SessionTimeOut;
-    dispatch->SessionList = SessionList;
-    dispatch->MimeTable = MimeTable;
-    dispatch->PageBuffers = std::make_shared<PageBufferPool>(4, std::size_t{64} << 20, Limits.PageMemoryBytes,
+    auto settings = std::make_shared<ServerSettings>();
+    static_cast<RequestLimits&>(*settings) = Limits;
+    settings->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
+    settings->Compressions = std::make_shared<BodyBudget>(Limits.CompressionMemoryBytes);
+    settings->OnRequest = OnRequest;
+    settings->ParseParams = ParseParams;
+    settings->ServerSoftware = ServerSoftware;
+    settings->SessionState = sessionState_;
+    settings->AutoStartSession = AutoStartSession;
+    settings->SessionTimeOut = SessionTimeOut;
+    settings->SessionList = SessionList;
+    settings->MimeTable = MimeTable;
+    settings->PageBuffers = std::make_shared<PageBufferPool>(4, std::size_t{64} << 20, Limits.PageMemoryBytes,
                                                              Limits.PageWaitMs);
-    return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, *thread.PeerConnection); };
+    return [settings](ConnectionThread& thread) { HandleConnection(*settings, *thread.PeerConnection); };
 }
 
 }  // namespace tolvex::http

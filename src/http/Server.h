@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "http/Dispatch.h"
+#include "http/HandleConnection.h"
 #include "http/SessionCleanerThread.h"
 #include "http/SessionList.h"
 #include "http/TcpServer.h"

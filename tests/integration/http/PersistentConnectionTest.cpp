@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/LoopbackClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -40,7 +41,7 @@ std::string ReadResponse(const LoopbackClient& client, std::string& pending) {
         if (Clock::now() > until) {
             return {};
         }
-        std::string more = client.ReceiveSome(5000);
+        std::string more = testing::WithoutDate(client.ReceiveSome(5000));
         if (more.empty()) {
             return {};
         }
@@ -95,7 +96,7 @@ TEST_F(PersistentConnectionTest, RequestKeepsItsConnectionAsItsVersionAndHeaderS
         std::string pending;
         EXPECT_EQ(ReadResponse(client, pending), ResponseFor("/a", c.connection));
         client.Send("GET /b HTTP/1.1\r\nConnection: close\r\n\r\n");
-        std::string rest = pending + client.ReceiveAll(5000);
+        std::string rest = pending + testing::WithoutDate(client.ReceiveAll(5000));
         EXPECT_EQ(rest, c.kept ? ResponseFor("/b", "close") : "");
     }
 }
@@ -110,7 +111,7 @@ TEST_F(PersistentConnectionTest, PipelinedRequestsAreAnsweredInOrderUpToTheLimit
         requests += std::string("GET ") + path + " HTTP/1.1\r\nHost: h\r\n\r\n";
     }
     client.Send(requests);
-    std::string answer = client.ReceiveAll(5000);
+    std::string answer = testing::WithoutDate(client.ReceiveAll(5000));
     EXPECT_EQ(answer, ResponseFor("/1", "") + ResponseFor("/2", "") + ResponseFor("/3", "close"));
     EXPECT_FALSE(client.EndedByReset());
 }
@@ -162,10 +163,10 @@ TEST_F(PersistentConnectionTest, AtTheCapAnIdleConnectionGoesBeforeAnUnfinishedH
     // The server turns to waiting for the next request right after the response has left.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    EXPECT_EQ(LoopbackClient::Exchange(port_, "GET /new HTTP/1.0\r\n\r\n"), ResponseFor("/new", "close"));
+    EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /new HTTP/1.0\r\n\r\n")), ResponseFor("/new", "close"));
     EXPECT_TRUE(idle.ClosedSilently(2000));
     unfinished.Send("\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(unfinished.ReceiveAll(2000), ResponseFor("/slow", "close"));
+    EXPECT_EQ(testing::WithoutDate(unfinished.ReceiveAll(2000)), ResponseFor("/slow", "close"));
 }
 
 }  // namespace

@@ -1,41 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "http/BodyBudget.h"
-#include "http/Request.h"
-#include "http/RequestLimits.h"
-#include "http/Response.h"
+#include "http/ServerSettings.h"
 
 namespace tolvex::http {
 
 class Connection;
-class Session;
-class SessionList;
-class MimeTable;
-class PageBufferPool;
-
-// What a request needs of its server, copied at activation and shared by the connection
-// threads of that activation, so a request still running after a stop never reaches the
-// server object. The limits apply to each request; Bodies is shared by every connection.
-struct Dispatch : RequestLimits {
-    RequestCallback OnRequest;
-    bool ParseParams = true;
-    std::string ServerSoftware;
-    bool SessionState = false;
-    bool AutoStartSession = false;
-    int SessionTimeOut = 0;
-    std::shared_ptr<http::SessionList> SessionList;
-    std::shared_ptr<http::MimeTable> MimeTable;
-    // The bodies held at once; none: bodies are bounded one by one only.
-    std::shared_ptr<BodyBudget> Bodies;
-    // Buffers of pages kept between responses; none: each response has its own.
-    std::shared_ptr<PageBufferPool> PageBuffers;
-};
 
 // The product token of the Server header when the server names none.
 inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
@@ -52,6 +21,6 @@ inline constexpr const char* DefaultServerSoftware = "TolvexHTTP/1.1";
 // HTTPS port the TLS handshake comes first, within the time of a request head; a plain request
 // there gets 400 with a text saying that the port speaks HTTPS; a failed handshake closes
 // without a word.
-void HandleConnection(const Dispatch& dispatch, Connection& connection);
+void HandleConnection(const ServerSettings& settings, Connection& connection);
 
 }  // namespace tolvex::http
