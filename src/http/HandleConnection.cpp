@@ -239,6 +239,9 @@ ReadOutcome ReadRequest(const ServerSettings& settings, Connection& connection, 
                 connection.Idle = false;
             }
             if (!arrived) {
+                if (ahead) {
+                    connection.EndTlsStream();
+                }
                 throw RequestLimitExceeded("Read timed out.");
             }
         }
@@ -405,6 +408,7 @@ void HandleConnection(const ServerSettings& settings, Connection& connection) {
         Connection& connection;
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
+    connection.SendStallMs = settings.SendStallMs;
     if (connection.TlsPort && !SecureConnection(settings, connection)) {
         return;
     }
@@ -413,7 +417,7 @@ void HandleConnection(const ServerSettings& settings, Connection& connection) {
         BodyReservation reservation;  // outlives the request, which holds the body
         Request request;
         switch (ReadRequest(settings, connection, request, reservation, served > 0)) {
-            case ReadOutcome::NoNextRequest:
+            case ReadOutcome::NoNextRequest: connection.EndTlsStream(); return;
             case ReadOutcome::NotServed: return;
             case ReadOutcome::BadLength:
                 AnswerWithStatus(settings, connection, 400);

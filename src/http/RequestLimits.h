@@ -33,9 +33,9 @@ struct RequestLimits {
     int LingerMaxMs = 10000;
     // A persistent connection serves at most this many requests; the last response says
     // "Connection: close". 1: every connection ends after its first response.
-    int MaxRequestsPerConnection = 100;
+    int MaxRequestsPerConnection = 1000;
     // A persistent connection waits this long for the first byte of its next request.
-    int KeepAliveIdleMs = 5000;
+    int KeepAliveIdleMs = 30000;
     // A response whose client accepts no byte for this long ends with its connection.
     int SendStallMs = 60000;
     // A body must be whole this long after the end of its head, however it trickles.

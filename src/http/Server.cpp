@@ -1,11 +1,19 @@
 #include "http/Server.h"
 
+#include <algorithm>
+
 #include "http/Error.h"
 #include "http/MimeTable.h"
 #include "http/PageBufferPool.h"
 #include "http/SessionList.h"
 
 namespace tolvex::http {
+
+namespace {
+
+constexpr int kSendSliceMs = 5000;
+
+}  // namespace
 
 Server::Server()
     : SessionList(std::make_shared<http::SessionList>()), MimeTable(std::make_shared<http::MimeTable>(true)) {
@@ -29,9 +37,10 @@ void Server::SetSessionState(bool value) {
 void Server::SetActive(bool value) {
     if (value) {
         if (!Active()) {
-            // A response that moves no byte for this long ends: the accepted sockets take the
-            // send limit over from the listening one.
-            SendTimeoutMs = Limits.SendStallMs;
+            // A send waits at most this slice at a time: after it, a response whose client has
+            // acknowledged nothing for SendStallMs ends (Connection::SendStallMs). The
+            // accepted sockets take the limit over from the listening one.
+            SendTimeoutMs = Limits.SendStallMs > 0 ? std::min(Limits.SendStallMs, kSendSliceMs) : 0;
             if (SessionTimeOut <= 0) {
                 sessionState_ = false;
             } else {

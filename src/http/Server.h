@@ -12,8 +12,9 @@ namespace tolvex::http {
 
 class MimeTable;
 
-// The HTTP server: one request per connection, answered by OnRequest for GET, POST and
-// HEAD; every other method gets its connection closed without a byte.
+// The HTTP server: the requests of each connection (kept for the next one as HTTP/1.1 and
+// "Connection: keep-alive" say, within Limits) answered by OnRequest for GET, POST and HEAD;
+// every other method gets its connection closed without a byte.
 // The properties are read when the server is activated: set them before Active.
 class Server : public TcpServer {
 public:

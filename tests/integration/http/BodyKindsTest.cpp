@@ -21,6 +21,7 @@
 #include "support/Gunzip.h"
 #include "support/LoopbackClient.h"
 #include "support/TempFolder.h"
+#include "support/Unchunked.h"
 #include "support/WaitUntil.h"
 #include "support/WithoutDate.h"
 
@@ -28,6 +29,7 @@ namespace tolvex::http {
 namespace {
 
 using testing::LoopbackClient;
+using testing::Unchunked;
 
 std::string HeadOf(const std::string& response) { return response.substr(0, response.find("\r\n\r\n") + 4); }
 std::string BodyOf(const std::string& response) {
@@ -43,26 +45,6 @@ std::string HeaderOf(const std::string& response, const std::string& name) {
     const std::size_t from = at + name.size() + 4;
     return head.substr(from, head.find("\r\n", from) - from);
 }
-// The chunks of a chunked body put together; "<broken>" when the coding is cut or wrong.
-std::string Unchunked(std::string body) {
-    std::string out;
-    for (;;) {
-        const std::size_t lineEnd = body.find("\r\n");
-        if (lineEnd == std::string::npos) {
-            return "<broken>";
-        }
-        const std::size_t size = std::stoul(body.substr(0, lineEnd), nullptr, 16);
-        if (size == 0) {
-            return body.substr(lineEnd) == "\r\n\r\n" ? out : "<broken>";
-        }
-        if (body.size() < lineEnd + 2 + size + 2) {
-            return "<broken>";
-        }
-        out.append(body, lineEnd + 2, size);
-        body.erase(0, lineEnd + 2 + size + 2);
-    }
-}
-
 // Text a compressor has to work on: lines that differ.
 std::string SomeText(std::size_t size) {
     std::string text;

@@ -101,6 +101,24 @@ TEST_F(PersistentConnectionTest, RequestKeepsItsConnectionAsItsVersionAndHeaderS
     }
 }
 
+TEST_F(PersistentConnectionTest, SixtyFourKeptConnectionsFromOneAddressAreAllServed) {
+    // a household behind one address, or a download manager beside a browser
+    Start();
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port_));
+        clients.back()->Send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: h\r\n\r\n");
+    }
+    for (int i = 0; i < 64; ++i) {
+        std::string pending;
+        EXPECT_EQ(ReadResponse(*clients[i], pending), ResponseFor("/" + std::to_string(i), "")) << i;
+    }
+    for (int i = 0; i < 64; ++i) {
+        clients[i]->Send("GET /again HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(testing::WithoutDate(clients[i]->ReceiveAll(5000)), ResponseFor("/again", "close")) << i;
+    }
+}
+
 TEST_F(PersistentConnectionTest, PipelinedRequestsAreAnsweredInOrderUpToTheLimitAndTheLastSaysClose) {
     server_.Limits.MaxRequestsPerConnection = 3;
     Start();

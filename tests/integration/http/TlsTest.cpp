@@ -173,6 +173,34 @@ TEST_P(TlsResumptionTest, SecondConnectionResumesTheFirstOnesSession) {
 // TLS 1.2 resumes from the server's cache or a ticket, TLS 1.3 from a ticket.
 INSTANTIATE_TEST_SUITE_P(Versions, TlsResumptionTest, ::testing::Values(TLS1_2_VERSION, TLS1_3_VERSION));
 
+TEST_F(TlsServerTest, ConnectionEndedForIdlenessSaysSoAndItsSessionResumesByItsId) {
+    server_.Limits.KeepAliveIdleMs = 300;
+    server_.Limits.IdleTimeoutMs = 300;
+    Start();
+    const TlsClient::Options byId{{}, TLS1_2_VERSION, nullptr, true};
+    SSL_SESSION* session = nullptr;
+    {
+        TlsClient kept(tlsPort_, byId);
+        ASSERT_TRUE(kept.Handshaken());
+        kept.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
+        EXPECT_TRUE(kept.ReceiveAll().ends_with("ok /a"));  // then the server's end, once idle
+        EXPECT_TRUE(kept.CleanEnd());
+        session = kept.Session();
+    }
+    {
+        TlsClient silent(tlsPort_);  // never says a word after its handshake
+        ASSERT_TRUE(silent.Handshaken());
+        EXPECT_EQ(silent.ReceiveAll(), "");
+        EXPECT_TRUE(silent.CleanEnd());
+    }
+    TlsClient::Options resume = byId;
+    resume.Resume = session;
+    TlsClient again(tlsPort_, resume);
+    EXPECT_TRUE(again.Handshaken());
+    EXPECT_TRUE(again.Resumed());
+    SSL_SESSION_free(session);
+}
+
 TEST_F(TlsServerTest, PlainRequestToTheHttpsPortIsToldWhatThePortSpeaks) {
     Start();
     const std::string text =
