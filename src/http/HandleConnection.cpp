@@ -10,6 +10,7 @@
 #include "http/Params.h"
 #include "http/RequestReader.h"
 #include "http/SessionList.h"
+#include "http/StreamedBody.h"
 #include "http/Connection.h"
 #include "platform/AsciiText.h"
 #include "platform/DescriptorLimit.h"
@@ -260,8 +261,25 @@ ReadOutcome ReadRequest(const ServerSettings& settings, Connection& connection, 
     request.Version = std::move(line.Version);
     ReadHeaderBlock(settings, connection, budget, request);
     connection.ClearReadDeadline();
-    if (!ContentLengthOf(request.Headers).Valid) {
+    const DeclaredLength length = ContentLengthOf(request.Headers);
+    if (!length.Valid) {
         return ReadOutcome::BadLength;
+    }
+    const std::string coding = request.Headers.HeaderValue("Transfer-Encoding");
+    if (settings.StreamsBody && (length.Bytes > 0 || !IsBlankLine(coding))) {
+        // the handler judges the head as it will see it, before a byte of the body is read
+        Request head = request;
+        CompleteRequest(settings, line.Target, head);
+        if (settings.StreamsBody(head)) {
+            const bool chunked = platform::SameTextIgnoringCase(platform::TrimText(coding), "chunked");
+            if (!chunked && !IsBlankLine(coding) && !platform::SameTextIgnoringCase(coding, "identity")) {
+                return ReadOutcome::LengthRequired;
+            }
+            request = std::move(head);
+            request.Body = std::make_shared<StreamedBody>(connection, chunked ? -1 : length.Bytes,
+                                                          settings.StreamedBodyIdleMs);
+            return ReadOutcome::Complete;
+        }
     }
 
     BodyOutcome body = ReadBody(settings, connection, request, reservation);
@@ -336,6 +354,19 @@ bool AnswerRequest(const ServerSettings& settings, Connection& connection, Reque
     };
     try {
         settings.OnRequest(request, response);
+    } catch (const RequestLimitExceeded&) {
+        // a streamed body that stalled or broke: the end, without a response
+        if (!request.Body) {
+            answerWithEngineStatus(500);
+        } else {
+            throw;
+        }
+    } catch (const ConnectionClosedGracefully&) {
+        if (!request.Body) {
+            answerWithEngineStatus(500);
+        } else {
+            throw;
+        }
     } catch (const platform::DescriptorsExhausted&) {
         // Out of descriptors for a moment: the thing asked for may well exist.
         answerWithEngineStatus(503);
@@ -346,7 +377,7 @@ bool AnswerRequest(const ServerSettings& settings, Connection& connection, Reque
         answerWithEngineStatus(500);
     }
     if (!response.HeaderSent()) {
-        if (keep && !EndIsMarked(response)) {
+        if (keep && (!EndIsMarked(response) || (request.Body && !request.Body->Finished()))) {
             decide(false);
         }
         response.Send();
@@ -357,8 +388,10 @@ bool AnswerRequest(const ServerSettings& settings, Connection& connection, Reque
 // What the client of an answered request may still send.
 Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
     // A body of another method was never read; it is on its way or waiting still.
-    bool unreadBody = request.Command != "POST" && (ContentLengthOf(request.Headers).Bytes > 0 ||
-                                                    !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
+    bool unreadBody = request.Body ? !request.Body->Finished()
+                                   : request.Command != "POST" &&
+                                         (ContentLengthOf(request.Headers).Bytes > 0 ||
+                                          !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
     if (unreadBody) {
         return Connection::InputAfterResponse::Pending;
     }
@@ -368,8 +401,9 @@ Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
 // Whether the connection can carry another request after this one: the client wants it, the
 // connection has requests left, and nothing of this request is left unread.
 bool MayKeep(const ServerSettings& settings, const Request& request, int served) {
+    // a body the handler pulls is judged once it has run (AnswerRequest)
     return served < settings.MaxRequestsPerConnection && ClientKeepsConnection(request) &&
-           InputAfterAnswer(request) == Connection::InputAfterResponse::Unknown;
+           (request.Body || InputAfterAnswer(request) == Connection::InputAfterResponse::Unknown);
 }
 
 // Closing after a response: lingering, unless nothing can be left unread, so that no input

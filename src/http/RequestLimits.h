@@ -40,6 +40,9 @@ struct RequestLimits {
     int SendStallMs = 60000;
     // A body must be whole this long after the end of its head, however it trickles.
     int BodyTimeoutMs = 60000;
+    // A body the handler pulls itself (an upload) may take as long as it moves: it ends only
+    // when the client stays silent this long while the handler waits for it.
+    int StreamedBodyIdleMs = 60000;
     // The listing pages held for sending at once, over every connection: a page reserves its
     // room before it is built, waits up to PageWaitMs for room and is then answered 503.
     std::int64_t PageMemoryBytes = std::int64_t{64} << 20;

@@ -77,6 +77,7 @@ ConnectionHandler Server::MakeConnectionHandler() {
     settings->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
     settings->Compressions = std::make_shared<BodyBudget>(Limits.CompressionMemoryBytes);
     settings->OnRequest = OnRequest;
+    settings->StreamsBody = StreamsBody;
     settings->ParseParams = ParseParams;
     settings->ServerSoftware = ServerSoftware;
     settings->SessionState = sessionState_;

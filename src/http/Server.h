@@ -22,6 +22,9 @@ public:
     ~Server() override;
 
     RequestCallback OnRequest;
+    // Which bodies the handler pulls itself (Request::Body); none: every body is read by the
+    // engine.
+    StreamsBodyCallback StreamsBody;
     bool ParseParams = true;
     std::string ServerSoftware;  // Server header; blank: the engine's own product token
     RequestLimits Limits;        // per request, and the bodies in memory at once

@@ -20,6 +20,7 @@ class PageBufferPool;
 // are shared by every connection.
 struct ServerSettings : RequestLimits {
     RequestCallback OnRequest;
+    StreamsBodyCallback StreamsBody;
     bool ParseParams = true;
     std::string ServerSoftware;
     bool SessionState = false;
