@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/AppTexts.h"
-#include "app/HttpsService.h"
-#include "app/LogRows.h"
+#include "app/AccessLogFile.h"
 #include "app/NoIPClient.h"
+#include "certs/HttpsService.h"
 #include "config/Autostart.h"
 #include "config/FolderListFile.h"
 #include "config/Options.h"
@@ -17,6 +17,7 @@
 #include "http/TlsCertificateSlot.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/NetworkAddresses.h"
 #include "request/RequestHandler.h"
@@ -31,7 +32,7 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       events_(events),
       noIPClient_(noIPClient),
       server_(std::make_unique<http::Server>()),
-      https_(std::make_unique<HttpsService>(
+      https_(std::make_unique<certs::HttpsService>(
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
           context_->Challenges())) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
@@ -125,7 +126,7 @@ void AppCore::UpdateHttpsRule() {
 
 void AppCore::TendHttps() {
     const bool wasServing = HttpsServing();
-    for (const HttpsService::Notice& notice : https_->Tend(std::time(nullptr))) {
+    for (const certs::HttpsService::Notice& notice : https_->Tend(std::time(nullptr))) {
         if (notice.Failure) {
             RaiseFailure(notice.Text);
         } else if (settings_.ShowMessages) {
@@ -148,7 +149,7 @@ AppCore::StartResult AppCore::Start() {
     }
     // A lock file that cannot be opened leaves the program running as the only instance.
 
-    if (hasFirstRunWizard_ && config::ReadOption(ConfigPath(), config::kOptionStart) == 0) {
+    if (hasFirstRunWizard_ && config::ReadOption(ConfigPath(), config::OptionId::Start) == 0) {
         SetState(ServerState::FirstRun);
         events_.FirstRunWizardNeeded();
         return StartResult::WaitingForWizard;
@@ -157,7 +158,7 @@ AppCore::StartResult AppCore::Start() {
     return StartResult::Started;
 }
 
-void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::kOptionStart.Name, 1); }
+void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::OptionId::Start, 1); }
 
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {
@@ -169,6 +170,11 @@ void AppCore::StartNormally() {
 }
 
 void AppCore::LoadSettings() {
+    // The passwords' file may come readable by all from a copy or an older version.
+    if (!platform::MakeFilePrivate(FolderListPath())) {
+        const std::string line = FolderListNotPrivateText(FolderListPath()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     try {
         context_->ReplaceFolderList(config::LoadFolderList(FolderListPath()));
     } catch (const platform::FileError& error) {

@@ -17,9 +17,12 @@ namespace tolvex::platform {
 class InstanceLock;
 }  // namespace tolvex::platform
 
+namespace tolvex::certs {
+class HttpsService;
+}  // namespace tolvex::certs
+
 namespace tolvex::app {
 
-class HttpsService;
 class NoIPClient;
 
 // The centre of the program without any window: the settings in memory, the shared folders,
@@ -143,7 +146,7 @@ private:
     NoIPClient& noIPClient_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
-    std::unique_ptr<HttpsService> https_;
+    std::unique_ptr<certs::HttpsService> https_;
     http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on
     bool httpsWasServing_ = false;
     Settings settings_;

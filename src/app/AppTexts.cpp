@@ -92,4 +92,26 @@ std::string VisitorAddressText(const std::string& url) {
 
 const char* StartStopCaption(ServerState state) { return state == ServerState::Stopped ? "&Start" : "&Stop"; }
 
+std::string FolderListNotPrivateText(const std::string& path) {
+    return "Nie można ograniczyć praw dostępu do pliku " + path + " (zawiera hasła) do samego właściciela.";
+}
+
+std::string OptionOutOfRangeText(config::OptionId id) {
+    switch (id) {
+    case config::OptionId::Port:
+        return "Pole „Port:” musi zawierać liczbę od 1 do 65535.";
+    case config::OptionId::MessageTime:
+        return "Pole „Czas wyświetlania informacji (w sekundach):” nie może zawierać liczby ujemnej.";
+    case config::OptionId::HttpsPort:
+        return "Pole „Port HTTPS:” musi zawierać liczbę od 1 do 65535 (0 wyłącza HTTPS).";
+    default:
+        break;
+    }
+    // The dialog's other controls cannot leave their range; a value set some other way is named
+    // by its key.
+    const config::OptionSpec& row = config::Spec(id);
+    return "Opcja „" + std::string(row.Key) + "” musi mieć wartość od " + std::to_string(row.Min) + " do " +
+           std::to_string(row.Max) + ".";
+}
+
 }  // namespace tolvex::app

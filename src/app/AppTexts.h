@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/CoreEvents.h"
+#include "config/OptionTable.h"
 
 namespace tolvex::app {
 
@@ -39,6 +40,12 @@ std::string SecureAddressText(const std::string& url);
 std::string NoIPClientMissingText(const std::string& file);
 // "Adres serwera: http://...": the line that goes with a start where only text is shown.
 std::string VisitorAddressText(const std::string& url);
+
+// The shared-folder list (it holds passwords) stays readable by others: its mode could not be changed.
+std::string FolderListNotPrivateText(const std::string& path);
+
+// An option of config.conf outside the range of its row, named by its field in "Ustawienia".
+std::string OptionOutOfRangeText(config::OptionId id);
 
 // The caption of the start/stop item in a state: "&Start" for a stopped server, "&Stop" in
 // every other state (a start that broke off can still be stopped).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/AppTexts.h"
 #include "config/Options.h"
 
 namespace tolvex::app {
@@ -37,9 +38,6 @@ bool HasBlankOrControl(std::string_view text) {
 }
 
 std::optional<std::string> CheckHttps(const HttpsSettings& https, std::int32_t httpPort) {
-    if (https.Port < 0 || https.Port > 65535) {
-        return std::string("Pole „Port HTTPS:” musi zawierać liczbę od 1 do 65535 (0 wyłącza HTTPS).");
-    }
     if (!https.On()) {
         return std::nullopt;
     }
@@ -69,27 +67,52 @@ std::optional<std::string> CheckHttps(const HttpsSettings& https, std::int32_t h
     return std::nullopt;
 }
 
+using config::OptionId;
+
+// Where each option of config.conf lives in Settings, both ways.
 Settings FromOptions(const config::OptionValues& options) {
     Settings settings;
-    settings.Port = options.Port;
-    settings.Icons = options.Icons == 2 ? IconSet::Linux : IconSet::Windows;
-    settings.ShowMessages = options.Message == 1;
-    settings.MessageSeconds = options.MessageTime;
-    settings.MessageTransparency = options.MessageLayered;
-    settings.NoIP = options.NoIP == 1;
+    settings.Port = options.Number(OptionId::Port);
+    settings.Icons = options.Number(OptionId::Icons) == 2 ? IconSet::Linux : IconSet::Windows;
+    settings.ShowMessages = options.Flag(OptionId::Message);
+    settings.MessageSeconds = options.Number(OptionId::MessageTime);
+    settings.MessageTransparency = options.Number(OptionId::MessageLayered);
+    settings.NoIP = options.Flag(OptionId::NoIP);
+    settings.RouterPorts = options.Flag(OptionId::RouterPorts);
     HttpsSettings& https = settings.Https;
-    https.Port = options.HttpsPort;
-    https.Source = options.HttpsCert == 1   ? CertificateSource::Files
-                   : options.HttpsCert == 2 ? CertificateSource::Acme
-                                            : CertificateSource::Generated;
-    https.CertificateFile = options.HttpsCertFile;
-    https.KeyFile = options.HttpsKeyFile;
-    https.AcmeDomain = options.AcmeDomain;
-    https.AcmeDirectory = options.AcmeDirectory;
-    https.AcmeEmail = options.AcmeEmail;
-    https.LoginsOnly = options.HttpsLoginsOnly != 0;
-    https.RedirectAll = options.HttpsRedirectAll == 1;
+    https.Port = options.Number(OptionId::HttpsPort);
+    const std::int32_t source = options.Number(OptionId::HttpsCert);
+    https.Source = source == 1 ? CertificateSource::Files : source == 2 ? CertificateSource::Acme : CertificateSource::Generated;
+    https.CertificateFile = options.Text(OptionId::HttpsCertFile);
+    https.KeyFile = options.Text(OptionId::HttpsKeyFile);
+    https.AcmeDomain = options.Text(OptionId::AcmeDomain);
+    https.AcmeDirectory = options.Text(OptionId::AcmeDirectory);
+    https.AcmeEmail = options.Text(OptionId::AcmeEmail);
+    https.LoginsOnly = options.Flag(OptionId::HttpsLoginsOnly);
+    https.RedirectAll = options.Flag(OptionId::HttpsRedirectAll);
     return settings;
+}
+
+config::OptionValues ToOptions(const Settings& settings) {
+    config::OptionValues options;
+    options.SetNumber(OptionId::Port, settings.Port);
+    options.SetNumber(OptionId::Icons, static_cast<std::int32_t>(settings.Icons));
+    options.SetFlag(OptionId::Message, settings.ShowMessages);
+    options.SetNumber(OptionId::MessageTime, settings.MessageSeconds);
+    options.SetNumber(OptionId::MessageLayered, settings.MessageTransparency);
+    options.SetFlag(OptionId::NoIP, settings.NoIP);
+    options.SetFlag(OptionId::RouterPorts, settings.RouterPorts);
+    const HttpsSettings& https = settings.Https;
+    options.SetNumber(OptionId::HttpsPort, https.Port);
+    options.SetNumber(OptionId::HttpsCert, static_cast<std::int32_t>(https.Source));
+    options.SetText(OptionId::HttpsCertFile, https.CertificateFile);
+    options.SetText(OptionId::HttpsKeyFile, https.KeyFile);
+    options.SetText(OptionId::AcmeDomain, https.AcmeDomain);
+    options.SetText(OptionId::AcmeDirectory, https.AcmeDirectory);
+    options.SetText(OptionId::AcmeEmail, https.AcmeEmail);
+    options.SetFlag(OptionId::HttpsLoginsOnly, https.LoginsOnly);
+    options.SetFlag(OptionId::HttpsRedirectAll, https.RedirectAll);
+    return options;
 }
 
 }  // namespace
@@ -97,30 +120,13 @@ Settings FromOptions(const config::OptionValues& options) {
 Settings ReadSettingsFile(const std::string& configPath) { return FromOptions(config::ReadAllOptions(configPath)); }
 
 void WriteSettingsFile(const std::string& configPath, const Settings& settings) {
-    const config::OptionEntry entries[] = {
-        {config::kOptionPort.Name, settings.Port},
-        {config::kOptionIcons.Name, static_cast<std::int32_t>(settings.Icons)},
-        {config::kOptionMessage.Name, settings.ShowMessages ? 1 : 0},
-        {config::kOptionMessageTime.Name, settings.MessageSeconds},
-        {config::kOptionMessageLayered.Name, settings.MessageTransparency},
-        {config::kOptionNoIP.Name, settings.NoIP ? 1 : 0},
-        {config::kOptionHttpsPort.Name, settings.Https.Port},
-        {config::kOptionHttpsCert.Name, static_cast<std::int32_t>(settings.Https.Source)},
-        {config::kOptionHttpsCertFile.Name, settings.Https.CertificateFile},
-        {config::kOptionHttpsKeyFile.Name, settings.Https.KeyFile},
-        {config::kOptionAcmeDomain.Name, settings.Https.AcmeDomain},
-        {config::kOptionAcmeDirectory.Name, settings.Https.AcmeDirectory},
-        {config::kOptionAcmeEmail.Name, settings.Https.AcmeEmail},
-        {config::kOptionHttpsLoginsOnly.Name, settings.Https.LoginsOnly ? 1 : 0},
-        {config::kOptionHttpsRedirectAll.Name, settings.Https.RedirectAll ? 1 : 0},
-    };
-    config::WriteOptions(configPath, entries);
+    config::SaveOptions(configPath, ToOptions(settings));
 }
 
 SettingsValues DefaultSettings(const SettingsValues& current) {
     config::OptionValues shipped;
     // The port the program ships with: 80 needs root on this system.
-    shipped.Port = 8080;
+    shipped.SetNumber(OptionId::Port, 8080);
     SettingsValues values;
     values.Options = FromOptions(shipped);
     values.Options.Autostart = current.Options.Autostart;
@@ -129,11 +135,8 @@ SettingsValues DefaultSettings(const SettingsValues& current) {
 }
 
 std::optional<std::string> CheckSettings(const SettingsValues& values) {
-    if (values.Options.Port < 1 || values.Options.Port > 65535) {
-        return std::string("Pole „Port:” musi zawierać liczbę od 1 do 65535.");
-    }
-    if (values.Options.MessageSeconds < 0) {
-        return std::string("Pole „Czas wyświetlania informacji (w sekundach):” nie może zawierać liczby ujemnej.");
+    if (const auto outOfRange = config::FirstOutOfRange(ToOptions(values.Options))) {
+        return OptionOutOfRangeText(*outOfRange);
     }
     if (auto refusal = CheckHttps(values.Options.Https, values.Options.Port)) {
         return refusal;

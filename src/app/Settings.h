@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "certs/HttpsSettings.h"
 #include "config/Options.h"
 
 namespace tolvex::app {
@@ -13,26 +14,8 @@ namespace tolvex::app {
 // The icon set of listings: htdocs/icons or htdocs/icons2.
 enum class IconSet : std::int32_t { Windows = 1, Linux = 2 };
 
-// Where the certificate of the HTTPS port comes from.
-enum class CertificateSource : std::int32_t { Generated = 0, Files = 1, Acme = 2 };
-
-// The HTTPS port and its certificate. Port 0: no HTTPS.
-struct HttpsSettings {
-    std::int32_t Port = 0;
-    CertificateSource Source = CertificateSource::Generated;
-    std::string CertificateFile;  // PEM chain, leaf first (Source Files)
-    std::string KeyFile;          // PEM private key (Source Files)
-    std::string AcmeDomain;
-    std::string AcmeDirectory{config::kOptionAcmeDirectory.Default};  // the ACME authority's directory
-    std::string AcmeEmail;                                            // "" or the account's contact address
-    // A protected folder asked for over plain HTTP is sent to HTTPS (its login never crosses
-    // the network readable); RedirectAll sends every plain request there.
-    bool LoginsOnly = true;
-    bool RedirectAll = false;
-
-    bool On() const { return Port != 0; }
-    bool operator==(const HttpsSettings&) const = default;
-};
+using certs::CertificateSource;
+using certs::HttpsSettings;
 
 // The program's options as the core keeps them. config.conf holds all of them but Autostart,
 // which is the desktop's autostart entry. A value-initialised Settings is what the core holds
@@ -44,6 +27,7 @@ struct Settings {
     std::int32_t MessageSeconds = 0;       // how long a popup rests; 0 (or less): until closed
     std::int32_t MessageTransparency = 0;  // 0: opaque; else 255 minus the low byte, out of 255
     bool NoIP = false;                     // the No-IP client starts with the program
+    bool RouterPorts = false;              // the router forwards the ports to this machine
     bool Autostart = false;
     HttpsSettings Https;
 
@@ -94,9 +78,10 @@ void WriteSettingsFile(const std::string& configPath, const Settings& settings);
 // and the shared folders left as they are.
 SettingsValues DefaultSettings(const SettingsValues& current);
 
-// The first value out of range (port outside 1..65535, negative display time, a folder path
-// that is not absolute, an HTTPS port out of range or equal to the HTTP one, a certificate
-// source without what it needs), as the message shown for it; nullopt when all may be saved.
+// The first value refused (an option outside the range of its row of config's table: port
+// outside 1..65535, negative display time, HTTPS port outside 0..65535; then an HTTPS port equal
+// to the HTTP one, a certificate source without what it needs, a folder path that is not
+// absolute), as the message shown for it; nullopt when all may be saved.
 std::optional<std::string> CheckSettings(const SettingsValues& values);
 
 }  // namespace tolvex::app

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ProfileLine.h"
 #include "config/TextLines.h"
 #include "platform/AsciiText.h"
 #include "platform/FileError.h"
@@ -15,79 +16,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// One line of a profile file, classified.
-struct ProfileLine {
-    enum class Kind { Other, Section, Entry } What = Kind::Other;
-    std::string_view Name;   // section or key, trimmed
-    std::string_view Value;  // entry value, trimmed
-};
-
-ProfileLine Classify(std::string_view line) {
-    ProfileLine result;
-    const std::string_view text = Trim(line);
-    if (!text.empty() && text.front() == '[') {
-        const auto close = text.find(']');
-        result.What = ProfileLine::Kind::Section;
-        result.Name = Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-        return result;
-    }
-    const auto equals = text.find('=');
-    if (equals != std::string_view::npos) {
-        result.What = ProfileLine::Kind::Entry;
-        result.Name = Trim(text.substr(0, equals));
-        result.Value = Trim(text.substr(equals + 1));
-    }
-    return result;
-}
-
-// Lines [First, End) of the first section named kOptionSection; First == npos when absent.
-struct SectionSpan {
-    std::size_t Header = std::string::npos;
-    std::size_t End = 0;
-};
-
 SectionSpan FindSection(const std::vector<std::string>& lines) {
-    SectionSpan span;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ProfileLine line = Classify(lines[i]);
-        if (line.What != ProfileLine::Kind::Section) {
-            continue;
-        }
-        if (span.Header != std::string::npos) {
-            span.End = i;
-            return span;
-        }
-        if (platform::SameTextIgnoringCase(line.Name, kOptionSection)) {
-            span.Header = i;
-        }
-    }
-    span.End = lines.size();
-    return span;
-}
-
-// The value text of key in the section; nullopt when the key is not there.
-std::optional<std::string_view> FindValue(const std::vector<std::string>& lines, const SectionSpan& span,
-                                          std::string_view key) {
-    if (span.Header == std::string::npos) {
-        return std::nullopt;
-    }
-    for (std::size_t i = span.Header + 1; i < span.End; ++i) {
-        const ProfileLine line = Classify(lines[i]);
-        if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, key)) {
-            return line.Value;
-        }
-    }
-    return std::nullopt;
+    return FindProfileSection(lines, kOptionSection, NameCase::IgnoringAsciiCase);
 }
 
 std::vector<std::string> ReadLines(std::string_view configPath) {
@@ -98,18 +28,12 @@ std::vector<std::string> ReadLines(std::string_view configPath) {
     }
 }
 
-std::int32_t ValueOr(const std::vector<std::string>& lines, const SectionSpan& span, std::string_view key,
-                     std::int32_t defaultValue) {
-    const auto text = FindValue(lines, span, key);
+std::int32_t NumberOr(const std::vector<std::string>& lines, const SectionSpan& span, const OptionSpec& row) {
+    const auto text = FindProfileValue(lines, span, row.Key);
     if (!text) {
-        return defaultValue;
+        return row.Default;
     }
-    return ParseOptionValue(*text).value_or(defaultValue);
-}
-
-std::string TextOr(const std::vector<std::string>& lines, const SectionSpan& span, const TextOptionKey& key) {
-    const auto text = FindValue(lines, span, key.Name);
-    return std::string(text ? *text : key.Default);
+    return ParseOptionValue(*text).value_or(row.Default);
 }
 
 std::string ValueText(const OptionEntry& option) {
@@ -122,28 +46,8 @@ std::string ValueText(const OptionEntry& option) {
     return text;
 }
 
-// Replaces the key's line in place, or adds it after the section's last non-blank line, or
-// adds the section at the end.
 void SetEntry(std::vector<std::string>& lines, const OptionEntry& option) {
-    const std::string entry = std::string(option.Name) + "=" + ValueText(option);
-    const SectionSpan span = FindSection(lines);
-    if (span.Header == std::string::npos) {
-        lines.push_back("[" + std::string(kOptionSection) + "]");
-        lines.push_back(entry);
-        return;
-    }
-    std::size_t insertAt = span.Header + 1;
-    for (std::size_t i = span.Header + 1; i < span.End; ++i) {
-        const ProfileLine line = Classify(lines[i]);
-        if (line.What == ProfileLine::Kind::Entry && platform::SameTextIgnoringCase(line.Name, option.Name)) {
-            lines[i] = entry;
-            return;
-        }
-        if (!Trim(lines[i]).empty()) {
-            insertAt = i + 1;  // after the last non-blank line, before blank separators
-        }
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    SetProfileEntry(lines, kOptionSection, NameCase::IgnoringAsciiCase, Spec(option.Id).Key, ValueText(option));
 }
 
 }  // namespace
@@ -185,38 +89,57 @@ std::optional<std::int32_t> ParseOptionValue(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::int32_t ReadOption(std::string_view configPath, std::string_view key, std::int32_t defaultValue) {
-    const auto lines = ReadLines(configPath);
-    return ValueOr(lines, FindSection(lines), key, defaultValue);
-}
-
 OptionValues ReadAllOptions(std::string_view configPath) {
     const auto lines = ReadLines(configPath);
     const SectionSpan span = FindSection(lines);
-    const auto read = [&](const OptionKey& key) { return ValueOr(lines, span, key.Name, key.Default); };
     OptionValues values;
-    values.Start = read(kOptionStart);
-    values.Port = read(kOptionPort);
-    values.Icons = read(kOptionIcons);
-    values.Message = read(kOptionMessage);
-    values.MessageTime = read(kOptionMessageTime);
-    values.MessageLayered = read(kOptionMessageLayered);
-    values.NoIP = read(kOptionNoIP);
-    values.HttpsPort = read(kOptionHttpsPort);
-    values.HttpsCert = read(kOptionHttpsCert);
-    values.HttpsLoginsOnly = read(kOptionHttpsLoginsOnly);
-    values.HttpsRedirectAll = read(kOptionHttpsRedirectAll);
-    values.HttpsCertFile = TextOr(lines, span, kOptionHttpsCertFile);
-    values.HttpsKeyFile = TextOr(lines, span, kOptionHttpsKeyFile);
-    values.AcmeDomain = TextOr(lines, span, kOptionAcmeDomain);
-    values.AcmeDirectory = TextOr(lines, span, kOptionAcmeDirectory);
-    values.AcmeEmail = TextOr(lines, span, kOptionAcmeEmail);
+    for (const OptionSpec& row : kOptionTable) {
+        if (row.Kind == OptionKind::Text) {
+            const auto text = FindProfileValue(lines, span, row.Key);
+            values.SetText(row.Id, std::string(text ? *text : row.DefaultText));
+        } else {
+            values.SetNumber(row.Id, NumberOr(lines, span, row));
+        }
+    }
     return values;
 }
 
-void WriteOption(std::string_view configPath, std::string_view key, std::int32_t value) {
-    const OptionEntry entry{key, value};
+std::int32_t ReadOption(std::string_view configPath, OptionId id) {
+    const auto lines = ReadLines(configPath);
+    return NumberOr(lines, FindSection(lines), Spec(id));
+}
+
+void WriteOption(std::string_view configPath, OptionId id, std::int32_t value) {
+    const OptionEntry entry{id, value};
     WriteOptions(configPath, std::span(&entry, 1));
+}
+
+void SaveOptions(std::string_view configPath, const OptionValues& values) {
+    std::vector<OptionEntry> entries;
+    for (const OptionSpec& row : kOptionTable) {
+        if (!row.SavedWithSettings) {
+            continue;
+        }
+        if (row.Kind == OptionKind::Text) {
+            entries.push_back({row.Id, values.Text(row.Id)});
+        } else {
+            entries.push_back({row.Id, values.Number(row.Id)});
+        }
+    }
+    WriteOptions(configPath, entries);
+}
+
+std::optional<OptionId> FirstOutOfRange(const OptionValues& values) {
+    for (const OptionSpec& row : kOptionTable) {
+        if (row.Kind == OptionKind::Text || !row.SavedWithSettings) {
+            continue;
+        }
+        const std::int32_t value = values.Number(row.Id);
+        if (value < row.Min || value > row.Max) {
+            return row.Id;
+        }
+    }
+    return std::nullopt;
 }
 
 void WriteOptions(std::string_view configPath, std::span<const OptionEntry> entries) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/ProgramVersion.h"
+
 namespace tolvex::program {
 
 namespace {
@@ -65,6 +67,6 @@ std::string HelpText() {
            "  --version         pokazuje wersję programu\n";
 }
 
-std::string VersionText() { return "Tolvex Mirrowind 1.1"; }
+std::string VersionText() { return std::string(platform::kProgramNameAndVersion); }
 
 }  // namespace tolvex::program

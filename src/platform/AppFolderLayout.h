@@ -20,6 +20,7 @@ inline constexpr std::string_view kLaidOutFolders[] = {kConfFolder, kOwnPagesFol
 
 inline constexpr std::string_view kConfigFile = "conf/config.conf";
 inline constexpr std::string_view kFolderListFile = "conf/httpd.addr.conf";  // holds passwords: private
+inline constexpr std::string_view kRightsFile = "conf/rights.conf";  // what visitors may upload, per shared folder
 inline constexpr std::string_view kTlsFolder = "conf/tls";
 inline constexpr std::string_view kAccessLogFile = "logs/access.log";
 inline constexpr std::string_view kTempLogFile = "logs/temp.log";  // the history window's copy of the log

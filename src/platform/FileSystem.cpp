@@ -145,6 +145,18 @@ bool ReplaceFile(std::string_view diskPath, std::string_view content, bool priva
     return path && ReplaceNativeFile(*path, content, privateFile);
 }
 
+bool MakeFilePrivate(std::string_view diskPath) {
+    const auto path = SystemPath(diskPath);
+    struct stat status {};
+    if (!path || ::stat(path->c_str(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    if ((status.st_mode & 077) == 0) {
+        return true;
+    }
+    return ::chmod(path->c_str(), 0600) == 0;
+}
+
 bool CopyFile(std::string_view sourceDiskPath, std::string_view targetDiskPath) {
     const UniqueFd source = OpenForReading(sourceDiskPath);
     const auto target = SystemPath(targetDiskPath);

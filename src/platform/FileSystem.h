@@ -59,6 +59,11 @@ UniqueFd OpenFolderHandle(std::string_view diskPath);
 // file is then removed).
 bool ReplaceFile(std::string_view diskPath, std::string_view content, bool privateFile = false);
 
+// Takes every right of group and others from a file (a file holding passwords that was
+// laid out or copied readable by others becomes 0600; 0600 or narrower stays as it is). True when the
+// file is private afterwards or is not there; false when its mode could not be changed.
+bool MakeFilePrivate(std::string_view diskPath);
+
 // Copies a file over target (created or truncated). False on failure.
 bool CopyFile(std::string_view sourceDiskPath, std::string_view targetDiskPath);
 // Removes a file. False when it could not be removed (missing included).

@@ -1,16 +1,12 @@
 #include "request/PathDecoding.h"
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 
 namespace tolvex::request {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int HexValue(char c) { return platform::DigitValue(c, 16); }
 
 }  // namespace
 

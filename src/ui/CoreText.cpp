@@ -6,4 +6,6 @@ QString FromCoreText(const std::string& text) { return QString::fromStdString(te
 
 std::string ToCoreText(const QString& text) { return text.toStdString(); }
 
+QByteArray CoreBytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
 }  // namespace tolvex::ui

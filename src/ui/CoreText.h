@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace tolvex::ui {
 
@@ -10,5 +12,7 @@ namespace tolvex::ui {
 
 QString FromCoreText(const std::string& text);
 std::string ToCoreText(const QString& text);
+// The same bytes for Qt's byte-oriented calls (header values, versions).
+QByteArray CoreBytes(std::string_view text);
 
 }  // namespace tolvex::ui

@@ -81,9 +81,9 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
 
 void DesktopEvents::ShowTrayState() {
     const bool running = core_->ServerActive();
-    QString address = QString::fromStdString(core_->VisitorAddress());
+    QString address = FromCoreText(core_->VisitorAddress());
     if (const std::string secure = core_->SecureVisitorAddress(); !secure.empty()) {
-        address += QLatin1Char('\n') + QString::fromStdString(secure);
+        address += QLatin1Char('\n') + FromCoreText(secure);
     }
     tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()), address);
 }
@@ -95,7 +95,7 @@ void DesktopEvents::Announced(const app::Announcement& announcement) {
     QString shown = FromCoreText(announcement.Text);
     for (const std::string* address : {&announcement.Address, &announcement.SecureAddress}) {
         if (!address->empty()) {
-            shown += QLatin1Char('\n') + QString::fromStdString(*address);
+            shown += QLatin1Char('\n') + FromCoreText(*address);
         }
     }
     const int seconds = core_ != nullptr ? core_->CurrentSettings().MessageSeconds : 0;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include "platform/FileSystem.h"
+#include "ui/CoreText.h"
 
 namespace tolvex::ui {
 
@@ -11,7 +12,7 @@ UrlOpener DesktopUrlOpener() {
 }
 
 QUrl FolderUrl(const std::string& diskPath) {
-    return QUrl::fromLocalFile(QString::fromStdString(platform::NativePath(diskPath)));
+    return QUrl::fromLocalFile(FromCoreText(platform::NativePath(diskPath)));
 }
 
 }  // namespace tolvex::ui

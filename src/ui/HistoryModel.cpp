@@ -30,7 +30,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const std::string_view field = app::RowField(Row(static_cast<std::size_t>(index.row())), index.column());
+    const std::string_view field = RowField(Row(static_cast<std::size_t>(index.row())), index.column());
     // Enough bytes for kMaxCellCharacters characters of up to four bytes each, and a cut one.
     const std::size_t bytes = std::min<std::size_t>(field.size(), kMaxCellCharacters * 4 + 3);
     return QString::fromUtf8(field.data(), static_cast<qsizetype>(bytes)).left(kMaxCellCharacters);
@@ -44,7 +44,7 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return section >= 0 && section < kColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
-void HistoryModel::Replace(app::LogRows rows) {
+void HistoryModel::Replace(LogRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     liveRows_.clear();

@@ -6,7 +6,7 @@
 
 #include <QAbstractTableModel>
 
-#include "app/LogRows.h"
+#include "ui/LogRows.h"
 
 namespace tolvex::ui {
 
@@ -30,7 +30,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void Replace(app::LogRows rows);
+    void Replace(LogRows rows);
     // New rows at the end, in the order given, announced as one insertion; beyond kMaxLiveRows
     // the oldest live rows go.
     void Append(std::vector<std::string> rows);
@@ -39,7 +39,7 @@ public:
 private:
     std::string_view Row(std::size_t index) const;
 
-    app::LogRows rows_;
+    LogRows rows_;
     std::deque<std::string> liveRows_;
 };
 

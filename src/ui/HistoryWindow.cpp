@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/AppCore.h"
-#include "app/LogRows.h"
+#include "app/AccessLogFile.h"
+#include "ui/LogRows.h"
 #include "ui/Artwork.h"
 #include "ui/HistoryModel.h"
 #include "ui/MessageBoxes.h"
@@ -219,13 +220,13 @@ void HistoryWindow::StartLoading() {
     const std::string appFolder = core_.AppFolder();
     // Reading and indexing a log of years takes a moment: the window keeps drawing meanwhile.
     loader_ = std::thread([this, appFolder] {
-        std::shared_ptr<app::LogRows> rows;
+        std::shared_ptr<LogRows> rows;
         bool failed = false;
         bool copyRemoved = true;
         try {
             app::LogCopy copy = app::ReadAccessLogThroughCopy(appFolder);
             copyRemoved = copy.CopyRemoved;
-            rows = std::make_shared<app::LogRows>(app::LogRows::FromText(std::move(copy.Text)));
+            rows = std::make_shared<LogRows>(LogRows::FromText(std::move(copy.Text)));
         } catch (const std::exception&) {
             failed = true;
         }
@@ -235,7 +236,7 @@ void HistoryWindow::StartLoading() {
     });
 }
 
-void HistoryWindow::FinishLoading(std::shared_ptr<app::LogRows> rows, bool failed, bool copyRemoved) {
+void HistoryWindow::FinishLoading(std::shared_ptr<LogRows> rows, bool failed, bool copyRemoved) {
     if (loader_.joinable()) {
         loader_.join();
     }

@@ -16,12 +16,12 @@ class QTableView;
 
 namespace tolvex::app {
 class AppCore;
-class LogRows;
 }  // namespace tolvex::app
 
 namespace tolvex::ui {
 
 class HistoryModel;
+class LogRows;
 
 // "Połączenia": the access log as a table. On showing it loads the log through logs/temp.log
 // (on a thread of its own, behind the loading panel); once loaded, every request logged
@@ -46,7 +46,7 @@ protected:
 private:
     struct Inbox;
     void StartLoading();
-    void FinishLoading(std::shared_ptr<app::LogRows> rows, bool failed, bool copyRemoved);
+    void FinishLoading(std::shared_ptr<LogRows> rows, bool failed, bool copyRemoved);
     // "Wyczyść": asks first ("Nie" is the default), then empties the log.
     void AskToClearLog();
     void ClearLog();

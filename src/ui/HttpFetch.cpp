@@ -5,6 +5,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "platform/ProgramVersion.h"
+#include "ui/CoreText.h"
+
 namespace tolvex::ui {
 namespace {
 
@@ -41,7 +44,7 @@ void HttpFetch::Start(const QUrl& url) {
     connected_ = false;
     QNetworkRequest request(url);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tolvex Mirrowind/1.1"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, "Tolvex Mirrowind/" + CoreBytes(platform::kProgramVersion));
     request.setRawHeader("Accept", "text/html, */*");
     // One request now and then: no connection to keep open for a next one.
     request.setRawHeader("Connection", "close");

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/CoreText.h"
 #include "ui/NumberField.h"
 
 namespace tolvex::ui {
@@ -35,9 +36,7 @@ QPushButton* ChooseButton(const char* name, const QString& caption, const QStrin
     return button;
 }
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
-std::string ToUtf8(const QLineEdit* field) { return field->text().trimmed().toStdString(); }
+std::string ToUtf8(const QLineEdit* field) { return ToCoreText(field->text().trimmed()); }
 
 }  // namespace
 
@@ -162,11 +161,11 @@ void HttpsSettingsTab::Show(const app::HttpsSettings& values, const QString& fin
     generated_->setChecked(values.Source == app::CertificateSource::Generated);
     files_->setChecked(values.Source == app::CertificateSource::Files);
     acme_->setChecked(values.Source == app::CertificateSource::Acme);
-    certificateFile_->setText(FromUtf8(values.CertificateFile));
-    keyFile_->setText(FromUtf8(values.KeyFile));
-    domain_->setText(FromUtf8(values.AcmeDomain));
-    directory_->setText(FromUtf8(values.AcmeDirectory));
-    email_->setText(FromUtf8(values.AcmeEmail));
+    certificateFile_->setText(FromCoreText(values.CertificateFile));
+    keyFile_->setText(FromCoreText(values.KeyFile));
+    domain_->setText(FromCoreText(values.AcmeDomain));
+    directory_->setText(FromCoreText(values.AcmeDirectory));
+    email_->setText(FromCoreText(values.AcmeEmail));
     loginsOnly_->setChecked(values.LoginsOnly);
     redirectAll_->setChecked(values.RedirectAll);
     fingerprint_->setText(fingerprint.isEmpty() ? QStringLiteral("(brak certyfikatu)") : fingerprint);

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
+#include "ui/CoreText.h"
+
 namespace tolvex::ui {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr char kAnswer[] = "shown\n";
 }  // namespace
 
 QString InstanceBeacon::SocketPath(const std::string& runtimeFolder) {
-    return QString::fromStdString(runtimeFolder) + QStringLiteral("/TolvexMirrowind.socket");
+    return FromCoreText(runtimeFolder) + QStringLiteral("/TolvexMirrowind.socket");
 }
 
 InstanceBeacon::InstanceBeacon(const std::string& runtimeFolder, std::function<void()> show, QObject* parent)

@@ -99,6 +99,10 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     auto* iconGroup = new QButtonGroup(server);
     iconGroup->addButton(windowsIcons_);
     iconGroup->addButton(linuxIcons_);
+    const QString routerCaption = QStringLiteral("&Otwieraj port na routerze (UPnP / NAT-PMP)");
+    routerPortsCheck_ = new QCheckBox(routerCaption, server);
+    routerPortsCheck_->setObjectName(QStringLiteral("routerPortsCheck"));
+    routerPortsCheck_->setAccessibleName(QString(routerCaption).remove(QLatin1Char('&')));
     auto* serverGrid = new QGridLayout(server);
     serverGrid->addWidget(autostartCheck_, 0, 0, 1, 4);
     serverGrid->addWidget(portLabel, 1, 0);
@@ -106,6 +110,7 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     serverGrid->addWidget(iconsLabel, 2, 0);
     serverGrid->addWidget(windowsIcons_, 2, 1);
     serverGrid->addWidget(linuxIcons_, 2, 2);
+    serverGrid->addWidget(routerPortsCheck_, 3, 0, 1, 4);
     serverGrid->setColumnStretch(3, 1);
 
     auto* messages = new QGroupBox(QStringLiteral("Wyświetlanie informacji"), tab);
@@ -167,6 +172,7 @@ void SettingsDialog::Show(const app::SettingsValues& values) {
     const app::Settings& options = values.Options;
     autostartCheck_->setChecked(options.Autostart);
     port_->setValue(options.Port);
+    routerPortsCheck_->setChecked(options.RouterPorts);
     windowsIcons_->setChecked(options.Icons == app::IconSet::Windows);
     linuxIcons_->setChecked(options.Icons == app::IconSet::Linux);
     messageCheck_->setChecked(options.ShowMessages);
@@ -198,6 +204,7 @@ app::SettingsValues SettingsDialog::Values() const {
     options.MessageSeconds = messageTime_->value();
     options.MessageTransparency = transparencyCheck_->isChecked() ? transparency_->value() : 0;
     options.NoIP = noIPCheck_->isChecked();
+    options.RouterPorts = routerPortsCheck_->isChecked();
     options.Https = https_->Values();
     values.Folders = folders_->Rows();
     return values;

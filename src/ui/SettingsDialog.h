@@ -46,6 +46,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QCheckBox* autostartCheck_ = nullptr;
     QSpinBox* port_ = nullptr;
+    QCheckBox* routerPortsCheck_ = nullptr;
     QRadioButton* windowsIcons_ = nullptr;
     QRadioButton* linuxIcons_ = nullptr;
     QCheckBox* messageCheck_ = nullptr;

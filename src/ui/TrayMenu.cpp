@@ -8,6 +8,7 @@
 #include "app/AppTexts.h"
 #include "app/SharedFolderMenu.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/ProgramVersion.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/MakerAddresses.h"
@@ -37,7 +38,7 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     menu->setObjectName(QStringLiteral("trayMenu"));
     menu->setTitle(FromCoreText(app::ApplicationTitle()));
 
-    QAction* title = AddItem(QStringLiteral("Tolvex Mirrowind 1.1"), "titleAction", "app/tolvex-mirrowind.svg", menu);
+    QAction* title = AddItem(FromCoreText(std::string(platform::kProgramNameAndVersion)), "titleAction", "app/tolvex-mirrowind.svg", menu);
     title->setEnabled(false);
 
     startStopAction_ = AddItem(QStringLiteral("&Stop"), "startStopAction", "menu/stop.svg", menu);
@@ -50,17 +51,17 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     // The address visitors use, while the server runs.
     copyAddressAction_ = AddItem(QStringLiteral("&Kopiuj adres"), "copyAddressAction", "menu/copy-address.svg", menu);
     connect(copyAddressAction_, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(core_.VisitorAddress())); });
+            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.VisitorAddress())); });
     openAddressAction_ =
         AddItem(QStringLiteral("&Otwórz w przeglądarce"), "openAddressAction", "menu/open-browser.svg", menu);
     connect(openAddressAction_, &QAction::triggered, this,
-            [this] { openUrl_(QUrl(QString::fromStdString(core_.VisitorAddress()))); });
+            [this] { openUrl_(QUrl(FromCoreText(core_.VisitorAddress()))); });
     // The HTTPS address, shown while HTTPS serves.
     copySecureAddressAction_ =
         AddItem(QStringLiteral("Kopiuj adres &HTTPS"), "copySecureAddressAction", "menu/copy-address.svg", menu);
     copySecureAddressAction_->setVisible(false);
     connect(copySecureAddressAction_, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(core_.SecureVisitorAddress())); });
+            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.SecureVisitorAddress())); });
     addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
     connect(addressQrAction_, &QAction::triggered, this,
             [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
@@ -139,7 +140,7 @@ bool TrayMenu::PrepareToOpen() {
     for (QAction* action : {copyAddressAction_, openAddressAction_, addressQrAction_}) {
         action->setEnabled(listening);
     }
-    const QString secureAddress = QString::fromStdString(core_.SecureVisitorAddress());
+    const QString secureAddress = FromCoreText(core_.SecureVisitorAddress());
     copySecureAddressAction_->setVisible(!secureAddress.isEmpty());
     copySecureAddressAction_->setText(QStringLiteral("Kopiuj adres &HTTPS: %1").arg(secureAddress));
     noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")

@@ -4,8 +4,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "app/RtfText.h"
 #include "platform/CodePage.h"
+#include "platform/ProgramVersion.h"
+#include "ui/CoreText.h"
+#include "ui/RtfText.h"
 #include "ui/MakerAddresses.h"
 
 namespace tolvex::ui {
@@ -48,7 +50,9 @@ UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
     connect(&fetch_, &HttpFetch::Failed, this, &UpdateCheck::OnFailed);
 }
 
-QByteArray UpdateCheck::RunningVersion() { return QByteArrayLiteral("1.1"); }
+QByteArray UpdateCheck::RunningVersion() {
+    return CoreBytes(platform::kProgramVersion);
+}
 
 QUrl UpdateCheck::ServerBase() {
     const QByteArray fromEnvironment = qgetenv("TOLVEX_UPDATE_URL");
@@ -68,8 +72,8 @@ void UpdateCheck::Cancel() {
 
 QString UpdateCheck::NewsText(const QByteArray& document) {
     const std::string_view bytes(document.constData(), static_cast<std::size_t>(document.size()));
-    if (app::IsRtf(bytes)) {
-        return QString::fromStdString(app::RtfToText(bytes));
+    if (IsRtf(bytes)) {
+        return FromCoreText(RtfToText(bytes));
     }
     return PlainText(document);
 }
@@ -81,7 +85,7 @@ QString UpdateCheck::PlainText(const QByteArray& document) {
         return text;
     }
     // An older server's text in the Polish Windows code page.
-    return QString::fromStdString(
+    return FromCoreText(
         platform::Cp1250ToUtf8(std::string_view(document.constData(), static_cast<std::size_t>(document.size()))));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/AppCore.h"
 #include "ui/AddressQrWindow.h"
+#include "ui/CoreText.h"
 #include "ui/HistoryWindow.h"
 #include "ui/InformationWindow.h"
 #include "ui/SettingsDialog.h"
@@ -43,7 +44,7 @@ void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::
 QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
 QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
-QWidget* WindowLauncher::MakeAddressQr() { return new AddressQrWindow(QString::fromStdString(core_.VisitorAddress())); }
+QWidget* WindowLauncher::MakeAddressQr() { return new AddressQrWindow(FromCoreText(core_.VisitorAddress())); }
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
 void WindowLauncher::OpenSettings() { Present(settings_, &WindowLauncher::MakeSettings); }
@@ -51,7 +52,7 @@ void WindowLauncher::OpenInformation() { Present(information_, &WindowLauncher::
 void WindowLauncher::OpenAddressQr() {
     // A window showing an address of an earlier start gives way to one with today's.
     auto* open = qobject_cast<AddressQrWindow*>(addressQr_.data());
-    if (open != nullptr && open->AddressLabel()->text() != QString::fromStdString(core_.VisitorAddress())) {
+    if (open != nullptr && open->AddressLabel()->text() != FromCoreText(core_.VisitorAddress())) {
         delete open;
     }
     Present(addressQr_, &WindowLauncher::MakeAddressQr);

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/AcmeMessages.h"
+#include "certs/AcmeMessages.h"
 
 namespace {
 
-using namespace tolvex::app;
+using namespace tolvex::certs;
 
 void Check(bool condition) {
     if (!condition) {

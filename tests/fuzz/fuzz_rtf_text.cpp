@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/RtfText.h"
+#include "ui/RtfText.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ bool IsValidUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view document(reinterpret_cast<const char*>(data), size);
-    const std::string text = tolvex::app::RtfToText(document);
+    const std::string text = tolvex::ui::RtfToText(document);
     if (!IsValidUtf8(text) || text.size() > 3 * size) {
         std::abort();
     }

@@ -18,9 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/AcmeClient.h"
-#include "app/AcmeTransport.h"
-#include "app/SelfSignedCertificate.h"
+#include "certs/AcmeClient.h"
+#include "certs/AcmeTransport.h"
+#include "certs/SelfSignedCertificate.h"
 #include "http/Server.h"
 #include "platform/ShortDate.h"
 #include "request/RequestHandler.h"
@@ -30,7 +30,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
-namespace tolvex::app {
+namespace tolvex::certs {
 namespace {
 
 using testing::ChildProcess;
@@ -304,4 +304,4 @@ TEST_F(AcmeIssuanceTest, ACaNotTrustedIsNamed) {
 }
 
 }  // namespace
-}  // namespace tolvex::app
+}  // namespace tolvex::certs

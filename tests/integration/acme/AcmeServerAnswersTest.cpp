@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AcmeClient.h"
-#include "app/AcmeJws.h"
-#include "app/AcmeSession.h"
-#include "app/AcmeTransport.h"
+#include "certs/AcmeClient.h"
+#include "certs/AcmeJws.h"
+#include "certs/AcmeSession.h"
+#include "certs/AcmeTransport.h"
 #include "http/Request.h"
 #include "http/Response.h"
 #include "http/Server.h"
@@ -20,7 +20,7 @@
 #include "support/Ports.h"
 #include "support/TempFolder.h"
 
-namespace tolvex::app {
+namespace tolvex::certs {
 namespace {
 
 using Json = nlohmann::json;
@@ -176,4 +176,4 @@ TEST_F(AcmeServerAnswersTest, RefusalsNameTheStepWithTheServersDetailOrItsStatus
 }
 
 }  // namespace
-}  // namespace tolvex::app
+}  // namespace tolvex::certs

@@ -155,6 +155,26 @@ TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) 
     EXPECT_EQ(List()->topLevelItemCount(), 4);
 }
 
+// The router box is a line of config.conf like every other option: shown, saved, read back.
+TEST_F(SettingsDialogTest, TheRouterBoxIsSavedAsItsOption) {
+    Open();
+    QCheckBox* router = Find<QCheckBox>("routerPortsCheck");
+    EXPECT_EQ(router->text(), "&Otwieraj port na routerze (UPnP / NAT-PMP)");
+    EXPECT_EQ(router->accessibleName(), "Otwieraj port na routerze (UPnP / NAT-PMP)");
+    EXPECT_TRUE(Find<QWidget>("settingsTab")->isAncestorOf(router));
+    EXPECT_FALSE(router->isChecked());
+    router->setChecked(true);
+    Click("applyButton");
+    EXPECT_THAT(ConfigFile(), ::testing::EndsWith("HttpsRedirectAll=0\r\nRouterPorts=1\r\n"));
+    EXPECT_TRUE(core_.CurrentSettings().RouterPorts);
+    EXPECT_TRUE(app::ReadSettingsFile(app_ / "conf/config.conf").RouterPorts);
+    delete dialog_.data();
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("routerPortsCheck")->isChecked());
+    Click("defaultsButton");
+    EXPECT_FALSE(Find<QCheckBox>("routerPortsCheck")->isChecked());
+}
+
 TEST_F(SettingsDialogTest, TheHttpsTabShowsTheFieldsOfItsSourceAndSavesThem) {
     Hold([](app::Settings& settings) {
         settings.Https.Port = 8443;

@@ -107,6 +107,19 @@ TEST_F(AppCoreTest, MissingFolderFileLeavesTheServerNotStarted) {
     EXPECT_THAT(log_, ElementsAre("tray add", "tray modify", "box", "tray modify"));
 }
 
+// The passwords' file laid out or copied readable by all is made the owner's alone at start.
+TEST_F(AppCoreTest, StartMakesTheFolderFileOwnerOnly) {
+    const auto file = App / "conf/httpd.addr.conf";
+    App.Write("conf/httpd.addr.conf", "/\r\nsrv\r\nsrv\r\njan\r\ntajne\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    WriteConfig(0, 0);
+    AppCore core(CoreSetup(), events_, noIP_);
+    core.Start();
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms(0600));
+    EXPECT_EQ(core.FolderListSnapshot()->Login(0), "jan");
+    EXPECT_THAT(events_.Boxes, IsEmpty());
+}
+
 TEST_F(AppCoreTest, RestartKeepsThePortAndAnnouncesIt) {
     WriteConfig(0, 1);
     AppCore core(CoreSetup(), events_, noIP_);

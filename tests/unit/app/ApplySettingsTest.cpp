@@ -59,7 +59,7 @@ TEST_F(ApplySettingsTest, SavesEveryStepInOrderAndPublishesTheFolders) {
               "[Tolvex]\r\nPort=8080\r\nIcons=2\r\nMessage=1\r\nMessageTime=5\r\nMessageLayered=128\r\nNoIP=1\r\n"
               "HttpsPort=0\r\nHttpsCert=0\r\nHttpsCertFile=\r\nHttpsKeyFile=\r\nAcmeDomain=\r\n"
               "AcmeDirectory=https://acme-v02.api.letsencrypt.org/directory\r\nAcmeEmail=\r\n"
-              "HttpsLoginsOnly=1\r\nHttpsRedirectAll=0\r\n");
+              "HttpsLoginsOnly=1\r\nHttpsRedirectAll=0\r\nRouterPorts=0\r\n");
     EXPECT_EQ(FolderFile(), "/\r\nsrv/muzyka\r\nmuzyka\r\n\r\n\r\n/\r\nhome/jan/praca\r\npraca\r\njan\r\ntajne\r\n");
     EXPECT_THAT(Events.Steps, ElementsAre("launch no-ip", "announce"));
     EXPECT_THAT(Events.Announcements, ElementsAre(std::string("Ustawienia zostały zapisane!")));

@@ -88,33 +88,33 @@ TEST(ReadOption, ValuesFromFilesOfEveryShape) {
     TempFolder dir;
     for (const auto& c : cases) {
         const std::string file = dir.Write("config.conf", c.Content);
-        EXPECT_EQ(ReadOption(file, kOptionPort), c.Expected) << c.Content;
+        EXPECT_EQ(ReadOption(file, OptionId::Port), c.Expected) << c.Content;
     }
-    EXPECT_EQ(ReadOption(dir / "brak.conf", kOptionPort), 80);
-    EXPECT_EQ(ReadOption(dir.Path(), kOptionPort), 80);
+    EXPECT_EQ(ReadOption(dir / "brak.conf", OptionId::Port), 80);
+    EXPECT_EQ(ReadOption(dir.Path(), OptionId::Port), 80);
 }
 
 TEST(ReadAllOptions, DefaultsWithoutAFile) {
     TempFolder dir;
     const OptionValues values = ReadAllOptions(dir / "conf/config.conf");
-    EXPECT_EQ(values.Start, 0);
-    EXPECT_EQ(values.Port, 80);
-    EXPECT_EQ(values.Icons, 1);
-    EXPECT_EQ(values.Message, 1);
-    EXPECT_EQ(values.MessageTime, 2);
-    EXPECT_EQ(values.MessageLayered, 0);
-    EXPECT_EQ(values.NoIP, 0);
+    EXPECT_EQ(values.Number(OptionId::Start), 0);
+    EXPECT_EQ(values.Number(OptionId::Port), 80);
+    EXPECT_EQ(values.Number(OptionId::Icons), 1);
+    EXPECT_EQ(values.Number(OptionId::Message), 1);
+    EXPECT_EQ(values.Number(OptionId::MessageTime), 2);
+    EXPECT_EQ(values.Number(OptionId::MessageLayered), 0);
+    EXPECT_EQ(values.Number(OptionId::NoIP), 0);
 }
 
 TEST(ReadAllOptions, ShippedConfiguration) {
     const OptionValues values = ReadAllOptions(TOLVEX_SOURCE_DIR "/dist/conf/config.conf");
-    EXPECT_EQ(values.Start, 0);
-    EXPECT_EQ(values.Port, 8080);
-    EXPECT_EQ(values.Icons, 1);
-    EXPECT_EQ(values.Message, 1);
-    EXPECT_EQ(values.MessageTime, 2);
-    EXPECT_EQ(values.MessageLayered, 0);
-    EXPECT_EQ(values.NoIP, 0);
+    EXPECT_EQ(values.Number(OptionId::Start), 0);
+    EXPECT_EQ(values.Number(OptionId::Port), 8080);
+    EXPECT_EQ(values.Number(OptionId::Icons), 1);
+    EXPECT_EQ(values.Number(OptionId::Message), 1);
+    EXPECT_EQ(values.Number(OptionId::MessageTime), 2);
+    EXPECT_EQ(values.Number(OptionId::MessageLayered), 0);
+    EXPECT_EQ(values.Number(OptionId::NoIP), 0);
 }
 
 TEST(WriteOption, IntoFilesOfEveryShape) {
@@ -148,9 +148,9 @@ TEST(WriteOption, IntoFilesOfEveryShape) {
         if (c.Before) {
             dir.Write("config.conf", *c.Before);
         }
-        WriteOption(file, "Port", 8080);
+        WriteOption(file, OptionId::Port, 8080);
         EXPECT_EQ(TempFolder::Read(file), c.After) << c.Name;
-        EXPECT_EQ(ReadOption(file, kOptionPort), 8080) << c.Name;
+        EXPECT_EQ(ReadOption(file, OptionId::Port), 8080) << c.Name;
     }
 }
 
@@ -158,15 +158,15 @@ TEST(WriteOption, IntoFilesOfEveryShape) {
 TEST(WriteOption, KeysWrittenOneByOneFormTheWholeFile) {
     TempFolder dir;
     const std::string file = dir / "config.conf";
-    WriteOption(file, "Start", 1);
-    WriteOption(file, "Port", 8080);
-    WriteOption(file, "Icons", 1);
-    WriteOption(file, "Message", 1);
-    WriteOption(file, "MessageTime", 2);
-    WriteOption(file, "MessageLayered", 0);
-    WriteOption(file, "NoIP", 0);
-    WriteOption(file, "Port", -5);
-    WriteOption(file, "Port", 8080);
+    WriteOption(file, OptionId::Start, 1);
+    WriteOption(file, OptionId::Port, 8080);
+    WriteOption(file, OptionId::Icons, 1);
+    WriteOption(file, OptionId::Message, 1);
+    WriteOption(file, OptionId::MessageTime, 2);
+    WriteOption(file, OptionId::MessageLayered, 0);
+    WriteOption(file, OptionId::NoIP, 0);
+    WriteOption(file, OptionId::Port, -5);
+    WriteOption(file, OptionId::Port, 8080);
     EXPECT_EQ(TempFolder::Read(file),
               "[Tolvex]\r\nStart=1\r\nPort=8080\r\nIcons=1\r\nMessage=1\r\nMessageTime=2\r\n"
               "MessageLayered=0\r\nNoIP=0\r\n");
@@ -176,8 +176,8 @@ TEST(WriteOption, NegativeAndExtremeValues) {
     TempFolder dir;
     const std::string file = dir / "config.conf";
     for (const std::int32_t value : {-5, INT32_MIN, INT32_MAX, 0}) {
-        WriteOption(file, "MessageTime", value);
-        EXPECT_EQ(ReadOption(file, kOptionMessageTime), value);
+        WriteOption(file, OptionId::MessageTime, value);
+        EXPECT_EQ(ReadOption(file, OptionId::MessageTime), value);
     }
     EXPECT_EQ(TempFolder::Read(file), "[Tolvex]\r\nMessageTime=0\r\n");
 }
@@ -187,7 +187,7 @@ TEST(WriteOption, FailureNamesTheFileAndChangesNothing) {
     std::filesystem::create_directory(dir / "folder");
     for (const std::string& path : {dir / "brak/config.conf", dir / "folder"}) {
         try {
-            WriteOption(path, "Port", 8080);
+            WriteOption(path, OptionId::Port, 8080);
             ADD_FAILURE() << "no exception for " << path;
         } catch (const platform::FileError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
@@ -201,21 +201,21 @@ TEST(WriteOptions, TextsRoundTripOnOneLineEach) {
     TempFolder dir;
     const std::string file = dir / "config.conf";
     const OptionEntry entries[] = {
-        {kOptionHttpsPort.Name, 8443},
-        {kOptionHttpsCertFile.Name, std::string("/home/zażółć/cert chain.pem")},
+        {OptionId::HttpsPort, 8443},
+        {OptionId::HttpsCertFile, std::string("/home/zażółć/cert chain.pem")},
         // A line break must not smuggle a key of its own into the file.
-        {kOptionAcmeEmail.Name, std::string("a@b.pl\r\nHttpsPort=1")},
+        {OptionId::AcmeEmail, std::string("a@b.pl\r\nHttpsPort=1")},
     };
     WriteOptions(file, entries);
     EXPECT_EQ(TempFolder::Read(file),
               "[Tolvex]\r\nHttpsPort=8443\r\nHttpsCertFile=/home/zażółć/cert chain.pem\r\n"
               "AcmeEmail=a@b.plHttpsPort=1\r\n");
     const OptionValues values = ReadAllOptions(file);
-    EXPECT_EQ(values.HttpsPort, 8443);
-    EXPECT_EQ(values.HttpsCertFile, "/home/zażółć/cert chain.pem");
-    EXPECT_EQ(values.HttpsKeyFile, "");
-    EXPECT_EQ(values.AcmeDirectory, "https://acme-v02.api.letsencrypt.org/directory");
-    EXPECT_EQ(values.HttpsLoginsOnly, 1);
+    EXPECT_EQ(values.Number(OptionId::HttpsPort), 8443);
+    EXPECT_EQ(values.Text(OptionId::HttpsCertFile), "/home/zażółć/cert chain.pem");
+    EXPECT_EQ(values.Text(OptionId::HttpsKeyFile), "");
+    EXPECT_EQ(values.Text(OptionId::AcmeDirectory), "https://acme-v02.api.letsencrypt.org/directory");
+    EXPECT_EQ(values.Number(OptionId::HttpsLoginsOnly), 1);
 }
 
 TEST(WriteOption, UnreadableFileIsNotReplaced) {
@@ -225,9 +225,77 @@ TEST(WriteOption, UnreadableFileIsNotReplaced) {
     TempFolder dir;
     const std::string file = dir.Write("config.conf", "[Tolvex]\r\nStart=1\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_THROW(WriteOption(file, "Port", 8080), platform::FileError);
+    EXPECT_THROW(WriteOption(file, OptionId::Port, 8080), platform::FileError);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     EXPECT_EQ(TempFolder::Read(file), "[Tolvex]\r\nStart=1\r\n");
+}
+
+// A save writes every row of the table but Start, in the table's order, and reads back whole.
+TEST(SaveOptions, EveryKeyOfTheTableRoundTrips) {
+    TempFolder dir;
+    const std::string file = dir.Write("config.conf", "[Tolvex]\r\nStart=1\r\n");
+    OptionValues values;
+    values.SetNumber(OptionId::Port, 8081);
+    values.SetFlag(OptionId::RouterPorts, true);
+    values.SetText(OptionId::AcmeDomain, "example.ddns.net");
+    SaveOptions(file, values);
+    EXPECT_EQ(TempFolder::Read(file),
+              "[Tolvex]\r\nStart=1\r\nPort=8081\r\nIcons=1\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\n"
+              "NoIP=0\r\nHttpsPort=0\r\nHttpsCert=0\r\nHttpsCertFile=\r\nHttpsKeyFile=\r\n"
+              "AcmeDomain=example.ddns.net\r\nAcmeDirectory=https://acme-v02.api.letsencrypt.org/directory\r\n"
+              "AcmeEmail=\r\nHttpsLoginsOnly=1\r\nHttpsRedirectAll=0\r\nRouterPorts=1\r\n");
+    OptionValues expected = values;
+    expected.SetNumber(OptionId::Start, 1);
+    EXPECT_EQ(ReadAllOptions(file), expected);
+}
+
+TEST(OptionValues, FlagsReadForWhatTheyMean) {
+    struct Case {
+        OptionId Id;
+        const char* Line;
+        bool On;
+    };
+    const Case cases[] = {
+        {OptionId::RouterPorts, "RouterPorts=1", true},   {OptionId::RouterPorts, "RouterPorts=2", false},
+        {OptionId::RouterPorts, "RouterPorts=x", false},  {OptionId::Message, "Message=2", false},
+        {OptionId::Message, "Message=0", false},          {OptionId::HttpsLoginsOnly, "HttpsLoginsOnly=2", true},
+        {OptionId::HttpsLoginsOnly, "HttpsLoginsOnly=0", false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const std::string file = dir.Write("config.conf", std::string("[Tolvex]\r\n") + c.Line + "\r\n");
+        EXPECT_EQ(ReadAllOptions(file).Flag(c.Id), c.On) << c.Line;
+    }
+    EXPECT_FALSE(OptionValues().Flag(OptionId::RouterPorts));
+    EXPECT_TRUE(OptionValues().Flag(OptionId::HttpsLoginsOnly));
+}
+
+TEST(FirstOutOfRange, RangesOfTheTable) {
+    struct Case {
+        OptionId Id;
+        std::int32_t Value;
+        std::optional<OptionId> Refused;
+    };
+    const Case cases[] = {
+        {OptionId::Port, 1, std::nullopt},
+        {OptionId::Port, 65535, std::nullopt},
+        {OptionId::Port, 0, OptionId::Port},
+        {OptionId::Port, 65536, OptionId::Port},
+        {OptionId::MessageTime, -1, OptionId::MessageTime},
+        {OptionId::MessageTime, 0, std::nullopt},
+        {OptionId::HttpsPort, 0, std::nullopt},
+        {OptionId::HttpsPort, -1, OptionId::HttpsPort},
+        {OptionId::HttpsPort, 65536, OptionId::HttpsPort},
+        {OptionId::RouterPorts, 2, OptionId::RouterPorts},
+        {OptionId::Icons, 3, OptionId::Icons},
+        {OptionId::MessageLayered, -7, std::nullopt},
+        {OptionId::Start, 5, std::nullopt},  // not saved with the settings
+    };
+    for (const Case& c : cases) {
+        OptionValues values;
+        values.SetNumber(c.Id, c.Value);
+        EXPECT_EQ(FirstOutOfRange(values), c.Refused) << Spec(c.Id).Key << "=" << c.Value;
+    }
 }
 
 }  // namespace

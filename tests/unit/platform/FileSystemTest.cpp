@@ -157,6 +157,24 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names, 2);
 }
 
+TEST(MakeFilePrivate, WiderModesBecomeOwnerOnly) {
+    TempFolder dir;
+    const std::pair<::mode_t, ::mode_t> cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0604, 0600},
+                                                   {0600, 0600}, {0400, 0400}};
+    for (const auto& [before, after] : cases) {
+        const std::string file = dir.Write("httpd.addr.conf", "/\r\n");
+        ASSERT_EQ(::chmod(file.c_str(), before), 0);
+        EXPECT_TRUE(MakeFilePrivate(file)) << std::oct << before;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, after) << std::oct << before;
+        EXPECT_EQ(TempFolder::Read(file), "/\r\n");
+    }
+    EXPECT_TRUE(MakeFilePrivate(dir / "brak.conf"));
+    EXPECT_TRUE(MakeFilePrivate(dir / "brak/httpd.addr.conf"));
+    EXPECT_FALSE(MakeFilePrivate(dir / "httpd.addr.conf/inny"));
+}
+
 TEST(ReplaceFile, FailureLeavesTheOldState) {
     TempFolder dir;
     EXPECT_FALSE(ReplaceFile(dir / "brak/config.conf", "x"));

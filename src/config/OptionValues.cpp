@@ -1,0 +1,17 @@
+#include "config/OptionValues.h"
+
+namespace tolvex::config {
+
+OptionValues::OptionValues() {
+    for (const OptionSpec& row : kOptionTable) {
+        numbers_[Index(row.Id)] = row.Default;
+        texts_[Index(row.Id)] = std::string(row.DefaultText);
+    }
+}
+
+bool OptionValues::Flag(OptionId id) const {
+    const std::int32_t value = Number(id);
+    return Spec(id).OnUnlessZero ? value != 0 : value == 1;
+}
+
+}  // namespace tolvex::config
