@@ -15,9 +15,15 @@
 #   6. 64 clients from 2 addresses reading an 8 MiB text file with "Accept-Encoding: gzip" again
 #      and again for 30 s, and 128 that ask for it and read nothing (nginx with gzip on for
 #      text/plain): the server's peak RSS, and a normal client from another address meanwhile.
+#   zip. The whole program (not the engine alone): 64 clients at once asking for the ZIP of a
+#      folder of 100,000 files, each reading 95 % of it and then holding its connection for
+#      20 s, while a normal client from another address fetches a file and a small folder's
+#      ZIP: the program's peak RSS beside its RSS before (nginx has no such archive), and how
+#      many archives the budget let in. TOLVEX_BINARY=path measures a built program; otherwise
+#      it is built Release into build-bench-site/.
 # For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
 # the kernel's high-water mark).
-# Usage: bench/limits.sh [1|2|3|4|5|6 ...] (all by default). BUILD_DIR picks the build folder;
+# Usage: bench/limits.sh [1|2|3|4|5|6|zip ...] (all by default). BUILD_DIR picks the build folder;
 # SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare);
 # PEER=nginx runs the same against nginx (its defaults: client_header_timeout 60 s,
 # client_max_body_size 1m), counting the threads, descriptors and RSS of all its processes.
@@ -26,7 +32,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 port=${LIMITS_PORT:-18085}
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4 5 6)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4 5 6 zip)
 
 . scripts/packages.sh
 ensure_packages python3 curl
@@ -129,6 +135,44 @@ stop_server() {
   printf '   server at the peak: %s threads, %s descriptors, %s MiB RSS\n' "$threads" "$fds" "$rss"
 }
 
+# The ZIP of a folder of 100,000 files read by 64 clients who stop at 95 %.
+scenario_zip() {
+  if [ "$peer" = nginx ]; then
+    echo "zip. (nginx makes no folder archive: the program's own RSS before the readers is the baseline)"
+    return
+  fi
+  echo "zip. 64 readers of the ZIP of a 100,000-file folder stopping at 95 %, a normal client beside them"
+  local binary app rss_before
+  # bench/lib.sh's helpers keep the processes they start in $pids
+  pids=()
+  . bench/lib.sh
+  binary=$(bench_program_binary)
+  mkdir -p "$work/site/wiele" "$work/site/maly"
+  python3 -c 'import sys
+for i in range(100000):
+    open(f"{sys.argv[1]}/plik{i}.txt", "w").write(f"plik {i}\n")' "$work/site/wiele"
+  printf 'maly\n' >"$work/site/maly/a.txt"
+  cp "$work/www/1k.bin" "$work/site/1k.bin"
+  app="$work/zip-app"
+  bench_app_folder "$app" "$port" "$work/site"
+  bench_start_program "$binary" "$app"
+  server_pid=$program_pid
+  bench_wait_for "$port"
+  curl -sf -o /dev/null "http://127.0.0.1:$port/www/maly/?zip"
+  rss_before=$(awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
+  python3 "$clients" zipreaders "$port" 64 '/www/wiele/?zip' 0.95 20 | sed 's/^/   readers, status codes: /' &
+  local readers_pid=$!
+  sleep 2
+  python3 "$clients" normal "$port" 15 /www/1k.bin 127.0.0.2 | sed 's/^/   normal client, a file: /'
+  python3 "$clients" normal "$port" 3 '/www/maly/?zip' 127.0.0.2 | sed 's/^/   normal client, a small ZIP: /'
+  wait "$readers_pid"
+  printf '   program RSS before the readers: %s MiB, at the peak: %s MiB\n' "$rss_before" \
+    "$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")"
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid="" pids=()
+}
+
 for scenario in "${scenarios[@]}"; do
   case $scenario in
     1)
@@ -187,5 +231,6 @@ for scenario in "${scenarios[@]}"; do
       wait "$flood_pid"
       stop_server
       ;;
+    zip) scenario_zip ;;
   esac
 done

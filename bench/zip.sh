@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The folder archive ("?zip") beside the plain download of the same program, one client (curl,
 # body to /dev/null): a folder holding a 1 GiB file and 1,000 small files as a ZIP, against the
-# 1 GiB file alone; and the program's memory while it streams that archive and the archive of
-# a folder of 10,000 small files.
+# 1 GiB file alone; the second half of that archive by Range, from a program that knows the
+# CRCs already and from a fresh one that must read the files before it again; and the
+# program's memory while it sends that archive and the archive of a folder of 10,000 small
+# files.
 # Usage: bench/zip.sh. TOLVEX_BINARY=path uses a built program; otherwise it is built Release
 # into build-bench-site/. ROUNDS (3 by default): downloads of each kind, the median counts.
 set -euo pipefail
@@ -50,12 +52,22 @@ zip_bytes=$(speed '/www/duzy/?zip' | cut -d' ' -f1)
 peak_big=$(memory VmHWM)
 many_time=$(speed '/www/wiele/?zip' | cut -d' ' -f2)
 peak_many=$(memory VmHWM)
+# range PATH FIRST: seconds for the bytes from FIRST to the end
+range() { curl -sf -o /dev/null -r "$2-" -w '%{time_total}\n' "http://127.0.0.1:$port$1"; }
+half_known=$(range '/www/duzy/?zip' $((zip_bytes / 2)))
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+bench_start_program "$binary" "$work/app"
+bench_wait_for "$port"
+half_fresh=$(range '/www/duzy/?zip' $((zip_bytes / 2)))
 
 printf '%-44s %10s\n' "plain download of the 1 GiB file, MB/s" "$file_rate"
 printf '%-44s %10s\n' "ZIP of 1 GiB + 1,000 files, MB/s" "$zip_rate"
 printf '%-44s %10s\n' "ratio" "$(awk -v a="$zip_rate" -v b="$file_rate" 'BEGIN {printf "%.2f", a / b}')"
 printf '%-44s %10s\n' "archive bytes" "$zip_bytes"
 printf '%-44s %10s\n' "ZIP of 10,000 small files, seconds" "$many_time"
+printf '%-44s %10s\n' "second half by Range, CRCs known, seconds" "$half_known"
+printf '%-44s %10s\n' "second half by Range, fresh program, seconds" "$half_fresh"
 printf '%-44s %10s\n' "RSS before the archives, MiB" "$rss_before"
 printf '%-44s %10s\n' "peak RSS before the archives, MiB" "$peak_before"
 printf '%-44s %10s\n' "peak RSS after the 1 GiB archive, MiB" "$peak_big"

@@ -13,6 +13,11 @@
       INTERVAL seconds; every 5 s (and at the end) prints "t=<s> open=<n> opened=<n>".
   clients.py bodies PORT COUNT MIB
       COUNT clients at once, each POSTing a body of MIB MiB; prints the status codes seen.
+  clients.py zipreaders PORT COUNT PATH FRACTION SECONDS
+      COUNT clients at once from addresses 127.0.1.1 and up (16 each, within the server's cap
+      per address), each asking for PATH (a folder's ZIP), reading FRACTION of the
+      Content-Length of a 200 and then holding the connection for SECONDS without reading;
+      prints the status codes and how many reached FRACTION.
   clients.py idle PORT COUNT SECONDS
       COUNT persistent connections, spread over source addresses 127.0.0.2 and up (25 each,
       within the server's cap per address), each asking for /1k.bin once and then left idle
@@ -84,6 +89,17 @@ def trickle(port, count, interval, seconds):
     print(f"t={time.monotonic() - start:.0f} open={len(open_sockets)} opened={opened}", flush=True)
 
 
+def receive_until(s, marker):
+    """What s sends until marker has come, or until it closes."""
+    answer = b""
+    while marker not in answer:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        answer += chunk
+    return answer
+
+
 def fetch(port, path, source="127.0.0.1"):
     s = connect(port, source)
     try:
@@ -129,12 +145,7 @@ def bodies(port, count, mib):
             s.settimeout(120)
             s.sendall(f"POST /1k.bin HTTP/1.1\r\nHost: bench\r\nContent-Length: {len(body)}\r\n\r\n".encode())
             s.sendall(body)
-            answer = b""
-            while b"\r\n" not in answer:
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
+            answer = receive_until(s, b"\r\n")
             code = answer.split(b" ")[1].decode() if answer.startswith(b"HTTP/") else "closed"
             s.close()
         except OSError as error:
@@ -204,6 +215,49 @@ def read_response(s):
             return False
         body += chunk
     return True
+
+
+def zipreaders(port, count, path, fraction, seconds):
+    codes = []
+    reached = []
+    lock = threading.Lock()
+    release = threading.Event()
+
+    def read(i):
+        code, got = "error", False
+        try:
+            s = connect(port, f"127.0.1.{1 + i // 16}")
+            s.settimeout(120)
+            s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\n\r\n".encode())
+            head, _, body = receive_until(s, b"\r\n\r\n").partition(b"\r\n\r\n")
+            code = head.split(b" ")[1].decode() if head.startswith(b"HTTP/") else "closed"
+            length = 0
+            for line in head.split(b"\r\n"):
+                if line.lower().startswith(b"content-length:"):
+                    length = int(line.split(b":")[1])
+            want = int(length * fraction) if code == "200" else 0
+            taken = len(body)
+            while taken < want:
+                chunk = s.recv(min(1 << 20, want - taken))
+                if not chunk:
+                    break
+                taken += len(chunk)
+            got = code == "200" and taken >= want
+            release.wait(seconds)
+            s.close()
+        except OSError as error:
+            code = type(error).__name__
+        with lock:
+            codes.append(code)
+            reached.append(got)
+
+    threads = [threading.Thread(target=read, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    summary = {c: codes.count(c) for c in sorted(set(codes))}
+    print(" ".join(f"{c}:{n}" for c, n in summary.items()) + f" reached={sum(reached)}", flush=True)
 
 
 def idle(port, count, seconds):
@@ -295,6 +349,8 @@ if __name__ == "__main__":
         bodies(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
     elif kind == "gzip":
         gzip_flood(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]))
+    elif kind == "zipreaders":
+        zipreaders(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5]), float(sys.argv[6]))
     elif kind == "idle":
         idle(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]))
     else:

@@ -7,6 +7,8 @@
 
 #include "app/AppTexts.h"
 #include "app/AccessLogFile.h"
+#include "app/DomainAddressCheck.h"
+#include "app/HomeRouter.h"
 #include "app/NoIPClient.h"
 #include "certs/HttpsService.h"
 #include "config/Autostart.h"
@@ -34,7 +36,10 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       server_(std::make_unique<http::Server>()),
       https_(std::make_unique<certs::HttpsService>(
           platform::app_folder::InAppFolder(context_->AppFolder(), platform::app_folder::kTlsFolder),
-          context_->Challenges())) {
+          context_->Challenges())),
+      router_(std::make_unique<HomeRouter>(setup.RouterFinder ? std::move(setup.RouterFinder)
+                                                               : router::GatewayFinder(router::FindHomeRouter))),
+      domainCheck_(std::make_unique<DomainAddressCheck>()) {
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =
@@ -68,6 +73,58 @@ bool AppCore::HttpsServing() const {
 std::string AppCore::SecureVisitorAddress() const {
     return HttpsServing() ? platform::VisitorUrl(platform::LocalNetworkAddresses(), httpsBinding_->Port, "https")
                           : std::string();
+}
+
+std::string AppCore::PreferredVisitorAddress() const {
+    std::string secure = SecureVisitorAddress();
+    return secure.empty() ? VisitorAddress() : secure;
+}
+
+std::string AppCore::RouterStateLine() const { return settings_.RouterPorts ? router_->StateLine() : std::string(); }
+
+std::string AppCore::InternetAddress() const {
+    return server_->Active() ? router_->InternetAddress() : std::string();
+}
+
+std::string AppCore::SecureInternetAddress() const {
+    return HttpsServing() ? router_->SecureInternetAddress() : std::string();
+}
+
+std::string AppCore::PreferredInternetAddress() const {
+    std::string secure = SecureInternetAddress();
+    return secure.empty() ? InternetAddress() : secure;
+}
+
+void AppCore::ForwardPorts() {
+    if (!settings_.RouterPorts || !server_->Active()) {
+        router_->Withdraw();
+        return;
+    }
+    const bool httpsListens = httpsBinding_ != nullptr && httpsBinding_->Failure.empty();
+    router_->Forward(ListeningPort(), httpsListens ? httpsBinding_->Port : 0,
+                     https_->AcmeOrderRunning() ? ListeningPort() : 0);
+}
+
+void AppCore::TendRouter() {
+    std::vector<std::string> news = router_->TakeNews();
+    // The certificate's domain must lead to the router's address, or no order can succeed.
+    const HttpsSettings& https = settings_.Https;
+    if (settings_.RouterPorts && https.On() && https.Source == CertificateSource::Acme &&
+        !router_->ExternalAddress().empty()) {
+        domainCheck_->Start(https.AcmeDomain, router_->ExternalAddress());
+    }
+    if (auto difference = domainCheck_->Take()) {
+        news.push_back(std::move(*difference));
+    }
+    for (const std::string& text : news) {
+        Announcement announcement;
+        announcement.Kind = AnnouncementKind::Router;
+        announcement.Text = text;
+        events_.Announced(announcement);
+    }
+    if (!news.empty()) {
+        events_.TrayIconChanged(TrayIconChange::Updated);
+    }
 }
 
 std::string AppCore::HttpsFingerprint() const { return https_->Fingerprint(); }
@@ -137,6 +194,8 @@ void AppCore::TendHttps() {
         }
     }
     UpdateHttpsRule();
+    // An order under way has external port 80 forwarded to the HTTP port, until it ends.
+    ForwardPorts();
     if (HttpsServing() != wasServing) {
         events_.TrayIconChanged(TrayIconChange::Updated);
     }
@@ -158,7 +217,11 @@ AppCore::StartResult AppCore::Start() {
     return StartResult::Started;
 }
 
-void AppCore::FinishFirstRun() { config::WriteOption(ConfigPath(), config::OptionId::Start, 1); }
+void AppCore::FinishFirstRun(bool routerPorts) {
+    const config::OptionEntry entries[] = {{config::OptionId::Start, 1},
+                                           {config::OptionId::RouterPorts, routerPorts ? 1 : 0}};
+    config::WriteOptions(ConfigPath(), entries);
+}
 
 void AppCore::StartNormally() {
     if (state_ == ServerState::FirstRun) {
@@ -221,6 +284,7 @@ void AppCore::StartServer(bool silent) {
         return;
     }
     events_.TrayIconChanged(TrayIconChange::Updated);
+    ForwardPorts();
     if (!silent) {
         Announce(AnnouncementKind::ServerStarted);
     }
@@ -229,6 +293,8 @@ void AppCore::StartServer(bool silent) {
 void AppCore::StopServer(bool silent) {
     SetState(ServerState::Stopped);
     server_->SetActive(false);
+    // Left to the router's thread: a router that does not answer never holds up a stop.
+    router_->Withdraw();
     UpdateHttpsRule();
     events_.TrayIconChanged(TrayIconChange::Updated);
     if (!silent) {
@@ -242,6 +308,7 @@ void AppCore::RestartServer() {
         return;
     }
     events_.TrayIconChanged(TrayIconChange::Updated);
+    ForwardPorts();
     Announce(AnnouncementKind::ServerRestarted);
 }
 
@@ -266,6 +333,9 @@ void AppCore::ShutDown() {
     }
     events_.TrayIconChanged(TrayIconChange::Removed);
     https_->Stop();
+    // The forwardings go with the program; only this waits on the router, and at most for the
+    // question under way.
+    router_->ShutDown();
     // Requests still under way keep their own snapshot.
     context_->ReplaceFolderList(config::FolderList());
 }
@@ -362,6 +432,7 @@ void AppCore::ApplySettings(const SettingsValues& values) {
     }
     config::SaveFolderList(FolderListPath(), folders);
     context_->ReplaceFolderList(std::move(folders));
+    ForwardPorts();
 
     Announce(AnnouncementKind::SettingsSaved);
 }

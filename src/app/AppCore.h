@@ -7,6 +7,7 @@
 #include "app/AppRequestContext.h"
 #include "app/CoreEvents.h"
 #include "app/Settings.h"
+#include "router/Gateway.h"
 
 namespace tolvex::http {
 class Binding;
@@ -23,6 +24,8 @@ class HttpsService;
 
 namespace tolvex::app {
 
+class DomainAddressCheck;
+class HomeRouter;
 class NoIPClient;
 
 // The centre of the program without any window: the settings in memory, the shared folders,
@@ -36,6 +39,7 @@ public:
         std::string RuntimeFolder;       // native folder of the single-instance lock
         bool HasFirstRunWizard = false;  // a first start waits for the wizard (the desktop)
         AutostartEntry Autostart;        // what the "start with the system" box writes
+        router::GatewayFinder RouterFinder;  // where the home router is looked for; empty: the real one
     };
 
     enum class StartResult {
@@ -51,9 +55,9 @@ public:
 
     // Start-up: the single-instance lock, key Start, then either the wizard or StartNormally.
     StartResult Start();
-    // The wizard's "Zakończ": Start=1 in config.conf, so the next start skips the wizard.
-    // Throws FileError when it cannot be written.
-    void FinishFirstRun();
+    // The wizard's "Zakończ": Start=1 in config.conf, so the next start skips the wizard, and
+    // RouterPorts as its box says. Throws FileError when it cannot be written.
+    void FinishFirstRun(bool routerPorts = false);
     // The tray icon is added and brought up to date, then LoadSettings.
     void StartNormally();
     // The shared folders, then the options, the No-IP client when NoIP is on, then StartServer.
@@ -79,6 +83,18 @@ public:
     std::string VisitorAddress() const;
     // The HTTPS address visitors use while HTTPS serves ("https://192.168.1.5:8443/"); "".
     std::string SecureVisitorAddress() const;
+    // The address a visitor is meant to use: the HTTPS one while HTTPS serves, else the plain one.
+    std::string PreferredVisitorAddress() const;
+    // Through the home router (RouterPorts=1): the menu's disabled line ("" with the option
+    // off) and the internet addresses while the router forwards the ports ("" otherwise).
+    std::string RouterStateLine() const;
+    std::string InternetAddress() const;
+    std::string SecureInternetAddress() const;
+    // The internet address a visitor is meant to use: HTTPS first, like PreferredVisitorAddress.
+    std::string PreferredInternetAddress() const;
+    // Called several times a second by the runner: what the router's thread found out, told
+    // once each as an announcement (whatever Message says: it is asked for by RouterPorts).
+    void TendRouter();
     // The SHA-256 fingerprint of the HTTPS certificate in use ("AB:CD:..."); "" when there is none.
     std::string HttpsFingerprint() const;
     // Called every second or so by the runner: the HTTPS certificate kept current (chosen files
@@ -135,6 +151,8 @@ private:
     // The rule plain requests follow, from the settings and whether HTTPS serves now.
     void UpdateHttpsRule();
     bool HttpsServing() const;
+    // The router asked for the ports the server listens on now, or for none.
+    void ForwardPorts();
     std::string ConfigPath() const;
     std::string FolderListPath() const;
 
@@ -147,6 +165,8 @@ private:
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
     std::unique_ptr<certs::HttpsService> https_;
+    std::unique_ptr<HomeRouter> router_;
+    std::unique_ptr<DomainAddressCheck> domainCheck_;
     http::Binding* httpsBinding_ = nullptr;  // in server_->Bindings while HTTPS is on
     bool httpsWasServing_ = false;
     Settings settings_;

@@ -42,7 +42,8 @@ Announcement MakeAnnouncement(AnnouncementKind kind) {
         case AnnouncementKind::ServerStopped: text = &ServerStoppedText(); break;
         case AnnouncementKind::ServerRestarted: text = &ServerRestartedText(); break;
         case AnnouncementKind::SettingsSaved:
-        case AnnouncementKind::Https: break;
+        case AnnouncementKind::Https:
+        case AnnouncementKind::Router: break;
     }
     Announcement announcement;
     announcement.Kind = kind;
@@ -88,6 +89,65 @@ std::string VisitorAddressText(const std::string& url) {
     std::string text = "Adres serwera: ";
     text.append(url);
     return text;
+}
+
+std::string RouterOffLine() { return "Router: porty nieprzekierowane"; }
+std::string RouterAskingLine() { return "Router: pytam o przekierowanie portów…"; }
+std::string RouterSilentLine() { return "Router: nie odpowiada"; }
+std::string RouterBehindNatLine() { return "Router: za drugim routerem lub CGNAT"; }
+std::string RouterRefusedLine(int port) { return "Router: odmówił portu " + std::to_string(port); }
+std::string RouterForwardedLine(const std::string& protocol) {
+    return "Router: porty przekierowane (" + protocol + ")";
+}
+
+std::string NoRouterText(int port) {
+    return "Żaden router nie odpowiedział w ciągu 3 s (UPnP ani NAT-PMP). Serwer działa dalej; aby był "
+           "widoczny z internetu, przekieruj port " +
+           std::to_string(port) + " w routerze ręcznie.";
+}
+
+std::string BehindSecondNatText(const std::string& address) {
+    return "Router ma adres zewnętrzny " + address +
+           ", który nie jest adresem publicznym: ten komputer jest za drugim routerem albo za CGNAT "
+           "dostawcy internetu. Znajomi z internetu nie połączą się z serwerem w ten sposób. Pomoże "
+           "publiczny adres IPv4 od dostawcy internetu albo IPv6.";
+}
+
+std::string RouterRefusedText(int port, router::AddOutcome refusal, const std::string& reason) {
+    const std::string named = std::to_string(port);
+    switch (refusal) {
+        case router::AddOutcome::HeldByOther:
+            return "Router nie przekierował portu " + named + ": ten port jest już przekierowany na inny komputer" +
+                   (reason.empty() || reason == "NAT-PMP" ? std::string() : " (" + reason + ")") +
+                   ". Wybierz inny port w oknie „Ustawienia”.";
+        case router::AddOutcome::PortNotAllowed:
+            return "Router nie pozwala przekierować portu " + named + " (" + reason +
+                   "). Wybierz inny port w oknie „Ustawienia” albo przekieruj go w routerze ręcznie.";
+        case router::AddOutcome::Added:
+        case router::AddOutcome::OnlyPermanent:
+        case router::AddOutcome::Failed: break;
+    }
+    return "Router nie przekierował portu " + named + " (" + reason + ").";
+}
+
+std::string RouterForwardedText(const std::string& protocol, const std::string& url, const std::string& secureUrl) {
+    std::string text = "Router przekierował porty na ten komputer (" + protocol + ").\n" + InternetAddressText(url);
+    if (!secureUrl.empty()) {
+        text += "\n" + InternetAddressText(secureUrl);
+    }
+    return text;
+}
+
+std::string RouterFailedText(const std::string& reason) {
+    return "Router przestał odpowiadać (" + reason + "); przekierowanie portów może nie działać.";
+}
+
+std::string InternetAddressText(const std::string& url) { return "Adres w internecie: " + url; }
+
+std::string DomainElsewhereText(const std::string& domain, const std::string& domainAddress,
+                                const std::string& external) {
+    return "Domena " + domain + " wskazuje na adres " + domainAddress + ", a router ma adres zewnętrzny " +
+           external + ": certyfikat ACME nie zostanie wydany, dopóki wpis DNS domeny nie wskaże " + external + ".";
 }
 
 const char* StartStopCaption(ServerState state) { return state == ServerState::Stopped ? "&Start" : "&Stop"; }

@@ -4,6 +4,7 @@
 
 #include "app/CoreEvents.h"
 #include "config/OptionTable.h"
+#include "router/Gateway.h"
 
 namespace tolvex::app {
 
@@ -40,6 +41,26 @@ std::string SecureAddressText(const std::string& url);
 std::string NoIPClientMissingText(const std::string& file);
 // "Adres serwera: http://...": the line that goes with a start where only text is shown.
 std::string VisitorAddressText(const std::string& url);
+
+// Through the home router. The menu's one disabled line: "Router: ...".
+std::string RouterOffLine();
+std::string RouterAskingLine();
+std::string RouterSilentLine();
+std::string RouterBehindNatLine();
+std::string RouterRefusedLine(int port);
+std::string RouterForwardedLine(const std::string& protocol);
+// Said once each: nobody answered, the router's address is no public one, a refusal with its
+// reason, the forwarding in place with the internet addresses, the router breaking off.
+std::string NoRouterText(int port);
+std::string BehindSecondNatText(const std::string& address);
+std::string RouterRefusedText(int port, router::AddOutcome refusal, const std::string& reason);
+std::string RouterForwardedText(const std::string& protocol, const std::string& url, const std::string& secureUrl);
+std::string RouterFailedText(const std::string& reason);
+// "Adres w internecie: http://...".
+std::string InternetAddressText(const std::string& url);
+// The domain of the ACME certificate points elsewhere than the router's external address.
+std::string DomainElsewhereText(const std::string& domain, const std::string& domainAddress,
+                                const std::string& external);
 
 // The shared-folder list (it holds passwords) stays readable by others: its mode could not be changed.
 std::string FolderListNotPrivateText(const std::string& path);

@@ -19,7 +19,7 @@ enum class TrayIconChange { Added, Updated, Removed };
 enum class MessageKind { Failure, Notice };
 
 // What an announcement is about; the popup picks its picture from it.
-enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved, Https };
+enum class AnnouncementKind { ServerStarted, ServerStopped, ServerRestarted, SettingsSaved, Https, Router };
 
 struct Announcement {
     AnnouncementKind Kind = AnnouncementKind::SettingsSaved;

@@ -52,6 +52,8 @@ public:
     // The slot the HTTPS binding serves from.
     const std::shared_ptr<http::TlsCertificateSlot>& Slot() const { return slot_; }
     bool HasCertificate() const;
+    // Whether an ACME order is under way (its HTTP-01 answer must be reachable on port 80).
+    bool AcmeOrderRunning() const { return acmeWorker_.joinable(); }
     // The SHA-256 fingerprint of the certificate in the slot; "" when none.
     const std::string& Fingerprint() const { return fingerprint_; }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
@@ -246,16 +247,21 @@ void Response::UseSource(std::unique_ptr<BodySource> source, std::string etag) {
     DropBody();
     source_ = std::move(source);
     sourceEtag_ = std::move(etag);
+    // the length is known now, so the connection may be kept after the body
+    BodyLength = static_cast<std::int64_t>(source_->Size());
 }
 
 void Response::DropBody() {
     producer_ = nullptr;
+    if (source_) {
+        source_.reset();
+        BodyLength = -1;
+    }
     usesPage_ = false;
     pageCompressible_ = false;
     gzippedPage_.reset();
     file_.Reset();
     stamp_.reset();
-    source_.reset();
     sourceEtag_.clear();
     compressionRoom_.Release();
 }
@@ -284,9 +290,7 @@ void Response::Send() {
         }
     } else if (source_) {
         Headers.SetHeader("ETag", sourceEtag_);
-        if (!RangeHeader.empty() && !Asked.IfRange.empty() && platform::TrimText(Asked.IfRange) != sourceEtag_) {
-            RangeHeader.clear();
-        }
+        KeepRangeOnlyFor(sourceEtag_, std::nullopt);
         bodyOffset = ApplyRange(static_cast<std::int64_t>(source_->Size()));
     } else if (usesPage_) {
         if (GzipWanted(pageCompressible_)) {
@@ -346,15 +350,7 @@ bool Response::ApplyValidators() {
     Headers.SetHeader("Last-Modified", FormatHttpDate(stamp_->ModifiedTime));
     Headers.SetHeader("ETag", etag);
 
-    // a range of another version of the file must never be spliced onto this one
-    if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
-        const std::string_view ifRange = platform::TrimText(Asked.IfRange);
-        const bool current =
-            ifRange.starts_with('"') ? ifRange == etag : ParseHttpDate(ifRange) == std::optional(stamp_->ModifiedTime);
-        if (!current) {
-            RangeHeader.clear();
-        }
-    }
+    KeepRangeOnlyFor(etag, stamp_->ModifiedTime);
 
     if (!Asked.IfNoneMatch.empty()) {
         bool matches = false;
@@ -420,6 +416,17 @@ bool Response::CompressFile() {
         }
     };
     return true;
+}
+
+void Response::KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime) {
+    if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
+        const std::string_view ifRange = platform::TrimText(Asked.IfRange);
+        const bool current =
+            ifRange.starts_with('"') ? ifRange == etag : modifiedTime && ParseHttpDate(ifRange) == modifiedTime;
+        if (!current) {
+            RangeHeader.clear();
+        }
+    }
 }
 
 std::int64_t Response::ApplyRange(std::int64_t size) {

@@ -116,10 +116,13 @@ public:
     // connection. Never compressed, never cut to a Range; HEAD sends the headers only.
     void UseStream(StreamProducer producer);
     bool Streams() const { return static_cast<bool>(producer_); }
-    // A body of known length made piece by piece as it is sent: Content-Length is its Size(),
-    // the ETag header says etag, a Range of it is answered 206 or 416 like a file's (an
-    // If-Range other than etag: the whole, 200); never compressed; HEAD sends the headers only.
+    // A body of a length known before its first byte, made piece by piece as it is sent: its
+    // Content-Length is the source's size and etag its ETag; a Range of it is answered like a
+    // file's (an If-Range other than etag: the whole body). Never compressed; HEAD sends the
+    // headers only.
     void UseSource(std::unique_ptr<BodySource> source, std::string etag);
+    // The source given; nullptr when none.
+    BodySource* Source() const { return source_.get(); }
     // The stream given; empty when none.
     const StreamProducer& Stream() const { return producer_; }
     // Forgets a page, file or stream given, so that BodyText is the body again.
@@ -149,6 +152,9 @@ private:
     // The span of a body of size bytes the Range header asks for: sets the status, the
     // Content-Range and BodyLength, and returns the span's offset.
     std::int64_t ApplyRange(std::int64_t size);
+    // An If-Range that names another version than etag (or modifiedTime, for a date) drops the
+    // Range: a range of one version is never spliced onto another.
+    void KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime);
     // The streamed body: its pieces as chunks, or as they are, through the write buffer.
     void SendStream();
     // BodyLength bytes of the source from offset.

@@ -90,6 +90,10 @@ int RunDesktop(const ProgramOptions& options, const std::string& runtimeFolder) 
     QTimer httpsTending;
     QObject::connect(&httpsTending, &QTimer::timeout, [&core] { core.TendHttps(); });
     httpsTending.start(1000);
+    // What the router's thread found out is told within a fraction of a second.
+    QTimer routerTending;
+    QObject::connect(&routerTending, &QTimer::timeout, [&core] { core.TendRouter(); });
+    routerTending.start(200);
 
     const int status = QApplication::exec();
     events.Detach();

@@ -27,11 +27,20 @@ int RunHeadless(const ProgramOptions& options, const std::string& runtimeFolder)
         core.ShutDown();
         return 1;
     }
+    // Without a desktop the addresses are the one thing the owner reads at the start: printed
+    // also when the announcements (which carry them) are off.
+    if (!core.CurrentSettings().ShowMessages) {
+        events.ShowAddresses(core.VisitorAddress(), core.SecureVisitorAddress());
+    }
 
-    // Once a second the HTTPS certificate is looked after, until a close signal comes.
-    const timespec tendEvery{1, 0};
-    while (sigtimedwait(&closeSignals, nullptr, &tendEvery) < 0) {
-        core.TendHttps();
+    // Five times a second the router's news is told, once a second the HTTPS certificate is
+    // looked after, until a close signal comes.
+    const timespec tendEvery{0, 200'000'000};
+    for (int tick = 1; sigtimedwait(&closeSignals, nullptr, &tendEvery) < 0; ++tick) {
+        core.TendRouter();
+        if (tick % 5 == 0) {
+            core.TendHttps();
+        }
     }
     core.ShutDown();
     return 0;

@@ -8,17 +8,29 @@ void TerminalEvents::MessageRaised(const app::CoreMessage& message) { WriteLine(
 
 void TerminalEvents::Announced(const app::Announcement& announcement) {
     WriteLine(app::ApplicationTitle(), announcement.Text);
-    if (!announcement.Address.empty()) {
-        WriteLine(app::ApplicationTitle(), app::VisitorAddressText(announcement.Address));
+    ShowAddresses(announcement.Address, announcement.SecureAddress);
+}
+
+void TerminalEvents::ShowAddresses(const std::string& address, const std::string& secureAddress) {
+    if (!address.empty()) {
+        WriteLine(app::ApplicationTitle(), app::VisitorAddressText(address));
     }
-    if (!announcement.SecureAddress.empty()) {
-        WriteLine(app::ApplicationTitle(), app::SecureAddressText(announcement.SecureAddress));
+    if (!secureAddress.empty()) {
+        WriteLine(app::ApplicationTitle(), app::SecureAddressText(secureAddress));
     }
 }
 
 void TerminalEvents::WriteLine(const std::string& title, const std::string& text) {
-    // One write per message, so lines from a message never interleave with others.
-    const std::string line = title + ": " + text + "\n";
+    // One write per message, so lines from a message never interleave with others; every line
+    // of a text of several lines carries the title.
+    std::string line = title + ": ";
+    for (const char c : text) {
+        line += c;
+        if (c == '\n') {
+            line += title + ": ";
+        }
+    }
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), stream_);
     std::fflush(stream_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "app/CoreEvents.h"
 
@@ -19,6 +20,9 @@ public:
     void Announced(const app::Announcement& announcement) override;
     // Never asked: the headless core is set up without a wizard.
     void FirstRunWizardNeeded() override {}
+
+    // The lines "Adres serwera: ..." and "Adres HTTPS: ..." (each only when given).
+    void ShowAddresses(const std::string& address, const std::string& secureAddress);
 
 private:
     void WriteLine(const std::string& title, const std::string& text);

@@ -72,7 +72,7 @@ AccessLogFile::AccessLogFile(std::string_view appFolder, std::int64_t rotateAt)
 bool AccessLogFile::Append(std::string_view line) const { return file_.Append(line); }
 
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime, std::string_view decodedPath,
-                          std::string_view loginName) {
+                          std::string_view loginName, int statusCode) {
     std::string line;
     line.reserve(peerAddress.size() + decodedPath.size() + loginName.size() + 24);
     line.append(peerAddress).push_back('|');
@@ -91,12 +91,15 @@ std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime
     AppendField(line, decodedPath);
     line.push_back('|');
     AppendField(line, loginName);
+    if (statusCode == 401) {
+        line.append("|401");
+    }
     return line;
 }
 
 void AppendLogLine(const HandlerContext& context, std::string_view peerAddress, std::string_view decodedPath,
-                   std::string_view loginName) {
-    const std::string line = FormatLogLine(peerAddress, LocalTimeNow(), decodedPath, loginName);
+                   std::string_view loginName, int statusCode) {
+    const std::string line = FormatLogLine(peerAddress, LocalTimeNow(), decodedPath, loginName, statusCode);
     try {
         context.LiveRows().Offer(line);
     } catch (...) {

@@ -12,7 +12,8 @@ namespace tolvex::request {
 class HandlerContext;
 
 // The access log, logs/access.log below the application folder: one line per request,
-// "PeerAddress|dd-mm-yyyy hh:nn|DecodedPath|LoginName" and CR LF.
+// "PeerAddress|dd-mm-yyyy hh:nn|DecodedPath|LoginName" and CR LF; a request answered with 401
+// (a login refused) gets a fifth field "401", so that nobody reads it as logged in.
 
 // The line without its line end, for the given local time. A byte below 32, the byte 127 and
 // "|" in the path or the login are written as their escapes ("%0A", "%7F", "%7C") so that no
@@ -20,7 +21,7 @@ class HandlerContext;
 // cut to kLogFieldLimit bytes as written, never inside an escape or a character.
 inline constexpr std::size_t kLogFieldLimit = 2048;
 std::string FormatLogLine(std::string_view peerAddress, const std::tm& localTime, std::string_view decodedPath,
-                          std::string_view loginName);
+                          std::string_view loginName, int statusCode = 200);
 
 // The file itself, kept open between lines while logs/access.log still names it: the log may
 // be moved, removed or emptied at any time, and the next line goes to logs/access.log as it
@@ -43,6 +44,6 @@ private:
 // the line to the file in one write through a descriptor of its own. Never fails towards the
 // caller: a line that cannot be written (no logs folder, disk full) is lost.
 void AppendLogLine(const HandlerContext& context, std::string_view peerAddress, std::string_view decodedPath,
-                   std::string_view loginName);
+                   std::string_view loginName, int statusCode);
 
 }  // namespace tolvex::request

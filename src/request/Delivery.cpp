@@ -10,10 +10,10 @@
 #include "platform/CodePage.h"
 #include "request/Attachment.h"
 #include "request/CompressedPages.h"
-#include "request/FolderArchive.h"
 #include "request/ListingPage.h"
 #include "request/PercentEncoding.h"
 #include "request/ReplyType.h"
+#include "request/ZipSource.h"
 
 namespace tolvex::request {
 namespace {
@@ -172,11 +172,18 @@ void Delivery::Listing(const ListingSource& listing, CompressedPages* compressed
     response_.UsePage(length, true, std::move(gzipped));
 }
 
-void Delivery::Archive(std::string_view fileName, std::shared_ptr<FolderArchive> archive) {
+void Delivery::Archive(std::string_view fileName, std::unique_ptr<ZipLayout> layout, std::shared_ptr<CrcCache> crcs) {
     response_.BodyType = "application/zip";
     response_.Headers.SetHeader("Content-Disposition", AttachmentDisposition(fileName));
     response_.Headers.SetHeader("Cache-Control", "no-cache");
-    response_.UseStream([archive = std::move(archive)](http::StreamSink& sink) { archive->Write(sink); });
+    std::string etag = layout->ETag();
+    response_.UseSource(std::make_unique<ZipSource>(std::move(layout), std::move(crcs)), std::move(etag));
+}
+
+void Delivery::ArchivesBusy() {
+    response_.SetStatus(503);
+    response_.BodyType = kUtf8PlainText;
+    response_.BodyText = "Serwer wysyła teraz zbyt wiele archiwów naraz. Spróbuj później.\n";
 }
 
 platform::OpenedEntry Delivery::OpenOwnPage(std::string_view name) const {

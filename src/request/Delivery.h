@@ -13,7 +13,8 @@ namespace tolvex::request {
 
 struct ListingSource;
 class CompressedPages;
-class FolderArchive;
+class CrcCache;
+class ZipLayout;
 
 // The last step of every request: what goes into the response, and which file or page the
 // engine sends from it once the handler returns.
@@ -44,9 +45,12 @@ public:
     // when given (a busy page is compressed once).
     void Listing(const ListingSource& listing, CompressedPages* compressedPages = nullptr);
 
-    // The folder's ZIP as an attachment named fileName, made while it is sent: its length is
-    // known to nobody beforehand.
-    void Archive(std::string_view fileName, std::shared_ptr<FolderArchive> archive);
+    // The folder's ZIP as an attachment named fileName, made from its layout while it is
+    // sent: its length and validator known before its first byte, so a broken download
+    // resumes with a Range. crcs: where the CRCs of files lately archived are kept.
+    void Archive(std::string_view fileName, std::unique_ptr<ZipLayout> layout, std::shared_ptr<CrcCache> crcs);
+    // 503: the archives in progress hold all the memory they may have.
+    void ArchivesBusy();
 
 private:
     // One of the server's own pages (htdocs/401.html, htdocs/404.html), opened when needed.

@@ -1,23 +1,26 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "request/Confinement.h"
+#include "request/ZipLayout.h"
 
 namespace tolvex::http {
-class StreamSink;
+class BodyBudget;
 }  // namespace tolvex::http
 
 namespace tolvex::request {
 
 // A whole folder in one download: the ZIP of exactly what the listings of the folder and of
-// its sub-folders show, entry paths relative to the folder, made while it is sent. Each folder
-// is listed when its turn comes and only one folder and one file are open at a time, so
-// neither memory nor descriptors grow with the size of the tree.
+// its sub-folders show, entry paths relative to the folder. The tree is walked before the
+// first byte, so that the archive's length and validator are known; each folder is listed
+// when its turn comes and only one folder and one file are open at a time, and what is kept
+// of every entry is the layout's compact record, within the budget of all archives.
 class FolderArchive {
 public:
     // Whether the login of the request admits an opened file or folder, judged on its real
@@ -34,9 +37,10 @@ public:
     // An entry of a top root that is left out: another root takes its name.
     void LeaveOutOfTop(std::string name);
 
-    // The archive into sink. A file that cannot be opened on the way is left out; one that
-    // shrinks while it is read, or a sink that fails, throws, and the archive stays unfinished.
-    void Write(http::StreamSink& sink);
+    // The archive's layout, its bookkeeping taken from budget (nullptr: none). A file that
+    // cannot be opened on the way is left out. Throws NoRoomForArchive when the budget is
+    // spent.
+    std::unique_ptr<ZipLayout> LayOut(std::shared_ptr<http::BodyBudget> budget);
 
 private:
     struct Root {
@@ -49,8 +53,8 @@ private:
     // Allowed here: not in conf or logs, and admitted by the login.
     bool Allowed(const platform::OpenedEntry& entry) const;
     // The entries of folder, which is closed before its sub-folders are walked.
-    void WriteFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath, const std::string& prefix,
-                     bool top) const;
+    void WalkFolder(Walk& walk, platform::OpenedEntry folder, const std::string& diskPath, const std::string& prefix,
+                    bool top) const;
 
     ProtectedFolders protected_;
     Admits admits_;

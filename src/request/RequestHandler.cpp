@@ -21,6 +21,19 @@
 namespace tolvex::request {
 namespace {
 
+// CRCs of files lately archived, for resumed downloads: a few MiB at most.
+constexpr std::size_t kArchiveCrcsKept = 16384;
+// Folder walks for archives at once (the machine's cores are busy with them), and how long a
+// walk waits for its turn before the request is answered 503.
+constexpr std::ptrdiff_t kArchiveWalksAtOnce = 2;
+constexpr auto kArchiveWalkWait = std::chrono::seconds(10);
+
+// A folder walk's turn, given back however the walk ends.
+struct WalkTurn {
+    std::counting_semaphore<>& Walks;
+    ~WalkTurn() { Walks.release(); }
+};
+
 // Nothing named below the root: "/" itself, or a request the ".." rule turned to it.
 bool NamesTheRoot(std::string_view subPath) { return subPath.find_first_not_of("/\\") == std::string_view::npos; }
 
@@ -42,10 +55,13 @@ bool AsksForArchive(const http::Request& request) {
 
 }  // namespace
 
-RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context)
+RequestHandler::RequestHandler(std::shared_ptr<const HandlerContext> context, std::int64_t archiveBudget)
     : context_(std::move(context)),
       protected_(context_->AppFolder()),
-      listings_(std::chrono::seconds(1), 32, SortForListing) {}
+      listings_(std::chrono::seconds(1), 32, SortForListing),
+      archiveBudget_(std::make_shared<http::BodyBudget>(archiveBudget)),
+      archiveCrcs_(std::make_shared<CrcCache>(kArchiveCrcsKept)),
+      archiveWalks_(kArchiveWalksAtOnce) {}
 
 http::RequestCallback RequestHandler::MakeRequestCallback(std::shared_ptr<const RequestHandler> handler) {
     return [handler = std::move(handler)](http::Request& request, http::Response& response) {
@@ -61,7 +77,16 @@ void RequestHandler::Handle(const http::Request& request, http::Response& respon
     // A login and its password are compared and logged as UTF-8, whatever the client sent.
     const std::string loginName = PathTextAsUtf8(request.LoginName);
     const std::string loginPassword = PathTextAsUtf8(request.LoginPassword);
-    AppendLogLine(context, request.PeerAddress, decodedPath, loginName);
+    // Logged once the answer is decided (also when the handler ends in an error), so that a
+    // refused login is logged as refused.
+    struct LogOnReturn {
+        ~LogOnReturn() { AppendLogLine(Context, Request.PeerAddress, Path, Login, Answer.StatusCode); }
+        const HandlerContext& Context;
+        const http::Request& Request;
+        const http::Response& Answer;
+        const std::string& Path;
+        const std::string& Login;
+    } logOnReturn{context, request, response, decodedPath, loginName};
     // The CA checking a domain asks before any folder, login or redirect rule could answer.
     if (context.Challenges().Answer(request.Command, request.RequestPath, response)) {
         return;
@@ -192,7 +217,7 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
             return !k || (!leftOut && CheckAccess(folders->Login(*k), folders->Password(*k), login, password));
         };
     }
-    auto archive = std::make_shared<FolderArchive>(protected_, std::move(admits));
+    FolderArchive archive(protected_, std::move(admits));
     if (topLevel) {
         // As the top-level listing shows them; a link name hides the main folder's entry of
         // that name, as it does for its address.
@@ -203,14 +228,26 @@ void RequestHandler::ServeArchive(Delivery& deliver, platform::OpenedEntry&& fol
                 !linkNames.insert(linkName).second) {
                 continue;
             }
-            archive->LeaveOutOfTop(linkName);
+            archive.LeaveOutOfTop(linkName);
             if (folders->Login(k).empty()) {
-                archive->AddRoot(linkName, folders->FullPath(k) + "/");
+                archive.AddRoot(linkName, folders->FullPath(k) + "/");
             }
         }
     }
-    archive->AddRoot("", diskPath, std::move(folder));
-    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(archive));
+    archive.AddRoot("", diskPath, std::move(folder));
+    if (!archiveWalks_.try_acquire_for(kArchiveWalkWait)) {
+        deliver.ArchivesBusy();
+        return;
+    }
+    std::unique_ptr<ZipLayout> layout;
+    try {
+        const WalkTurn turn{archiveWalks_};
+        layout = archive.LayOut(archiveBudget_);
+    } catch (const NoRoomForArchive&) {
+        deliver.ArchivesBusy();
+        return;
+    }
+    deliver.Archive(FolderArchiveName(asked.NamedPath, asked.HostName), std::move(layout), archiveCrcs_);
 }
 
 void RequestHandler::ServeFolder(Delivery& deliver, const platform::OpenedEntry& folder, const std::string& diskPath,

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <semaphore>
 
 #include "http/Request.h"
 #include "http/Response.h"
 #include "platform/FolderListingCache.h"
+#include "http/BodyBudget.h"
 #include "request/CompressedPages.h"
 #include "request/Confinement.h"
+#include "request/CrcCache.h"
 #include "request/Delivery.h"
 #include "request/FolderResolution.h"
 #include "request/HandlerContext.h"
 #include "request/LoginPlaces.h"
 #include "request/PathSplitting.h"
+#include "request/ZipLayout.h"
 
 namespace tolvex::request {
 
@@ -21,7 +25,9 @@ namespace tolvex::request {
 // keeps no state between requests.
 class RequestHandler {
 public:
-    explicit RequestHandler(std::shared_ptr<const HandlerContext> context);
+    // archiveBudget: the bytes of bookkeeping all folder archives in progress may hold.
+    explicit RequestHandler(std::shared_ptr<const HandlerContext> context,
+                            std::int64_t archiveBudget = kArchiveBudgetBytes);
 
     // Fills the response: its status and headers, and the file the handler opened or the page
     // it built, which the engine then sends.
@@ -70,6 +76,11 @@ private:
     mutable platform::FolderListingCache listings_;
     LoginPlacesCache loginPlaces_;
     mutable CompressedPages compressedPages_;
+    std::shared_ptr<http::BodyBudget> archiveBudget_;
+    // The folder walks of archives at once: a walk lists whole folders, and many at once
+    // would hold many listings before the budget could tell.
+    mutable std::counting_semaphore<> archiveWalks_;
+    std::shared_ptr<CrcCache> archiveCrcs_;
 };
 
 }  // namespace tolvex::request

@@ -42,20 +42,16 @@ QImage AddressQrImage(const QString& address, int moduleSize) {
     return image;
 }
 
-AddressQrWindow::AddressQrWindow(const QString& address, QWidget* parent) : QDialog(parent) {
+AddressQrWindow::AddressQrWindow(const QString& address, const QString& internetAddress, QWidget* parent)
+    : QDialog(parent), local_(address), internet_(internetAddress) {
     setObjectName(QStringLiteral("addressQrWindow"));
     setWindowTitle(QStringLiteral("Kod QR"));
 
     code_ = new QLabel(this);
     code_->setObjectName(QStringLiteral("qrCodeLabel"));
     code_->setAlignment(Qt::AlignCenter);
-    code_->setAccessibleName(QStringLiteral("Kod QR adresu ") + address);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture = QPixmap::fromImage(AddressQrImage(address, qMax(1, qRound(6 * ratio))));
-    picture.setDevicePixelRatio(ratio);
-    code_->setPixmap(picture);
 
-    address_ = new QLabel(address, this);
+    address_ = new QLabel(this);
     address_->setObjectName(QStringLiteral("addressLabel"));
     address_->setAlignment(Qt::AlignCenter);
     address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -64,12 +60,27 @@ AddressQrWindow::AddressQrWindow(const QString& address, QWidget* parent) : QDia
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("&Zamknij"));
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("closeButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    switch_ = buttons->addButton(QStringLiteral("Adres w &internecie"), QDialogButtonBox::ActionRole);
+    switch_->setObjectName(QStringLiteral("switchAddressButton"));
+    switch_->setVisible(!internet_.isEmpty());
+    connect(switch_, &QPushButton::clicked, this, [this] { Show(address_->text() == local_ ? internet_ : local_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(code_);
     layout->addWidget(address_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    Show(local_);
+}
+
+void AddressQrWindow::Show(const QString& address) {
+    code_->setAccessibleName(QStringLiteral("Kod QR adresu ") + address);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture = QPixmap::fromImage(AddressQrImage(address, qMax(1, qRound(6 * ratio))));
+    picture.setDevicePixelRatio(ratio);
+    code_->setPixmap(picture);
+    address_->setText(address);
+    switch_->setText(address == local_ ? QStringLiteral("Adres w &internecie") : QStringLiteral("Adres w sieci &lokalnej"));
 }
 
 }  // namespace tolvex::ui

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/AppCore.h"
+#include "app/AppTexts.h"
 #include "ui/CoreText.h"
 #include "ui/DesktopNotification.h"
 #include "ui/MessageBoxes.h"
@@ -22,7 +23,8 @@ NotificationPopup::Kind PopupKind(app::AnnouncementKind kind) {
         case app::AnnouncementKind::ServerRestarted: return NotificationPopup::Kind::Started;
         case app::AnnouncementKind::ServerStopped: return NotificationPopup::Kind::Stopped;
         case app::AnnouncementKind::SettingsSaved:
-        case app::AnnouncementKind::Https: break;
+        case app::AnnouncementKind::Https:
+        case app::AnnouncementKind::Router: break;
     }
     return NotificationPopup::Kind::Info;
 }
@@ -81,10 +83,19 @@ void DesktopEvents::TrayIconChanged(app::TrayIconChange change) {
 
 void DesktopEvents::ShowTrayState() {
     const bool running = core_->ServerActive();
-    QString address = FromCoreText(core_->VisitorAddress());
-    if (const std::string secure = core_->SecureVisitorAddress(); !secure.empty()) {
-        address += QLatin1Char('\n') + FromCoreText(secure);
+    // The address a visitor is meant to use first: HTTPS while it serves.
+    QStringList lines;
+    for (const std::string& line : {core_->SecureVisitorAddress(), core_->VisitorAddress()}) {
+        if (!line.empty()) {
+            lines << FromCoreText(line);
+        }
     }
+    for (const std::string& line : {core_->SecureInternetAddress(), core_->InternetAddress()}) {
+        if (!line.empty()) {
+            lines << FromCoreText(app::InternetAddressText(line));
+        }
+    }
+    const QString address = lines.join(QLatin1Char('\n'));
     tray_->ShowState(running, StateText(core_->State(), core_->ListeningPort()), address);
 }
 
@@ -93,7 +104,7 @@ void DesktopEvents::MessageRaised(const app::CoreMessage& message) { latestBox_ 
 void DesktopEvents::Announced(const app::Announcement& announcement) {
     // The address goes with a start: where visitors find the server.
     QString shown = FromCoreText(announcement.Text);
-    for (const std::string* address : {&announcement.Address, &announcement.SecureAddress}) {
+    for (const std::string* address : {&announcement.SecureAddress, &announcement.Address}) {
         if (!address->empty()) {
             shown += QLatin1Char('\n') + FromCoreText(*address);
         }
@@ -120,7 +131,8 @@ void DesktopEvents::BringForward() {
 
 void DesktopEvents::FirstRunWizardNeeded() {
     app::AppCore* core = core_;
-    wizard_ = new WelcomeWizard([core] { core->FinishFirstRun(); }, [core] { core->StartNormally(); });
+    wizard_ = new WelcomeWizard([core](bool routerPorts) { core->FinishFirstRun(routerPorts); },
+                                [core] { core->StartNormally(); });
     wizard_->show();
 }
 

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,7 +47,7 @@ QLineEdit* LabelledEdit(const char* name, const QString& caption, QGridLayout* g
     auto* label = new QLabel(caption, parent);
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setAccessibleName(caption);
+    edit->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
     label->setBuddy(edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
@@ -76,7 +78,7 @@ FolderEditor::FolderEditor(QWidget* parent) : QWidget(parent) {
 
     auto* folderGroup = new QGroupBox(QStringLiteral("Folder"), this);
     auto* folderGrid = new QGridLayout(folderGroup);
-    path_ = LabelledEdit("folderPathEdit", QStringLiteral("Ścieżka do folderu:"), folderGrid, 0, folderGroup);
+    path_ = LabelledEdit("folderPathEdit", QStringLiteral("Ś&cieżka do folderu:"), folderGrid, 0, folderGroup);
     auto* browse = new QToolButton(folderGroup);
     browse->setObjectName(QStringLiteral("browseFolderButton"));
     browse->setIcon(ArtworkIcon(QStringLiteral("windows/browse-folder.svg")));
@@ -84,36 +86,44 @@ FolderEditor::FolderEditor(QWidget* parent) : QWidget(parent) {
     browse->setToolTip(QStringLiteral("Wybieranie folderu"));
     connect(browse, &QToolButton::clicked, this, &FolderEditor::Browse);
     folderGrid->addWidget(browse, 0, 2);
-    linkName_ = LabelledEdit("linkNameEdit", QStringLiteral("Nazwa w linku:"), folderGrid, 1, folderGroup);
+    linkName_ = LabelledEdit("linkNameEdit", QStringLiteral("Nazwa w &linku:"), folderGrid, 1, folderGroup);
 
     auto* loginGroup = new QGroupBox(QStringLiteral("Autoryzacja"), this);
     auto* loginGrid = new QGridLayout(loginGroup);
-    login_ = LabelledEdit("loginEdit", QStringLiteral("Login:"), loginGrid, 0, loginGroup);
-    password_ = LabelledEdit("passwordEdit", QStringLiteral("Hasło:"), loginGrid, 1, loginGroup);
+    login_ = LabelledEdit("loginEdit", QStringLiteral("Lo&gin:"), loginGrid, 0, loginGroup);
+    password_ = LabelledEdit("passwordEdit", QStringLiteral("&Hasło:"), loginGrid, 1, loginGroup);
     password_->setEchoMode(QLineEdit::Password);
     auto* showPassword = new QCheckBox(QStringLiteral("Po&każ"), loginGroup);
     showPassword->setObjectName(QStringLiteral("showPasswordCheck"));
     connect(showPassword, &QCheckBox::toggled, this,
             [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     loginGrid->addWidget(showPassword, 2, 1);
+    // A login over plain HTTP crosses the network readable: said while it is typed.
+    loginWarning_ = new QLabel(QStringLiteral("Bez HTTPS login i hasło przejdą przez sieć jawnie, do odczytania."),
+                               loginGroup);
+    loginWarning_->setObjectName(QStringLiteral("loginWarning"));
+    loginWarning_->setWordWrap(true);
+    loginWarning_->hide();
+    loginGrid->addWidget(loginWarning_, 3, 0, 1, 2);
+    connect(login_, &QLineEdit::textChanged, this, &FolderEditor::ShowLoginWarning);
     for (QLineEdit* field : {path_, linkName_, login_, password_}) {
         field->installEventFilter(this);
     }
 
-    auto* add = new QPushButton(QStringLiteral("&Dodaj"), this);
+    auto* add = new QPushButton(QStringLiteral("Doda&j"), this);
     add->setObjectName(QStringLiteral("addButton"));
     connect(add, &QPushButton::clicked, this, &FolderEditor::Add);
-    auto* remove = new QPushButton(QStringLiteral("U&suń"), this);
+    auto* remove = new QPushButton(QStringLiteral("&Usuń"), this);
     remove->setObjectName(QStringLiteral("removeButton"));
     connect(remove, &QPushButton::clicked, this, &FolderEditor::Remove);
 
-    auto* help = new QLabel(QStringLiteral("Nazwa w linku - Np. gdy wpiszemy moj_folder to link będzie wyglądać tak: "
-                                           "http://twój_IP/moj_folder/"),
-                            this);
-    help->setObjectName(QStringLiteral("linkNameHelp"));
-    help->setWordWrap(true);
+    help_ = new QLabel(this);
+    help_->setObjectName(QStringLiteral("linkNameHelp"));
+    help_->setTextFormat(Qt::PlainText);
+    help_->setWordWrap(true);
     // Dimmed as the palette dims a hint, light or dark.
-    help->setForegroundRole(QPalette::PlaceholderText);
+    help_->setForegroundRole(QPalette::PlaceholderText);
+    SetVisitorAddress(QString());
 
     auto* editorRow = new QHBoxLayout;
     editorRow->addWidget(folderGroup, 3);
@@ -130,7 +140,7 @@ FolderEditor::FolderEditor(QWidget* parent) : QWidget(parent) {
     layout->addWidget(intro);
     layout->addWidget(list_, 1);
     layout->addLayout(editorRow);
-    layout->addWidget(help);
+    layout->addWidget(help_);
 }
 
 void FolderEditor::SetRows(const std::vector<app::SharedFolderRow>& rows) {
@@ -200,11 +210,29 @@ void FolderEditor::Remove() {
     Reset();
 }
 
+QString FolderEditor::ChooserStart() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Many systems have no desktop folder (or it was never made): the home folder then.
+    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
 QString FolderEditor::ChooseFolder(QWidget* parent) {
-    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Wybieranie folderu"),
-                                             QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Wybieranie folderu"), ChooserStart(),
                                              QFileDialog::ShowDirsOnly);
 }
+
+void FolderEditor::SetVisitorAddress(const QString& address) {
+    const QString base = address.isEmpty() ? QStringLiteral("http://twój_IP/") : address;
+    help_->setText(QStringLiteral("Nazwa w linku - Np. gdy wpiszemy moj_folder to link będzie wyglądać tak: ") + base +
+                   QStringLiteral("moj_folder/"));
+}
+
+void FolderEditor::SetHttpsOn(bool on) {
+    httpsOn_ = on;
+    ShowLoginWarning();
+}
+
+void FolderEditor::ShowLoginWarning() { loginWarning_->setVisible(!httpsOn_ && !login_->text().trimmed().isEmpty()); }
 
 bool FolderEditor::eventFilter(QObject* watched, QEvent* event) {
     // Enter in the folder's fields takes the row in ("Dodaj") instead of pressing the dialog's

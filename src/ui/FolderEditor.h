@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -34,8 +35,14 @@ public:
     bool EditMode() const { return editMode_; }
     int EditIndex() const { return editIndex_; }
 
-    // The system's folder chooser titled "Wybieranie folderu", starting at the desktop.
+    // The system's folder chooser titled "Wybieranie folderu", starting at ChooserStart.
     static QString ChooseFolder(QWidget* parent);
+    // The desktop folder, or the home folder where there is no desktop folder.
+    static QString ChooserStart();
+    // The hint below shows a link at this address ("http://192.168.1.5:8080/"; "" when unknown).
+    void SetVisitorAddress(const QString& address);
+    // Without HTTPS a login typed is warned about: it would cross the network readable.
+    void SetHttpsOn(bool on);
     void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
 
 protected:
@@ -46,12 +53,16 @@ private:
     void Add();
     void Remove();
     void Browse();
+    void ShowLoginWarning();
 
     QTreeWidget* list_ = nullptr;
     QLineEdit* path_ = nullptr;
     QLineEdit* linkName_ = nullptr;
     QLineEdit* login_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLabel* help_ = nullptr;
+    QLabel* loginWarning_ = nullptr;
+    bool httpsOn_ = false;
     bool editMode_ = false;
     int editIndex_ = 0;
     FolderChooser chooser_ = &FolderEditor::ChooseFolder;

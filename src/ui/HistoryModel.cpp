@@ -27,14 +27,23 @@ std::string_view HistoryModel::Row(std::size_t index) const {
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const std::string_view field = RowField(Row(static_cast<std::size_t>(index.row())), index.column());
+    const std::string_view row = Row(static_cast<std::size_t>(index.row()));
+    const std::string_view field = RowField(row, index.column());
     // Enough bytes for kMaxCellCharacters characters of up to four bytes each, and a cut one.
     const std::size_t bytes = std::min<std::size_t>(field.size(), kMaxCellCharacters * 4 + 3);
-    return QString::fromUtf8(field.data(), static_cast<qsizetype>(bytes)).left(kMaxCellCharacters);
+    const QString text = QString::fromUtf8(field.data(), static_cast<qsizetype>(bytes)).left(kMaxCellCharacters);
+    // A login the server refused (answered 401) is never shown as if it had logged in.
+    const bool refused = index.column() == kLoginColumn && !text.isEmpty() && RowField(row, 4) == "401";
+    if (role == Qt::ToolTipRole) {
+        return refused ? QStringLiteral("Logowanie jako „%1” odrzucone: złe hasło lub login.").arg(text) : QVariant();
+    }
+    return refused ? RefusedLogin(text) : text;
 }
+
+QString HistoryModel::RefusedLogin(const QString& login) { return QStringLiteral("✗ %1 (odrzucony)").arg(login); }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {

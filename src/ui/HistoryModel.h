@@ -11,7 +11,7 @@
 namespace tolvex::ui {
 
 // The connection history as a table model: one row per access-log line, cut into the columns
-// "IP", "Czas", "Operacja", "Zalog. jako" only when a cell is drawn, so a million rows cost
+// "IP", "Czas", "Operacja", "Zalog. jako" (a refused login marked so) only when a cell is drawn, so a million rows cost
 // their bytes and nothing per cell. The loaded log is kept whole; of the rows added live only
 // the newest kMaxLiveRows stay, so a window left open under a flood of requests does not grow
 // without end.
@@ -19,6 +19,8 @@ class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kColumnCount = 4;
+    static constexpr int kAddressColumn = 0;
+    static constexpr int kLoginColumn = 3;
     static constexpr std::size_t kMaxLiveRows = 100000;
     // A cell shows at most this many characters: a path of a megabyte would stall every repaint.
     static constexpr int kMaxCellCharacters = 300;
@@ -35,6 +37,9 @@ public:
     // the oldest live rows go.
     void Append(std::vector<std::string> rows);
     void Clear();
+
+    // How "Zalog. jako" shows a login the server refused.
+    static QString RefusedLogin(const QString& login);
 
 private:
     std::string_view Row(std::size_t index) const;

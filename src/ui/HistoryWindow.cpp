@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -27,8 +29,25 @@ constexpr int kOperationColumn = 2;
 // Live rows that arrive within this time go into the table together: ten repaints a second at
 // most, however many requests come.
 constexpr int kFlushIntervalMs = 100;
-// The longest address the "IP" column must show whole.
-const QString kWidestAddress = QStringLiteral("ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255");
+// The widest address the "IP" column must show whole in this font: eight groups of four of
+// its widest hex digit, or six groups and an IPv4 address of its widest digits (in most fonts
+// "f" is narrower than a digit, so no fixed text is the widest everywhere).
+int WidestAddressWidth(const QFontMetrics& metrics) {
+    const auto widest = [&metrics](QStringView characters) {
+        QChar best = characters.front();
+        for (const QChar c : characters) {
+            if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(best)) {
+                best = c;
+            }
+        }
+        return best;
+    };
+    const QString group(4, widest(u"0123456789abcdef"));
+    const QString octet(3, widest(u"0123456789"));
+    const QString sixGroups = QStringList(6, group).join(QLatin1Char(':'));
+    return std::max(metrics.horizontalAdvance(sixGroups + QLatin1Char(':') + group + QLatin1Char(':') + group),
+                    metrics.horizontalAdvance(sixGroups + QLatin1Char(':') + QStringList(4, octet).join(QLatin1Char('.'))));
+}
 
 // The banner across the top: our picture stretched to the window's width, with its text.
 class Banner : public QWidget {
@@ -48,14 +67,28 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
-        painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), ratio));
+        // Our light sky on a light theme; on a dark one the same bands in the theme's colours,
+        // so the window does not open with a glaring strip.
+        const QPalette& colours = palette();
+        const bool dark = colours.color(QPalette::Window).lightness() < 128;
+        QColor textColour(0x1a, 0x3d, 0x6e);
+        if (dark) {
+            QLinearGradient sky(0, 0, 0, height());
+            sky.setColorAt(0, colours.color(QPalette::Window).lighter(140));
+            sky.setColorAt(1, colours.color(QPalette::Window));
+            painter.fillRect(rect(), sky);
+            painter.fillRect(QRect(0, height() - 3, width(), 3), colours.color(QPalette::Highlight));
+            textColour = colours.color(QPalette::WindowText);
+        } else {
+            painter.drawPixmap(rect(), ArtworkPixmap(QStringLiteral("windows/history-banner.svg"), size(), ratio));
+        }
         const QRect iconRect(10, (height() - 3 - 24) / 2, 24, 24);
         painter.drawPixmap(iconRect, ArtworkPixmap(QStringLiteral("menu/connections.svg"), iconRect.size(), ratio));
         QFont font = painter.font();
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 1.1);
         painter.setFont(font);
-        painter.setPen(QColor(0x1a, 0x3d, 0x6e));
+        painter.setPen(textColour);
         painter.drawText(rect().adjusted(44, 0, -8, -3), Qt::AlignVCenter | Qt::AlignLeft, Text());
     }
 };
@@ -113,9 +146,11 @@ HistoryWindow::HistoryWindow(app::AppCore& core, QWidget* parent)
     // twelve letters; "Operacja" takes the rest of a window of at least 793 pixels.
     const QFontMetrics metrics = table_->fontMetrics();
     const int padding = 2 * metrics.averageCharWidth() + 8;
-    const int addressWidth = metrics.horizontalAdvance(kWidestAddress) + padding;
+    const int addressWidth = WidestAddressWidth(metrics) + padding;
     const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00-00-0000 00:00")) + padding;
-    const int loginWidth = std::max(90, metrics.horizontalAdvance(QStringLiteral("Zalog. jako")) + padding);
+    const int loginWidth = std::max({90, metrics.horizontalAdvance(QStringLiteral("Zalog. jako")) + padding,
+                                     metrics.horizontalAdvance(HistoryModel::RefusedLogin(QStringLiteral("jan"))) +
+                                         padding});
     const int scrollWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * table_->frameWidth();
     const int operationWidth =
         std::max(793 - addressWidth - timeWidth - loginWidth - scrollWidth, metrics.averageCharWidth() * 40);
@@ -180,6 +215,15 @@ void HistoryWindow::showEvent(QShowEvent* event) {
 void HistoryWindow::closeEvent(QCloseEvent* event) {
     StopListening();
     QMainWindow::closeEvent(event);
+}
+
+// Escape closes it, as it closes the program's dialogs.
+void HistoryWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void HistoryWindow::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "ui/CoreText.h"
@@ -46,6 +48,7 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
     auto* server = new QGroupBox(QStringLiteral("Serwer HTTPS"), this);
     QLabel* portLabel = nullptr;
     port_ = NumberField("httpsPortSpin", QStringLiteral("Port &HTTPS:"), server, &portLabel);
+    connect(port_, &QSpinBox::valueChanged, this, &HttpsSettingsTab::PortChanged);
     auto* portHint = new QLabel(QStringLiteral("0 wyłącza HTTPS; zwykle 443 albo 8443"), server);
     portHint->setObjectName(QStringLiteral("httpsPortHint"));
     portHint->setForegroundRole(QPalette::PlaceholderText);
@@ -69,7 +72,7 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
     generated_->setObjectName(QStringLiteral("generatedRadio"));
     files_ = new QRadioButton(QStringLiteral("Z p&lików (PEM)"), certificate);
     files_->setObjectName(QStringLiteral("filesRadio"));
-    acme_ = new QRadioButton(QStringLiteral("Z urzędu certyfikacji ACM&E (np. Let's Encrypt)"), certificate);
+    acme_ = new QRadioButton(QStringLiteral("Z &urzędu certyfikacji ACME (np. Let's Encrypt)"), certificate);
     acme_->setObjectName(QStringLiteral("acmeRadio"));
     auto* sources = new QButtonGroup(certificate);
     for (QRadioButton* source : {generated_, files_, acme_}) {
@@ -92,7 +95,7 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
             [this] { ChooseFile(keyFile_, QStringLiteral("Wybieranie pliku klucza")); });
 
     QLabel* domainLabel = nullptr;
-    domain_ = TextField("acmeDomainEdit", QStringLiteral("Dome&na:"), certificate, &domainLabel);
+    domain_ = TextField("acmeDomainEdit", QStringLiteral("Dom&ena:"), certificate, &domainLabel);
     domain_->setPlaceholderText(QStringLiteral("mojadomena.ddns.net"));
     QLabel* directoryLabel = nullptr;
     directory_ = TextField("acmeDirectoryEdit", QStringLiteral("Adres katalo&gu ACME:"), certificate, &directoryLabel);
@@ -100,13 +103,30 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
     email_ = TextField("acmeEmailEdit", QStringLiteral("E-ma&il:"), certificate, &emailLabel);
     email_->setPlaceholderText(QStringLiteral("nieobowiązkowy"));
 
-    QLabel* fingerprintLabel = nullptr;
-    fingerprint_ =
-        TextField("fingerprintEdit", QStringLiteral("Odcisk certyfikatu (&SHA-256):"), certificate, &fingerprintLabel);
-    // Read-only but selectable: the owner copies it to tell visitors what to compare.
-    fingerprint_->setReadOnly(true);
-    fingerprint_->setToolTip(
-        QStringLiteral("Odwiedzający może porównać ten odcisk z odciskiem certyfikatu pokazanym przez przeglądarkę."));
+    // Whole and selectable (by mouse and keyboard): the owner copies it to tell visitors what
+    // to compare; in two lines so that it is never cut.
+    const QString fingerprintCaption = QStringLiteral("Odcisk certy&fikatu (SHA-256):");
+    auto* fingerprintLabel = new QLabel(fingerprintCaption, certificate);
+    fingerprint_ = new QLabel(certificate);
+    fingerprint_->setObjectName(QStringLiteral("fingerprintText"));
+    fingerprint_->setAccessibleName(QString(fingerprintCaption).remove(QLatin1Char('&')));
+    // A fixed-width face, in the size of the desktop's font.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(fingerprint_->font().pointSizeF());
+    fingerprint_->setFont(fixed);
+    fingerprint_->setTextFormat(Qt::PlainText);
+    fingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    fingerprint_->setFocusPolicy(Qt::StrongFocus);
+    // Room for a whole fingerprint from the start: the window need not grow when one comes.
+    const QString widest = FingerprintLines(QStringList(32, QStringLiteral("DD")).join(QLatin1Char(':')));
+    fingerprint_->setMinimumSize(fingerprint_->fontMetrics().size(0, widest));
+    fingerprintLabel->setBuddy(fingerprint_);
+    auto* fingerprintUse = new QLabel(
+        QStringLiteral("Odwiedzający porównuje ten odcisk z odciskiem certyfikatu, który pokazuje jego "
+                       "przeglądarka: gdy są takie same, połączył się z tym serwerem, a nie z podstawionym."),
+        certificate);
+    fingerprintUse->setObjectName(QStringLiteral("fingerprintUse"));
+    fingerprintUse->setWordWrap(true);
 
     auto* grid = new QGridLayout(certificate);
     int row = 0;
@@ -125,8 +145,9 @@ HttpsSettingsTab::HttpsSettingsTab(QWidget* parent) : QWidget(parent) {
     grid->addWidget(directory_, row++, 1, 1, 2);
     grid->addWidget(emailLabel, row, 0);
     grid->addWidget(email_, row++, 1, 1, 2);
-    grid->addWidget(fingerprintLabel, row, 0);
+    grid->addWidget(fingerprintLabel, row, 0, Qt::AlignTop);
     grid->addWidget(fingerprint_, row++, 1, 1, 2);
+    grid->addWidget(fingerprintUse, row++, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -168,9 +189,26 @@ void HttpsSettingsTab::Show(const app::HttpsSettings& values, const QString& fin
     email_->setText(FromCoreText(values.AcmeEmail));
     loginsOnly_->setChecked(values.LoginsOnly);
     redirectAll_->setChecked(values.RedirectAll);
-    fingerprint_->setText(fingerprint.isEmpty() ? QStringLiteral("(brak certyfikatu)") : fingerprint);
-    fingerprint_->setCursorPosition(0);
+    ShowFingerprint(fingerprint);
     FollowSource();
+}
+
+void HttpsSettingsTab::ShowFingerprint(const QString& fingerprint) {
+    const QString shown = fingerprint.isEmpty() ? QStringLiteral("(brak certyfikatu)") : FingerprintLines(fingerprint);
+    // Unchanged text keeps the owner's selection.
+    if (fingerprint_->text() != shown) {
+        fingerprint_->setText(shown);
+    }
+}
+
+QString HttpsSettingsTab::FingerprintLines(const QString& fingerprint) {
+    // "AB:CD:..." of 32 bytes: the first 16 with their colons on the first line, so that the two
+    // lines joined are the fingerprint again.
+    constexpr int kFirstLine = 16 * 3;
+    if (fingerprint.size() <= kFirstLine) {
+        return fingerprint;
+    }
+    return fingerprint.left(kFirstLine) + QLatin1Char('\n') + fingerprint.mid(kFirstLine);
 }
 
 void HttpsSettingsTab::FollowSource() {

@@ -24,6 +24,15 @@ public:
     app::HttpsSettings Values() const;
     // fingerprint: the SHA-256 fingerprint of the certificate in use; "" when there is none.
     void Show(const app::HttpsSettings& values, const QString& fingerprint);
+    // The fingerprint alone: the certificate changes when the settings are applied, and an ACME
+    // certificate arrives later.
+    void ShowFingerprint(const QString& fingerprint);
+    // The fingerprint as shown: in two lines that joined give it back.
+    static QString FingerprintLines(const QString& fingerprint);
+
+signals:
+    // The HTTPS port as edited; 0: HTTPS off.
+    void PortChanged(int port);
 
 private:
     void FollowSource();
@@ -41,7 +50,7 @@ private:
     QLineEdit* domain_ = nullptr;
     QLineEdit* directory_ = nullptr;
     QLineEdit* email_ = nullptr;
-    QLineEdit* fingerprint_ = nullptr;
+    QLabel* fingerprint_ = nullptr;
     QCheckBox* loginsOnly_ = nullptr;
     QCheckBox* redirectAll_ = nullptr;
 };

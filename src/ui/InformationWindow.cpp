@@ -55,10 +55,10 @@ InformationWindow::InformationWindow(QWidget* parent) : QDialog(parent) {
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(BuildInformationTab(), QStringLiteral("Informacje"));
+    tabs_->addTab(BuildInformationTab(), QStringLiteral("&Informacje"));
     updateTab_ = BuildUpdateTab();
-    tabs_->addTab(updateTab_, QStringLiteral("Aktualizacja"));
-    tabs_->addTab(BuildHelpTab(), QStringLiteral("Pomoc"));
+    tabs_->addTab(updateTab_, QStringLiteral("&Aktualizacja"));
+    tabs_->addTab(BuildHelpTab(), QStringLiteral("Po&moc"));
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &InformationWindow::OnTabChanged);
 
@@ -101,10 +101,14 @@ InformationWindow::InformationWindow(QWidget* parent) : QDialog(parent) {
         news_->clear();
         OpenBox(this, QMessageBox::Information, ProgramBoxTitle(), QStringLiteral("Posiadana wersja jest najnowsza."));
     });
+    // Offline, a box at every visit of the tab would nag: the tab says it, and the window does
+    // not ask again until it is opened anew.
     connect(&check_, &UpdateCheck::Failed, this, [this] {
-        news_->clear();
-        OpenBox(this, QMessageBox::Warning, ProgramBoxTitle(),
-                QStringLiteral("Nie można nawiązać połączenia z serwerem."));
+        if (leavingUpdateTab_) {
+            return;
+        }
+        unreachable_ = true;
+        news_->setPlainText(UnreachableText());
     });
 }
 
@@ -239,6 +243,9 @@ void InformationWindow::SetVersionLabelsVisible(bool visible) {
 void InformationWindow::OnTabChanged(int index) {
     const int left = shownTab_;
     shownTab_ = index;
+    if (unreachable_) {
+        return;
+    }
     if (left == kUpdateTabIndex) {
         ResetUpdateTab();
     }
@@ -253,14 +260,18 @@ void InformationWindow::StartCheck() {
 }
 
 void InformationWindow::ResetUpdateTab() {
-    // A running fetch is cancelled; the cancelled check says it could not connect.
+    // A running fetch is cancelled, without a word: the tab it would speak in is gone.
+    leavingUpdateTab_ = true;
     check_.Cancel();
+    leavingUpdateTab_ = false;
     progressTimer_.stop();
     progress_->setValue(0);
     SetVersionLabelsVisible(false);
     download_->setEnabled(false);
     news_->clear();
 }
+
+QString InformationWindow::UnreachableText() { return QStringLiteral("Nie można nawiązać połączenia z serwerem."); }
 
 void InformationWindow::done(int result) {
     check_.disconnect(this);

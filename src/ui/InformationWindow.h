@@ -25,6 +25,9 @@ public:
     // However it closes (OK, Enter, Escape, the title bar), a running check ends without a box.
     void done(int result) override;
 
+    // What the "Aktualizacja" tab says when the maker's server cannot be reached.
+    static QString UnreachableText();
+
 private:
     QWidget* BuildInformationTab();
     QWidget* BuildUpdateTab();
@@ -46,6 +49,9 @@ private:
     QTimer progressTimer_;
     UpdateCheck check_;
     int shownTab_ = 0;
+    // The maker's server could not be reached: the tab says so and is not checked again.
+    bool unreachable_ = false;
+    bool leavingUpdateTab_ = false;
 };
 
 }  // namespace tolvex::ui

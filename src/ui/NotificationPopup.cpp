@@ -23,6 +23,18 @@ void DrawArtwork(QPainter& painter, const QString& name, const QRectF& bounds) {
     renderer.render(&painter, bounds);
 }
 
+// The card's parts keep their drawn size however far the card grows with its text: the
+// title stays at the top left, the globe at the bottom right; only the card stretches.
+QSvgRenderer& Background() {
+    static auto* renderer = new QSvgRenderer(ArtworkPath(QStringLiteral("popup/background.svg")));
+    return *renderer;
+}
+
+void DrawPart(QPainter& painter, const QString& id, QPointF offset) {
+    const QRectF bounds = Background().boundsOnElement(id);
+    Background().render(&painter, id, bounds.translated(offset));
+}
+
 }  // namespace
 
 NotificationCloseButton::NotificationCloseButton(QWidget* parent) : QAbstractButton(parent) {
@@ -104,6 +116,8 @@ NotificationPopup::NotificationPopup(QRect area)
     layout->addWidget(messageLabel_, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
+    // The message starts below the title and its rule, whatever the status picture's size.
+    layout->setRowMinimumHeight(0, TitleArea().bottom() + 1 - layout->contentsMargins().top());
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { slide_->SlideOut(); });
 
     // Until SetMessage says otherwise, it rests until closed.
@@ -115,7 +129,7 @@ void NotificationPopup::SetMessage(const QString& text, Kind kind, int seconds) 
         messageLabel_->setText(text);
         messageLabel_->setAccessibleName(text);
     }
-    // 240 x 48, or more when the text needs it in a big font.
+    // 240 x 48, or more when the text needs it: a big font, or the lines of both addresses.
     setFixedSize(FittingSize(*this, QSize(kWidth, kHeight)));
     switch (kind) {
         case Kind::Started: ShowStatus(QStringLiteral("started")); break;
@@ -147,9 +161,18 @@ void NotificationPopup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+QRect NotificationPopup::TitleArea() { return Background().boundsOnElement(QStringLiteral("title")).toAlignedRect(); }
+
 void NotificationPopup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DrawArtwork(painter, QStringLiteral("popup/background.svg"), rect());
+    QLinearGradient cream(0, 0, 0, height());
+    cream.setColorAt(0, QColor(0xff, 0xfb, 0xf1));
+    cream.setColorAt(1, QColor(0xf6, 0xeb, 0xcf));
+    painter.fillRect(rect(), cream);
+    painter.setPen(QColor(0xc8, 0xb6, 0x8a));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    DrawPart(painter, QStringLiteral("globe"), QPointF(width() - kWidth, height() - kHeight));
+    DrawPart(painter, QStringLiteral("title"), QPointF(0, 0));
 }
 
 void NotificationPopup::mouseMoveEvent(QMouseEvent* event) {

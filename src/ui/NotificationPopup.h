@@ -28,8 +28,8 @@ private:
     bool highlighted_ = false;
 };
 
-// One announcement: a borderless window of 240 x 48 (more when a big font needs it) that slides in at the bottom right of the
-// screen's free area, rests, slides out and deletes itself. Several may be on screen at
+// One announcement: a borderless window of 240 x 48, or as much more as its text needs (a big
+// font, several lines), that slides in at the bottom right of the screen's free area, rests, slides out and deletes itself. Several may be on screen at
 // once, the newest on top; each runs its own clock.
 class NotificationPopup final : public QWidget {
     Q_OBJECT
@@ -59,6 +59,8 @@ public:
     int Top() const { return top_; }
 
     static QRect PrimaryScreenArea();
+    // Where the card's title and its rule are drawn, the same at every size of the card.
+    static QRect TitleArea();
 
 protected:
     void showEvent(QShowEvent* event) override;

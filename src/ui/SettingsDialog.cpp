@@ -1,10 +1,12 @@
 #include "ui/SettingsDialog.h"
 
+#include <chrono>
 #include <exception>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,10 +15,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/AppCore.h"
+#include "platform/NetworkAddresses.h"
 #include "ui/Artwork.h"
 #include "ui/CoreText.h"
 #include "ui/FolderEditor.h"
@@ -43,11 +48,17 @@ SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent) : QDialog(pa
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(BuildSettingsTab(), QStringLiteral("Ustawienia"));
+    // Alt and a letter no field of any tab uses: the tab bar is there whichever tab shows.
+    tabs_->addTab(BuildSettingsTab(), QStringLiteral("Ustawie&nia"));
     folders_ = new FolderEditor(this);
-    tabs_->addTab(folders_, QStringLiteral("Udostępnianie"));
+    tabs_->addTab(folders_, QStringLiteral("U&dostępnianie"));
     https_ = new HttpsSettingsTab(this);
-    tabs_->addTab(https_, QStringLiteral("HTTPS"));
+    tabs_->addTab(https_, QStringLiteral("HTTP&S"));
+
+    // The shared folders' tab follows the ports as edited: the address in its hint, and the
+    // warning for a login without HTTPS.
+    connect(https_, &HttpsSettingsTab::PortChanged, folders_, [this](int port) { folders_->SetHttpsOn(port != 0); });
+    connect(port_, &QSpinBox::valueChanged, this, &SettingsDialog::ShowVisitorAddress);
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -59,11 +70,12 @@ SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent) : QDialog(pa
     QPushButton* defaults = add("defaultsButton", QStringLiteral("Do&myślne"), QDialogButtonBox::ResetRole);
     defaults->setToolTip(QStringLiteral("Przywraca domyślne ustawienia; udostępnione foldery zostają."));
     QPushButton* ok = add("okButton", QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    add("cancelButton", QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = add("cancelButton", QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
     QPushButton* apply = add("applyButton", QStringLiteral("&Zastosuj"), QDialogButtonBox::ApplyRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    // "Anuluj" is meant: it drops the changes without asking; Escape and the title bar ask first.
+    connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     connect(defaults, &QPushButton::clicked, this, [this] { Show(app::DefaultSettings(Values())); });
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::Apply);
 
@@ -73,6 +85,15 @@ SettingsDialog::SettingsDialog(app::AppCore& core, QWidget* parent) : QDialog(pa
 
     Show(core_.SettingsForEditing());
     tabs_->setCurrentIndex(0);
+    // It opens with the keyboard on the tab bar, and shows it there as after a Tab key (Qt
+    // draws no focus for the focus a window gets when it becomes active).
+    tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    tabs_->tabBar()->installEventFilter(this);
+    // A certificate from an ACME authority comes a while after Zastosuj.
+    auto* fingerprintCheck = new QTimer(this);
+    connect(fingerprintCheck, &QTimer::timeout, this, &SettingsDialog::ShowFingerprint);
+    fingerprintCheck->start(std::chrono::seconds(2));
     FitToContents(*this);
 }
 
@@ -80,6 +101,26 @@ void SettingsDialog::accept() {
     if (Save()) {
         QDialog::accept();
     }
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabs_->tabBar() && event->type() == QEvent::FocusIn) {
+        tabs_->tabBar()->removeEventFilter(this);
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        tabs_->tabBar()->update();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SettingsDialog::reject() {
+    // Folders added or changed but not saved are not dropped by a stray Escape.
+    if (folders_->Rows() == core_.SettingsForEditing().Folders) {
+        QDialog::reject();
+        return;
+    }
+    AskBox(this, ProgramBoxTitle(),
+           QStringLiteral("Zmiany w udostępnionych folderach nie zostały zapisane. Zamknąć ustawienia bez zapisywania?"),
+           [this] { QDialog::reject(); });
 }
 
 QWidget* SettingsDialog::BuildSettingsTab() {
@@ -99,7 +140,7 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     auto* iconGroup = new QButtonGroup(server);
     iconGroup->addButton(windowsIcons_);
     iconGroup->addButton(linuxIcons_);
-    const QString routerCaption = QStringLiteral("&Otwieraj port na routerze (UPnP / NAT-PMP)");
+    const QString routerCaption = QStringLiteral("O&twieraj port na routerze (UPnP / NAT-PMP)");
     routerPortsCheck_ = new QCheckBox(routerCaption, server);
     routerPortsCheck_->setObjectName(QStringLiteral("routerPortsCheck"));
     routerPortsCheck_->setAccessibleName(QString(routerCaption).remove(QLatin1Char('&')));
@@ -144,7 +185,7 @@ QWidget* SettingsDialog::BuildSettingsTab() {
     messageGrid->setColumnStretch(2, 1);
 
     auto* domains = new QGroupBox(QStringLiteral("Domeny"), tab);
-    noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program &No-IP przy starcie"), domains);
+    noIPCheck_ = new QCheckBox(QStringLiteral("Uruchamiaj program No-&IP przy starcie"), domains);
     noIPCheck_->setObjectName(QStringLiteral("noIPCheck"));
     auto* register_ =
         new LinkLabel(QStringLiteral("Rejestracja w systemie No-IP"), QUrl(QString::fromLatin1(kNoIPSignUp)), domains);
@@ -188,6 +229,8 @@ void SettingsDialog::Show(const app::SettingsValues& values) {
     }
     noIPCheck_->setChecked(options.NoIP);
     https_->Show(options.Https, FromCoreText(core_.HttpsFingerprint()));
+    folders_->SetHttpsOn(options.Https.On());
+    ShowVisitorAddress();
     // The same rows as before keep the editor as it is ("Domyślne" leaves the folders alone).
     if (values.Folders != folders_->Rows()) {
         folders_->SetRows(values.Folders);
@@ -215,6 +258,18 @@ void SettingsDialog::Apply() {
     Save();
 }
 
+void SettingsDialog::ShowVisitorAddress() {
+    // While the server runs on the port shown, the address it really has (also a port the
+    // system chose); otherwise the one the port as edited will give.
+    const std::string running = core_.VisitorAddress();
+    const bool samePort = core_.ListeningPort() == port_->value() || port_->value() == 0;
+    folders_->SetVisitorAddress(FromCoreText(!running.empty() && samePort
+                                                 ? running
+                                                 : platform::VisitorUrl(platform::LocalNetworkAddresses(), port_->value())));
+}
+
+void SettingsDialog::ShowFingerprint() { https_->ShowFingerprint(FromCoreText(core_.HttpsFingerprint())); }
+
 bool SettingsDialog::Save() {
     const app::SettingsValues values = Values();
     if (const auto refusal = app::CheckSettings(values)) {
@@ -223,6 +278,7 @@ bool SettingsDialog::Save() {
     }
     try {
         core_.ApplySettings(values);
+        ShowFingerprint();
         return true;
     } catch (const std::exception& error) {
         // The steps before the failed one stay done; the dialog stays open.

@@ -34,12 +34,20 @@ public:
 
     // OK and Enter: saves, and closes only when the save went through.
     void accept() override;
+    // Escape and the title bar: closes without saving, after asking when shared folders were
+    // added or changed and not saved ("Nie", the default, keeps editing).
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildSettingsTab();
     // Saves; false (with the message shown) when a value was refused or a step failed.
     bool Save();
     void Apply();
+    void ShowFingerprint();
+    void ShowVisitorAddress();
     void SetTransparencyCaption();
 
     app::AppCore& core_;

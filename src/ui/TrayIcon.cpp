@@ -1,6 +1,7 @@
 #include "ui/TrayIcon.h"
 
 #include <QCursor>
+#include <QDBusConnection>
 #include <QMenu>
 
 #include "app/AppTexts.h"
@@ -8,6 +9,7 @@
 #include "ui/CoreText.h"
 #include "ui/DesktopNotification.h"
 #include "ui/StatusWindow.h"
+#include "ui/TrayHosts.h"
 #include "ui/TrayMenu.h"
 
 namespace tolvex::ui {
@@ -19,7 +21,7 @@ constexpr std::chrono::milliseconds kTrayCheckInterval = std::chrono::seconds(2)
 }  // namespace
 
 TrayIcon::TrayIcon(TrayMenu& menu, std::chrono::milliseconds fallbackDelay, QObject* parent)
-    : QObject(parent), menu_(menu), fallbackDelay_(fallbackDelay) {
+    : QObject(parent), menu_(menu), fallbackDelay_(fallbackDelay), probe_(TrayPresenceProbe()) {
     trayCheck_.setSingleShot(true);
     connect(&trayCheck_, &QTimer::timeout, this, &TrayIcon::CheckForTray);
 }
@@ -31,7 +33,28 @@ QIcon TrayIcon::RunningIcon() { return ArtworkIcon(QStringLiteral("app/tolvex-mi
 QIcon TrayIcon::StoppedIcon() { return ArtworkIcon(QStringLiteral("app/tolvex-mirrowind-stopped.svg")); }
 
 void TrayIcon::Add() {
-    if (icon_) {
+    if (added_) {
+        return;
+    }
+    added_ = true;
+    if (probe_ && watcherWatch_ == nullptr && QDBusConnection::sessionBus().isConnected()) {
+        // A panel started after the program (autostart at login) brings its watcher then.
+        watcherWatch_ = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                QDBusConnection::sessionBus(),
+                                                QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcherWatch_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+            Dock();
+            if (fallback_ && TrayThere()) {
+                fallback_.reset();
+            }
+        });
+    }
+    Dock();
+    trayCheck_.start(fallbackDelay_);
+}
+
+void TrayIcon::Dock() {
+    if (!added_ || icon_ || (probe_ && !probe_())) {
         return;
     }
     icon_ = std::make_unique<QSystemTrayIcon>(running_ ? RunningIcon() : StoppedIcon());
@@ -47,7 +70,13 @@ void TrayIcon::Add() {
     }
     connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::OnActivated);
     icon_->show();
-    trayCheck_.start(fallbackDelay_);
+}
+
+bool TrayIcon::TrayThere() const {
+    if (!icon_) {
+        return false;
+    }
+    return probe_ ? probe_() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -96,6 +125,7 @@ void TrayIcon::BringForward() {
 }
 
 void TrayIcon::Remove() {
+    added_ = false;
     trayCheck_.stop();
     fallback_.reset();
     if (icon_) {
@@ -105,7 +135,8 @@ void TrayIcon::Remove() {
 }
 
 void TrayIcon::CheckForTray() {
-    const bool trayThere = QSystemTrayIcon::isSystemTrayAvailable();
+    Dock();
+    const bool trayThere = TrayThere();
     if (!trayThere && !fallback_) {
         fallback_ = std::make_unique<StatusWindow>(menu_);
         fallback_->ShowState(running_ ? RunningIcon() : StoppedIcon(), FallbackText());

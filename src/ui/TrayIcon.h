@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tolvex::ui {
@@ -15,8 +17,10 @@ class TrayMenu;
 
 // The icon beside the clock: the program's icon while the server runs, its stopped look
 // otherwise, tooltip "Tolvex Mirrowind"; a left or a right click opens the menu. A tray that
-// appears later still gets it (Qt docks it then). Where no tray shows up within a short wait,
-// the status window stands in for it, and goes again once a tray appears.
+// appears later still gets it: where it can be known (X, Wayland) the icon is made only once a
+// tray is there, as soon as a StatusNotifierItem watcher appears on the session bus or, at the
+// latest, at the next look. Where no tray shows up within a short wait, the status window
+// stands in for it, and goes again once a tray appears.
 class TrayIcon final : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
     ~TrayIcon() override;
 
     void Add();
+    // Replaces how the icon learns whether a tray is there (TrayPresenceProbe); before Add.
+    void SetTrayProbe(std::function<bool()> probe) { probe_ = std::move(probe); }
     // The state as the icon (running or not), its tooltip and the status window show it, with
     // the address visitors use while it runs ("" otherwise).
     void ShowState(bool running, const QString& stateText, const QString& address = {});
@@ -45,12 +51,18 @@ private:
     QString ToolTip() const;
     QString FallbackText() const;
     void CheckForTray();
+    // Makes the icon when a tray is there for it; with no probe, at once.
+    void Dock();
+    bool TrayThere() const;
 
     TrayMenu& menu_;
     std::chrono::milliseconds fallbackDelay_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<StatusWindow> fallback_;
     QTimer trayCheck_;
+    std::function<bool()> probe_;
+    QDBusServiceWatcher* watcherWatch_ = nullptr;
+    bool added_ = false;
     bool running_ = false;
     bool trayDrawsMenu_ = false;
     QString stateText_;

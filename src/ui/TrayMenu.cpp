@@ -48,23 +48,36 @@ TrayMenu::TrayMenu(app::AppCore& core, WindowLauncher& launcher, UrlOpener openU
     connect(restartAction_, &QAction::triggered, this, [this] { RunUserAction([this] { core_.RestartServer(); }); });
     menu->addSeparator();
 
-    // The address visitors use, while the server runs.
+    // The address visitors are meant to use (the HTTPS one while HTTPS serves), while the server runs.
     copyAddressAction_ = AddItem(QStringLiteral("&Kopiuj adres"), "copyAddressAction", "menu/copy-address.svg", menu);
-    connect(copyAddressAction_, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.VisitorAddress())); });
+    connect(copyAddressAction_, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(FromCoreText(core_.PreferredVisitorAddress()));
+    });
     openAddressAction_ =
         AddItem(QStringLiteral("&Otwórz w przeglądarce"), "openAddressAction", "menu/open-browser.svg", menu);
     connect(openAddressAction_, &QAction::triggered, this,
-            [this] { openUrl_(QUrl(FromCoreText(core_.VisitorAddress()))); });
-    // The HTTPS address, shown while HTTPS serves.
-    copySecureAddressAction_ =
-        AddItem(QStringLiteral("Kopiuj adres &HTTPS"), "copySecureAddressAction", "menu/copy-address.svg", menu);
-    copySecureAddressAction_->setVisible(false);
-    connect(copySecureAddressAction_, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.SecureVisitorAddress())); });
+            [this] { openUrl_(QUrl(FromCoreText(core_.PreferredVisitorAddress()))); });
+    // The plain address too, while HTTPS serves: an old device may need it.
+    copyPlainAddressAction_ =
+        AddItem(QStringLiteral("Kopiuj adres &HTTP"), "copyPlainAddressAction", "menu/copy-address.svg", menu);
+    copyPlainAddressAction_->setVisible(false);
+    connect(copyPlainAddressAction_, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(FromCoreText(core_.VisitorAddress())); });
+    // The address friends on the internet use, while the home router forwards the port.
+    copyInternetAddressAction_ = AddItem(QStringLiteral("Kopiuj adres in&ternetowy"), "copyInternetAddressAction",
+                                         "menu/copy-address.svg", menu);
+    copyInternetAddressAction_->setVisible(false);
+    connect(copyInternetAddressAction_, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(FromCoreText(core_.PreferredInternetAddress()));
+    });
     addressQrAction_ = AddItem(QStringLiteral("Kod &QR"), "addressQrAction", "menu/qr-code.svg", menu);
     connect(addressQrAction_, &QAction::triggered, this,
             [this] { RunUserAction([this] { launcher_.OpenAddressQr(); }); });
+    // What the home router did, as one line to read, not to choose.
+    routerStateAction_ = menu->addAction(QString());
+    routerStateAction_->setObjectName(QStringLiteral("routerStateAction"));
+    routerStateAction_->setEnabled(false);
+    routerStateAction_->setVisible(false);
     menu->addSeparator();
 
     sharedFoldersMenu_ = new QMenu(QStringLiteral("Foldery u&dostępnione"), menu);
@@ -140,9 +153,16 @@ bool TrayMenu::PrepareToOpen() {
     for (QAction* action : {copyAddressAction_, openAddressAction_, addressQrAction_}) {
         action->setEnabled(listening);
     }
-    const QString secureAddress = FromCoreText(core_.SecureVisitorAddress());
-    copySecureAddressAction_->setVisible(!secureAddress.isEmpty());
-    copySecureAddressAction_->setText(QStringLiteral("Kopiuj adres &HTTPS: %1").arg(secureAddress));
+    const bool secure = !core_.SecureVisitorAddress().empty();
+    copyPlainAddressAction_->setVisible(secure);
+    copyPlainAddressAction_->setText(
+        QStringLiteral("Kopiuj adres &HTTP: %1").arg(FromCoreText(core_.VisitorAddress())));
+    const QString internet = FromCoreText(core_.PreferredInternetAddress());
+    copyInternetAddressAction_->setVisible(!internet.isEmpty());
+    copyInternetAddressAction_->setText(QStringLiteral("Kopiuj adres in&ternetowy: %1").arg(internet));
+    const QString routerState = FromCoreText(core_.RouterStateLine());
+    routerStateAction_->setVisible(!routerState.isEmpty());
+    routerStateAction_->setText(routerState);
     noIPAction_->setIcon(ArtworkIcon(core_.NoIPClientRunning() ? QStringLiteral("menu/noip-running.svg")
                                                                : QStringLiteral("menu/noip-stopped.svg")));
 

@@ -53,7 +53,9 @@ private:
     QAction* startStopAction_ = nullptr;
     QAction* restartAction_ = nullptr;
     QAction* copyAddressAction_ = nullptr;
-    QAction* copySecureAddressAction_ = nullptr;
+    QAction* copyPlainAddressAction_ = nullptr;
+    QAction* copyInternetAddressAction_ = nullptr;
+    QAction* routerStateAction_ = nullptr;
     QAction* openAddressAction_ = nullptr;
     QAction* addressQrAction_ = nullptr;
     QAction* noIPAction_ = nullptr;

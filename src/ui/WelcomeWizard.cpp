@@ -29,7 +29,7 @@ QString ShownAddress(const QUrl& url) {
 
 }  // namespace
 
-WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function<void()> closed)
+WelcomeWizard::WelcomeWizard(std::function<void(bool)> finishFirstRun, std::function<void()> closed)
     : QDialog(nullptr), finishFirstRun_(std::move(finishFirstRun)), closed_(std::move(closed)) {
     setObjectName(QStringLiteral("welcomeWizard"));
     setWindowTitle(QStringLiteral("Tolvex Mirrowind 1.1"));
@@ -67,6 +67,14 @@ WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function
     // As wide as the picture above it and never narrower: it wraps into more lines instead.
     hint->setMinimumWidth(kPictureSize.width());
     hint->setMaximumWidth(kPictureSize.width() + 20);
+
+    // Ticked: most users sit behind a home router, and without a forwarded port friends on the
+    // internet reach nothing.
+    routerPortsCheck_ = new QCheckBox(QStringLiteral("&Otwieraj port na routerze (UPnP / NAT-PMP)"), this);
+    routerPortsCheck_->setObjectName(QStringLiteral("routerPortsCheck"));
+    routerPortsCheck_->setToolTip(QStringLiteral("Router przekieruje port serwera na ten komputer, aby znajomi "
+                                                 "z internetu mogli się połączyć."));
+    routerPortsCheck_->setChecked(true);
 
     finishButton_ = new QPushButton(QStringLiteral("&Zakończ"), this);
     finishButton_->setObjectName(QStringLiteral("finishButton"));
@@ -106,6 +114,7 @@ WelcomeWizard::WelcomeWizard(std::function<void()> finishFirstRun, std::function
     layout->addWidget(welcome, 0, Qt::AlignLeft);
     layout->addWidget(frame, 0, Qt::AlignHCenter);
     layout->addLayout(hintRow);
+    layout->addWidget(routerPortsCheck_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     layout->addLayout(finishRow);
     layout->addLayout(linkRow);
@@ -130,7 +139,7 @@ void WelcomeWizard::paintEvent(QPaintEvent*) {
 
 void WelcomeWizard::Finish() {
     try {
-        finishFirstRun_();
+        finishFirstRun_(routerPortsCheck_->isChecked());
     } catch (const platform::FileError& error) {
         // The window stays; closing it still starts the program, and it comes back next time.
         ShowErrorBox(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -19,11 +20,14 @@ public:
     static constexpr int kWidth = 553;
     static constexpr int kHeight = 401;
 
-    // finishFirstRun: what "Zakończ" marks (it may throw FileError, shown in a box, and the
-    // window stays); closed: the normal start, run once when the window closes in any way.
-    WelcomeWizard(std::function<void()> finishFirstRun, std::function<void()> closed);
+    // finishFirstRun: what "Zakończ" marks, with the router box's choice (it may throw
+    // FileError, shown in a box, and the window stays); closed: the normal start, run once when
+    // the window closes in any way.
+    WelcomeWizard(std::function<void(bool routerPorts)> finishFirstRun, std::function<void()> closed);
 
     QPushButton* FinishButton() const { return finishButton_; }
+    // "Otwieraj port na routerze": ticked, so friends on the internet can reach the server.
+    QCheckBox* RouterPortsCheck() const { return routerPortsCheck_; }
     LinkLabel* MailLink() const { return mailLink_; }
     LinkLabel* SiteLink() const { return siteLink_; }
 
@@ -37,9 +41,10 @@ protected:
 private:
     void Finish();
 
-    const std::function<void()> finishFirstRun_;
+    const std::function<void(bool)> finishFirstRun_;
     std::function<void()> closed_;
     QPushButton* finishButton_;
+    QCheckBox* routerPortsCheck_;
     LinkLabel* mailLink_;
     LinkLabel* siteLink_;
 };

@@ -44,7 +44,10 @@ void WindowLauncher::Present(QPointer<QWidget>& slot, QWidget* (WindowLauncher::
 QWidget* WindowLauncher::MakeConnections() { return new HistoryWindow(core_); }
 QWidget* WindowLauncher::MakeSettings() { return new SettingsDialog(core_); }
 QWidget* WindowLauncher::MakeInformation() { return new InformationWindow(); }
-QWidget* WindowLauncher::MakeAddressQr() { return new AddressQrWindow(FromCoreText(core_.VisitorAddress())); }
+QWidget* WindowLauncher::MakeAddressQr() {
+    return new AddressQrWindow(FromCoreText(core_.PreferredVisitorAddress()),
+                               FromCoreText(core_.PreferredInternetAddress()));
+}
 
 void WindowLauncher::OpenConnections() { Present(connections_, &WindowLauncher::MakeConnections); }
 void WindowLauncher::OpenSettings() { Present(settings_, &WindowLauncher::MakeSettings); }
@@ -52,7 +55,8 @@ void WindowLauncher::OpenInformation() { Present(information_, &WindowLauncher::
 void WindowLauncher::OpenAddressQr() {
     // A window showing an address of an earlier start gives way to one with today's.
     auto* open = qobject_cast<AddressQrWindow*>(addressQr_.data());
-    if (open != nullptr && open->AddressLabel()->text() != FromCoreText(core_.VisitorAddress())) {
+    if (open != nullptr && (open->LocalAddress() != FromCoreText(core_.PreferredVisitorAddress()) ||
+                            open->SwitchButton()->isHidden() != core_.PreferredInternetAddress().empty())) {
         delete open;
     }
     Present(addressQr_, &WindowLauncher::MakeAddressQr);

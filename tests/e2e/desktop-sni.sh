@@ -3,6 +3,8 @@
 # StatusNotifierItem. A small host of the test's own (sni_host.py) owns the watcher on the
 # session bus; the program registers its item there, the host reads its title, tooltip and
 # icon, reads the menu over com.canonical.dbusmenu and clicks "Stop", "Start" and "Zamknij".
+# Then the panel comes after the program (autostart at login): the status window stands in
+# until the watcher appears, then the item registers and the window goes.
 #
 # Runs itself again inside a D-Bus session of its own. Exit status 77 (skipped) when the
 # desktop tools are missing (./test.sh installs them).
@@ -30,7 +32,8 @@ printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=1\r\nMessage=0\r\nMessageTime=0\
 
 # The watcher first, as a panel is there before the programs of a session.
 "${HOST[@]}" watch >"$E2E_WORK/watcher.out" 2>"$E2E_WORK/watcher.err" &
-E2E_PIDS+=($!)
+WATCHER_PID=$!
+E2E_PIDS+=("$WATCHER_PID")
 wait_until 10 grep -q ready "$E2E_WORK/watcher.out" || fail "the watcher did not start"
 
 "$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/server.err" &
@@ -65,6 +68,31 @@ wait_until 5 port_open "$PORT" || fail "Start clicked over D-Bus did not open th
 wait_until 5 icon_is "$running_icon" || fail "the icon did not show the running server again"
 pass "Start over D-Bus: the port open, the icon of the running server again"
 
+"${HOST[@]}" click _Zamknij
+wait_exit "$E2E_PID" 10
+expect_eq "exit status after Zamknij over D-Bus" 0 "$E2E_STATUS"
+
+# The panel gone, the program started before the next one.
+kill "$WATCHER_PID"
+wait_exit "$WATCHER_PID" 5
+"$E2E_BINARY" --app-folder "$E2E_APP" 2>"$E2E_WORK/server-later.err" &
+E2E_PID=$!
+E2E_PIDS+=("$E2E_PID")
+status_window_shown() { xdotool search --onlyvisible --name '^Tolvex Mirrowind$' >/dev/null 2>&1; }
+status_window_gone() { ! status_window_shown; }
+wait_until 30 status_window_shown || fail "no status window stands in while there is no tray"
+pass "without a tray the status window stands in"
+
+"${HOST[@]}" watch >"$E2E_WORK/watcher-later.out" 2>"$E2E_WORK/watcher-later.err" &
+E2E_PIDS+=($!)
+wait_until 10 grep -q ready "$E2E_WORK/watcher-later.out" || fail "the later watcher did not start"
+started=$SECONDS
+mapfile -t seen < <("${HOST[@]}" wait-item 15) || fail "no item registered with a watcher that came after the program"
+expect_eq "item id" "tolvex-mirrowind" "${seen[0]}"
+[[ "${seen[2]}" == "Tolvex Mirrowind | http://"*":$PORT/" ]] || fail "the tooltip does not give the address: ${seen[2]}"
+wait_until 10 status_window_gone || fail "the status window stays with the tray there"
+pass "a watcher that came later got the item in $((SECONDS - started)) s, and the status window went"
+grep -qxF _Stop <<<"$("${HOST[@]}" menu)" || fail "the later item's menu cannot be read"
 "${HOST[@]}" click _Zamknij
 wait_exit "$E2E_PID" 10
 expect_eq "exit status after Zamknij over D-Bus" 0 "$E2E_STATUS"

@@ -4,8 +4,8 @@
 # with a screen reader would.
 #   "Ustawienia": a shared folder with a login is added and saved with "OK"; the new link name
 #   is served at once, with its Basic login, without a restart.
-#   "Połączenia": the log is shown, and a request made while the window is open arrives as a
-#   live row.
+#   "Połączenia": the log is shown, a request made while the window is open arrives as a live
+#   row, and Escape closes the window.
 #   "Informacje": against a fake update server the "Aktualizacja" tab shows the new version.
 # Pictures of the desktop go to the build folder (desktop-windows-*.png).
 # Usage: desktop-windows.sh BINARY SOURCE_DIR
@@ -124,6 +124,13 @@ curl -s -o /dev/null "$E2E_URL/na-zywo-$$"
 "${DRIVER[@]}" wait-name "Połączenia" "/na-zywo-$$" || fail "the request made meanwhile did not arrive"
 pass "Połączenia shows a request made while it is open"
 picture connections
+# The keyboard alone: Escape closes it, as it closes the dialogs.
+connections=$(xdotool search --onlyvisible --name '^Połączenia$' | head -1)
+[ -n "$connections" ] || fail "no X window named Połączenia"
+xdotool windowfocus --sync "$connections"
+xdotool key Escape
+"${DRIVER[@]}" wait-no-window "Połączenia" || fail "Escape did not close Połączenia"
+pass "Escape closes Połączenia"
 
 # Informacje: the update check against the fake server.
 open_from_tray "Informacje"

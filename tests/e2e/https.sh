@@ -15,6 +15,8 @@ printf '/\r\n%s\r\nzamkniety\r\nJózef\r\nZażółć gęślą jaźń\r\n' "${loc
 
 https_port=$(free_port)
 E2E_MORE_CONFIG="HttpsPort=$https_port"
+# Announcements off: the address lines are printed all the same.
+E2E_MESSAGE=0
 start_server
 cd "$E2E_WORK"
 wait_until 10 port_open "$https_port" || fail "the HTTPS port does not listen"
@@ -27,6 +29,11 @@ fingerprint=$(openssl x509 -in "$cert" -noout -fingerprint -sha256 | sed 's/^.*=
 wait_until 5 grep -q "HTTPS: odcisk SHA-256 certyfikatu $fingerprint" server.err ||
   fail "the fingerprint printed at the start is not the certificate's ($fingerprint)"
 pass "the fingerprint printed is the certificate's"
+wait_until 5 grep -q "^Tolvex Mirrowind: Adres serwera: http://.*:$E2E_PORT/\$" server.err ||
+  fail "no address line without announcements: $(cat server.err)"
+grep -q "^Tolvex Mirrowind: Adres HTTPS: https://.*:$https_port/\$" server.err ||
+  fail "no HTTPS address line without announcements: $(cat server.err)"
+pass "both address lines printed with announcements off"
 
 get() { curl -sS --cacert "$cert" "$@"; }
 status() { get -o /dev/null -w '%{http_code}' "$@"; }

@@ -76,10 +76,11 @@ free_port() {
 }
 
 # write_config PORT: conf/config.conf as the settings dialog writes it (CR LF); the icon set
-# is E2E_ICONS (1 unless set), and the lines of E2E_MORE_CONFIG follow.
+# is E2E_ICONS (1 unless set), Message is E2E_MESSAGE (1 unless set), and the lines of
+# E2E_MORE_CONFIG follow.
 write_config() {
-  printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=%s\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
-    "$1" "${E2E_ICONS:-1}" >"$E2E_APP/conf/config.conf"
+  printf '[Tolvex]\r\nStart=1\r\nPort=%s\r\nIcons=%s\r\nMessage=%s\r\nMessageTime=2\r\nMessageLayered=0\r\nNoIP=0\r\n' \
+    "$1" "${E2E_ICONS:-1}" "${E2E_MESSAGE:-1}" >"$E2E_APP/conf/config.conf"
   # Further options of a test, one "Key=value" per line (HTTPS, say).
   local line
   while IFS= read -r line; do

@@ -101,8 +101,13 @@ public:
     }
 
     app::AppCore::Setup CoreSetup(bool hasWizard = false) const {
-        return {App.Path(), Runtime / "run", hasWizard, {"/usr/bin/tolvex-mirrowind", {}, ConfigHome.Path()}};
+        return {App.Path(), Runtime / "run", hasWizard, {"/usr/bin/tolvex-mirrowind", {}, ConfigHome.Path()},
+                RouterFinder};
     }
+
+    // Where the core looks for the home router (RouterPorts=1): none answers, unless a test sets
+    // a router in memory; never the network of the machine running the tests.
+    router::GatewayFinder RouterFinder = [] { return std::unique_ptr<router::Gateway>(); };
 
     TempFolder App;
     TempFolder Runtime;

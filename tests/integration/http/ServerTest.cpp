@@ -209,6 +209,80 @@ TEST_F(HTTPServerTest, RangeRequestsOfAFile) {
               Head("200 OK", "text/html", 1534) + file.Content());
 }
 
+// A body made at any offset: byte i is the i-th of content, or a failure from failAt on.
+class TestSource : public BodySource {
+public:
+    TestSource(std::string content, std::uint64_t failAt) : content_(std::move(content)), failAt_(failAt) {}
+    std::uint64_t Size() const override { return content_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* target, std::size_t count) override {
+        if (offset + count > failAt_) {
+            throw std::runtime_error("a file shrank");
+        }
+        const std::size_t n =
+            std::min<std::uint64_t>(count, content_.size() - std::min<std::uint64_t>(offset, content_.size()));
+        std::copy_n(content_.data() + offset, n, target);
+        return n;
+    }
+
+private:
+    std::string content_;
+    std::uint64_t failAt_;
+};
+
+// A source is sent like a file: its length, its ETag, one Range span (206, 416), the whole
+// for an If-Range of another version; HEAD gets the headers only, and gzip is never used.
+TEST_F(HTTPServerTest, SourceIsSentLikeAFileWithItsValidator) {
+    std::string content;
+    for (int i = 0; i < 700000; ++i) {
+        content.push_back(static_cast<char>('a' + i % 23));
+    }
+    Start([&](Request& request, Response& response) {
+        response.ReadConditions(request.Headers);
+        response.BodyType = "application/zip";
+        response.UseSource(std::make_unique<TestSource>(content, ~std::uint64_t{0}), "\"v1\"");
+    });
+    const std::string size = std::to_string(content.size());
+    auto head = [&](const std::string& status, std::size_t length, const std::string& range = "") {
+        return Head(status, "application/zip", static_cast<std::int64_t>(length),
+                    range.empty() ? "" : "Content-Range: " + range + "\r\n")
+            .insert(std::string("HTTP/1.1 ").size() + status.size() + 2, "ETag: \"v1\"\r\n");
+    };
+    struct Case {
+        const char* Headers;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"", head("200 OK", content.size()) + content},
+        {"Accept-Encoding: gzip\r\n", head("200 OK", content.size()) + content},
+        {"Range: bytes=10-19\r\n", head("206 Partial Content", 10, "bytes 10-19/" + size) + content.substr(10, 10)},
+        {"Range: bytes=300000-\r\n",
+         head("206 Partial Content", content.size() - 300000, "bytes 300000-699999/" + size) + content.substr(300000)},
+        {"Range: bytes=700000-\r\n", head("416 Requested Range Not Satisfiable", 0, "bytes */" + size)},
+        {"Range: bytes=10-19\r\nIf-Range: \"v1\"\r\n",
+         head("206 Partial Content", 10, "bytes 10-19/" + size) + content.substr(10, 10)},
+        {"Range: bytes=10-19\r\nIf-Range: \"v0\"\r\n", head("200 OK", content.size()) + content},
+        {"Range: bytes=10-19\r\nIf-Range: Sat, 12 Dec 2026 10:00:00 GMT\r\n", head("200 OK", content.size()) + content},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Exchange(std::string("GET /f HTTP/1.1\r\n") + c.Headers + "\r\n") == c.Expected) << c.Headers;
+    }
+    EXPECT_EQ(Exchange("HEAD /f HTTP/1.1\r\n\r\n"), head("200 OK", content.size()));
+    EXPECT_EQ(Exchange("HEAD /f HTTP/1.0\r\nRange: bytes=0-0\r\n\r\n"),
+              head("206 Partial Content", 1, "bytes 0-0/" + size));
+}
+
+// A source that cannot make its bytes ends the connection short of its length.
+TEST_F(HTTPServerTest, SourceThatFailsEndsTheConnectionShort) {
+    const std::string content(500000, 'z');
+    Start([&](Request&, Response& response) {
+        response.UseSource(std::make_unique<TestSource>(content, 300000), "\"v\"");
+    });
+    const std::string answer = Exchange("GET /f HTTP/1.1\r\n\r\n");
+    EXPECT_NE(answer.find("Content-Length: 500000\r\n"), std::string::npos);
+    EXPECT_LT(answer.size(), content.size());
+    EXPECT_EQ(answer.find("HTTP/1.1 500"), std::string::npos);  // no error page after the head
+}
+
 // Describes what the handler saw, as its body.
 void Describe(Request& request, Response& response) {
     std::string text = request.Command + "|" + request.RequestPath + "|" + request.Version + "|" + request.PeerAddress +

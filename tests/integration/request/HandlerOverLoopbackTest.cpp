@@ -106,6 +106,14 @@ TEST_F(HandlerOverLoopbackTest, RefusedThenAdmitted) {
         Head("401 Unauthorized", "text/html", 8, "", "WWW-Authenticate: Basic realm=\"prywatne\"\r\n") + "401 page");
     EXPECT_EQ(Get("/prywatne/zdjecie.jpg", "Authorization: Basic amFuOnRham5l\r\n"),
               Head("200 OK", "image/jpeg", 9) + "jpg bytes");
+    // The log tells the refused login from the admitted one.
+    std::istringstream log(AppFolderFixture::Read(app_.Path("app/logs/access.log")));
+    std::vector<std::string> ends;
+    for (std::string line; std::getline(log, line);) {
+        ends.push_back(line.substr(line.find("|/")));
+    }
+    EXPECT_EQ(ends, (std::vector<std::string>{"|/prywatne/zdjecie.jpg||401\r", "|/prywatne/zdjecie.jpg|jan|401\r",
+                                              "|/prywatne/zdjecie.jpg|jan\r"}));
 }
 
 TEST_F(HandlerOverLoopbackTest, MissingFileIs404) {

@@ -2,6 +2,8 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QHeaderView>
 #include <QPointer>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include "support/QtTestSupport.h"
 #include "ui/HistoryModel.h"
 #include "ui/HistoryWindow.h"
+#include "ui/WindowChecks.h"
 
 namespace tolvex::ui {
 namespace {
@@ -92,6 +95,62 @@ TEST_F(HistoryWindowTest, ShowsTheLogSplitAtEveryBar) {
     EXPECT_FALSE(std::filesystem::exists(app_ / "logs/temp.log"));
 }
 
+// "Zalog. jako" never shows a refused login (answered 401) as if it had logged in.
+TEST_F(HistoryWindowTest, ARefusedLoginIsMarkedRefused) {
+    struct Case {
+        const char* Line;
+        const char* Shown;
+        bool Explained;
+    };
+    const Case cases[] = {
+        {"10.0.0.7|10-12-2026 14:10|/praca/|jan|401", "✗ jan (odrzucony)", true},
+        {"10.0.0.7|10-12-2026 14:10|/praca/|jan", "jan", false},
+        {"10.0.0.7|10-12-2026 14:10|/praca/||401", "", false},
+        {"10.0.0.7|10-12-2026 14:10|/praca/|żółw|401", "✗ żółw (odrzucony)", true},
+    };
+    std::string log;
+    for (const Case& c : cases) {
+        log += std::string(c.Line) + "\r\n";
+    }
+    app_.Write("logs/access.log", log);
+    Open();
+    ASSERT_TRUE(Loaded());
+    ASSERT_EQ(Rows(), 4);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(cases[row].Line);
+        EXPECT_EQ(Cell(row, 3), QString::fromUtf8(cases[row].Shown));
+        EXPECT_EQ(Cell(row, 2), "/praca/");
+        const QString tip = window_->Model().data(window_->Model().index(row, 3), Qt::ToolTipRole).toString();
+        EXPECT_EQ(!tip.isEmpty(), cases[row].Explained) << tip.toStdString();
+    }
+}
+
+// The "IP" column fits the widest addresses whole, in the desktop's font at any size.
+TEST_F(HistoryWindowTest, TheAddressColumnFitsAFullIPv6Address) {
+    app_.Write("logs/access.log", "");
+    const QFont desktopFont = QApplication::font();
+    for (const int points : {9, 12, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = desktopFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Open();
+        ASSERT_TRUE(Loaded());
+        const QFontMetrics metrics = Table()->fontMetrics();
+        // The view leaves this margin on either side of a cell's text.
+        const int margins = 2 * (Table()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Table()) + 1);
+        for (const char* address :
+             {"2001:0db8:85a3:0000:0000:8a2e:0370:7334", "dddd:dddd:dddd:dddd:dddd:dddd:dddd:dddd",
+              "8888:8888:8888:8888:8888:8888:8888:8888", "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255",
+              "0000:0000:0000:0000:0000:ffff:192.168.100.200"}) {
+            EXPECT_GE(Table()->columnWidth(0), metrics.horizontalAdvance(QString::fromLatin1(address)) + margins)
+                << address;
+        }
+        delete window_.data();
+    }
+    QApplication::setFont(desktopFont);
+}
+
 TEST_F(HistoryWindowTest, LiveRowsArriveWholeAndInLoggingOrder) {
     app_.Write("logs/access.log", "");
     Open();
@@ -160,6 +219,41 @@ TEST_F(HistoryWindowTest, OnlyTheOperationColumnFollowsTheWidth) {
     EXPECT_EQ(Table()->columnWidth(0), before[0]);
     EXPECT_EQ(Table()->columnWidth(1), before[1]);
     EXPECT_EQ(Table()->columnWidth(3), before[3]);
+}
+
+// The banner follows the palette: light on a light theme, dark on a dark one.
+TEST_F(HistoryWindowTest, TheBannerFollowsThePalette) {
+    app_.Write("logs/access.log", "");
+    const QPalette before = QApplication::palette();
+    struct Case {
+        QColor Window;
+        bool Dark;
+    };
+    for (const Case c : {Case{QColor(0x2b, 0x2b, 0x2b), true}, Case{QColor(0xef, 0xef, 0xef), false}}) {
+        SCOPED_TRACE(c.Dark ? "dark" : "light");
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, c.Window);
+        palette.setColor(QPalette::WindowText, c.Dark ? QColor(0xe6, 0xe6, 0xe6) : Qt::black);
+        QApplication::setPalette(palette);
+        Open();
+        ASSERT_TRUE(Loaded());
+        QWidget* banner = window_->findChild<QWidget*>("historyBanner");
+        ASSERT_NE(banner, nullptr);
+        const QImage picture = banner->grab().toImage();
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 4);
+        EXPECT_EQ(middle.lightness() < 128, c.Dark) << middle.name().toStdString();
+        delete window_.data();
+    }
+    QApplication::setPalette(before);
+}
+
+TEST_F(HistoryWindowTest, EscapeClosesIt) {
+    app_.Write("logs/access.log", "");
+    Open();
+    ASSERT_TRUE(Loaded());
+    testing::PressKey(Table(), Qt::Key_Escape);
+    EXPECT_TRUE(SpinUntil([&] { return !window_->isVisible(); }, 2000));
+    EXPECT_FALSE(core_.LiveRows().Listening());
 }
 
 TEST_F(HistoryWindowTest, StayOnTopIsAToggle) {

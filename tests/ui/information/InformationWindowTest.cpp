@@ -49,9 +49,9 @@ TEST_F(InformationWindowTest, OpensOnTheFirstTabWithItsTexts) {
     auto* tabs = Find<QTabWidget>("tabs");
     EXPECT_EQ(tabs->currentIndex(), 0);
     ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(0), "Informacje");
-    EXPECT_EQ(tabs->tabText(1), "Aktualizacja");
-    EXPECT_EQ(tabs->tabText(2), "Pomoc");
+    EXPECT_EQ(tabs->tabText(0), "&Informacje");
+    EXPECT_EQ(tabs->tabText(1), "&Aktualizacja");
+    EXPECT_EQ(tabs->tabText(2), "Po&moc");
     EXPECT_TRUE(
         Find<QLabel>("descriptionLabel")->text().startsWith("Tolvex Mirrowind jest to program, dzięki któremu"));
     EXPECT_TRUE(Find<LinkLabel>("moreInformationLink")->Target().toString().endsWith("/?page=info"));
@@ -104,12 +104,28 @@ TEST_F(InformationWindowTest, LeavingTheTabDuringAFetchCancelsIt) {
     ASSERT_TRUE(SpinUntil([&] { return server_.Requests.size() == 1; }));
     EXPECT_EQ(News(), "Sprawdzanie...");
     ShowTab(0);
-    const auto box = AnswerBox();
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->Text, "Nie można nawiązać połączenia z serwerem.");
-    EXPECT_EQ(box->Icon, QMessageBox::Warning);
+    EXPECT_FALSE(AnswerBox(300).has_value()) << "the tab is gone: nothing to say";
     EXPECT_EQ(News(), "");
     EXPECT_FALSE(VersionLabelsShown());
+    // Shown again, it checks again.
+    ShowTab(1);
+    EXPECT_TRUE(SpinUntil([&] { return server_.Requests.size() == 2; }));
+}
+
+// Offline the tab says so in its text, without a box, and once: coming back to it neither asks
+// the server again nor raises anything.
+TEST_F(InformationWindowTest, OfflineTheTabSaysSoOnce) {
+    testing::ScopedEnv nowhere("TOLVEX_UPDATE_URL", "http://127.0.0.1:1");
+    ShowTab(1);
+    ASSERT_TRUE(SpinUntil([&] { return News() == "Nie można nawiązać połączenia z serwerem."; }));
+    EXPECT_FALSE(AnswerBox(300).has_value());
+    EXPECT_FALSE(VersionLabelsShown());
+    EXPECT_FALSE(Find<QPushButton>("downloadButton")->isEnabled());
+    for (const int tab : {0, 1, 2, 1}) {
+        ShowTab(tab);
+        EXPECT_FALSE(AnswerBox(200).has_value()) << tab;
+    }
+    EXPECT_EQ(News(), "Nie można nawiązać połączenia z serwerem.");
 }
 
 TEST_F(InformationWindowTest, ClosingDuringAFetchEndsItWithoutABox) {

@@ -155,6 +155,38 @@ TEST_F(PopupTest, StatusPictureFollowsTheKind) {
     }
 }
 
+// The card grows with its text, a big font or the lines of both addresses, and the message
+// never runs into the title drawn at the top, which keeps its size.
+TEST_F(PopupTest, GrowsWithItsTextBelowTheTitle) {
+    const QString oneLine = QStringLiteral("Serwer WWW został uruchomiony!");
+    const QString threeLines = QStringLiteral(
+        "Serwer WWW został uruchomiony!\nhttp://192.168.100.200:8080/\nAdres HTTPS: https://192.168.100.200:8443/");
+    const QFont desktopFont = QApplication::font();
+    const QRect title = NotificationPopup::TitleArea();
+    EXPECT_GE(title.height(), 10);
+    for (const int points : {9, 11, 12, 14}) {
+        for (const QString& text : {oneLine, threeLines}) {
+            SCOPED_TRACE(::testing::Message() << points << " pt, " << text.count(QLatin1Char('\n')) + 1 << " lines");
+            QFont font = desktopFont;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+            NotificationPopup popup(kArea);
+            popup.SetMessage(text, NotificationPopup::Kind::Started, 2);
+            popup.layout()->activate();
+            const QRect label = popup.MessageLabel()->geometry();
+            EXPECT_GT(label.top(), title.bottom());
+            EXPECT_GE(label.width(), popup.MessageLabel()->sizeHint().width());
+            EXPECT_GE(label.height(), popup.MessageLabel()->sizeHint().height());
+            EXPECT_TRUE(popup.rect().contains(label));
+            EXPECT_GE(popup.width(), NotificationPopup::kWidth);
+            EXPECT_GE(popup.height(), NotificationPopup::kHeight);
+            // Still resting at the bottom right of the free area.
+            EXPECT_EQ(kArea.bottom() + 1 - 10 - popup.height(), popup.Top());
+        }
+    }
+    QApplication::setFont(desktopFont);
+}
+
 TEST_F(PopupTest, CloseCrossLightsUpUnderTheMouseOnly) {
     NotificationPopup* popup = Make(QStringLiteral("x"), 2);
     popup->show();

@@ -1,16 +1,22 @@
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -20,6 +26,9 @@
 #include "app/AppCore.h"
 #include "config/Autostart.h"
 #include "support/CoreFixture.h"
+#include "support/Ports.h"
+#include "support/ScopedEnv.h"
+#include "support/TempFolder.h"
 #include "support/QtTestSupport.h"
 #include "ui/FolderEditor.h"
 #include "ui/WindowChecks.h"
@@ -105,7 +114,7 @@ TEST_F(SettingsDialogTest, OpensWithTheValuesInMemory) {
 
     EXPECT_EQ(dialog_->windowTitle(), "Ustawienia");
     EXPECT_EQ(Find<QTabWidget>("tabs")->currentIndex(), 0);
-    EXPECT_EQ(Find<QTabWidget>("tabs")->tabText(1), "Udostępnianie");
+    EXPECT_EQ(Find<QTabWidget>("tabs")->tabText(1), "U&dostępnianie");
     EXPECT_FALSE(Find<QCheckBox>("autostartCheck")->isChecked());
     EXPECT_EQ(Find<QSpinBox>("portSpin")->value(), 8181);
     EXPECT_EQ(Find<QSpinBox>("portSpin")->accessibleName(), "Port:");
@@ -159,7 +168,7 @@ TEST_F(SettingsDialogTest, ApplyWritesBothFilesAndTheNextRequestSeesTheFolders) 
 TEST_F(SettingsDialogTest, TheRouterBoxIsSavedAsItsOption) {
     Open();
     QCheckBox* router = Find<QCheckBox>("routerPortsCheck");
-    EXPECT_EQ(router->text(), "&Otwieraj port na routerze (UPnP / NAT-PMP)");
+    EXPECT_EQ(router->text(), "O&twieraj port na routerze (UPnP / NAT-PMP)");
     EXPECT_EQ(router->accessibleName(), "Otwieraj port na routerze (UPnP / NAT-PMP)");
     EXPECT_TRUE(Find<QWidget>("settingsTab")->isAncestorOf(router));
     EXPECT_FALSE(router->isChecked());
@@ -189,7 +198,7 @@ TEST_F(SettingsDialogTest, TheHttpsTabShowsTheFieldsOfItsSourceAndSavesThem) {
     EXPECT_TRUE(Find<QLineEdit>("keyFileEdit")->isEnabled());
     EXPECT_FALSE(Find<QLineEdit>("acmeDomainEdit")->isEnabled());
     EXPECT_TRUE(Find<QCheckBox>("loginsOnlyCheck")->isChecked());
-    EXPECT_TRUE(Find<QLineEdit>("fingerprintEdit")->isReadOnly());
+    EXPECT_TRUE(Find<QLabel>("fingerprintText")->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
 
     Click("acmeRadio");
     EXPECT_FALSE(Find<QLineEdit>("keyFileEdit")->isEnabled());
@@ -214,6 +223,35 @@ TEST_F(SettingsDialogTest, TheHttpsTabShowsTheFieldsOfItsSourceAndSavesThem) {
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->Text, QStringLiteral("Port HTTPS musi być inny niż port HTTP."));
     EXPECT_EQ(core_.CurrentSettings().Https.Port, 8443);
+}
+
+// HTTPS switched on with Zastosuj: the fingerprint of the certificate now in use shows at
+// once, whole and selectable, with the sentence that tells what a visitor does with it.
+TEST_F(SettingsDialogTest, ZastosujShowsTheNewFingerprintWhole) {
+    static int port = 0;
+    port = testing::FreeLoopbackPort();
+    Hold([](app::Settings& held) { held.Port = port; });
+    core_.StartServer(true);
+    Open();
+    Find<QTabWidget>("tabs")->setCurrentIndex(2);
+    auto* shown = Find<QLabel>("fingerprintText");
+    EXPECT_EQ(shown->text(), "(brak certyfikatu)");
+    EXPECT_EQ(shown->accessibleName(), "Odcisk certyfikatu (SHA-256):");
+    EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+    auto* use = Find<QLabel>("fingerprintUse");
+    EXPECT_TRUE(use->isVisible());
+    EXPECT_THAT(use->text().toStdString(), ::testing::HasSubstr("przeglądarka"));
+
+    Find<QSpinBox>("httpsPortSpin")->setValue(testing::FreeLoopbackPort());
+    Click("applyButton");
+    const QString fingerprint = QString::fromStdString(core_.HttpsFingerprint());
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1) << fingerprint.toStdString();
+    EXPECT_EQ(QString(shown->text()).remove(QLatin1Char('\n')), fingerprint);
+    dialog_->layout()->activate();
+    EXPECT_GE(shown->width(), shown->sizeHint().width()) << "the fingerprint is cut";
+    EXPECT_GE(shown->height(), shown->sizeHint().height()) << "the fingerprint is cut";
+    core_.StopServer(true);
 }
 
 TEST_F(SettingsDialogTest, AFailingWriteStopsTheSaveAndKeepsTheDialogOpen) {
@@ -435,6 +473,158 @@ TEST_F(SettingsDialogTest, EveryButtonHasItsMnemonic) {
         }
     }
     EXPECT_EQ(Find<QSpinBox>("portSpin")->accessibleName(), "Port:");
+}
+
+// Alt and a letter reaches every tab and every field: each tab's letters, the tab bar's and the
+// buttons' below it are all different, and every field of the shared folders has its label's.
+TEST_F(SettingsDialogTest, EveryTabAndFieldHasItsOwnAltKey) {
+    Open();
+    auto* tabs = Find<QTabWidget>("tabs");
+    const auto letter = [](const QString& caption) {
+        const qsizetype at = caption.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toLower() : QChar();
+    };
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->tabText(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        std::map<QChar, QString> taken;
+        const auto take = [&](const QString& caption) {
+            const QChar key = letter(caption);
+            EXPECT_FALSE(key.isNull()) << caption.toStdString() << " has no Alt key";
+            if (!key.isNull()) {
+                const auto [place, fresh] = taken.emplace(key, caption);
+                EXPECT_TRUE(fresh) << caption.toStdString() << " and " << place->second.toStdString() << ": Alt+"
+                                   << QString(key).toStdString();
+            }
+        };
+        for (int other = 0; other < tabs->count(); ++other) {
+            take(tabs->tabText(other));
+        }
+        for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && !button->text().isEmpty()) {
+                take(button->text());
+            }
+        }
+        for (QLabel* label : dialog_->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->buddy() != nullptr) {
+                take(label->text());
+            }
+        }
+    }
+    tabs->setCurrentIndex(1);
+    for (const char* field : {"folderPathEdit", "linkNameEdit", "loginEdit", "passwordEdit"}) {
+        QLineEdit* edit = Find<QLineEdit>(field);
+        const auto labels = dialog_->findChildren<QLabel*>();
+        const bool labelled = std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+            return label->buddy() == edit && label->text().contains(QLatin1Char('&'));
+        });
+        EXPECT_TRUE(labelled) << field;
+        EXPECT_FALSE(edit->accessibleName().contains(QLatin1Char('&'))) << field;
+    }
+    EXPECT_EQ(Find<QLineEdit>("folderPathEdit")->accessibleName(), "Ścieżka do folderu:");
+}
+
+// It opens with the keyboard on the tab bar, and the focus shows there at once.
+TEST_F(SettingsDialogTest, OpensWithVisibleFocusOnTheTabBar) {
+    Open();
+    dialog_->activateWindow();
+    EXPECT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == Find<QTabWidget>("tabs")->tabBar(); }, 2000));
+    EXPECT_EQ(dialog_->focusWidget(), Find<QTabWidget>("tabs")->tabBar());
+    EXPECT_TRUE(dialog_->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// Escape (and the title bar) with shared folders added but not saved asks first; "Nie", the
+// default, keeps editing; "Anuluj" is meant and drops them without asking.
+TEST_F(SettingsDialogTest, EscapeAsksBeforeDroppingUnsavedFolders) {
+    struct Case {
+        const char* Name;
+        bool Escape;           // Escape, or the "Anuluj" button
+        bool Added;            // a row added before
+        bool Asked;
+    };
+    const Case cases[] = {{"Escape, nothing added", true, false, false},
+                          {"Escape, a row added", true, true, true},
+                          {"Anuluj, a row added", false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        Find<QTabWidget>("tabs")->setCurrentIndex(1);
+        if (c.Added) {
+            Type("folderPathEdit", "/srv/nowy");
+            Type("linkNameEdit", "nowy");
+            Click("addButton");
+        }
+        const auto leave = [&] {
+            if (c.Escape) {
+                PressKey(List(), Qt::Key_Escape);
+            } else {
+                Click("cancelButton");
+            }
+        };
+        leave();
+        if (c.Asked) {
+            ASSERT_TRUE(SpinUntil([] { return testing::VisibleBox() != nullptr; }));
+            QMessageBox* box = testing::VisibleBox();
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+            ASSERT_TRUE(SpinUntil([] { return testing::VisibleBox() == nullptr; }));
+            EXPECT_FALSE(dialog_.isNull()) << "Nie keeps editing";
+            EXPECT_EQ(List()->topLevelItemCount(), 3);
+            leave();
+            ASSERT_TRUE(SpinUntil([] { return testing::VisibleBox() != nullptr; }));
+            testing::VisibleBox()->button(QMessageBox::Yes)->click();
+        } else {
+            EXPECT_FALSE(AnswerBox(200).has_value());
+        }
+        ASSERT_TRUE(SpinUntil([&] { return dialog_.isNull(); }));
+        EXPECT_EQ(core_.SettingsForEditing().Folders.size(), 2u);
+        EXPECT_FALSE(std::filesystem::exists(app_ / "conf/httpd.addr.conf"));
+    }
+}
+
+// The folder chooser starts at the desktop folder, or at home where there is none.
+TEST_F(SettingsDialogTest, TheFolderChooserStartsAtHomeWithoutADesktopFolder) {
+    testing::TempFolder home;
+    testing::ScopedEnv homeVariable("HOME", home.Path().c_str());
+    testing::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").c_str());
+    EXPECT_EQ(FolderEditor::ChooserStart(), QString::fromStdString(home.Path()));
+    std::filesystem::create_directories(home / "Desktop");
+    EXPECT_EQ(FolderEditor::ChooserStart(), QString::fromStdString(home / "Desktop"));
+}
+
+// The hint shows the link at the address the port gives, following the port as edited.
+TEST_F(SettingsDialogTest, TheLinkHintShowsTheRealAddressWithItsPort) {
+    Open();
+    auto* hint = Find<QLabel>("linkNameHelp");
+    EXPECT_THAT(hint->text().toStdString(), ::testing::MatchesRegex(".*: http://[^/]+:8181/moj_folder/"));
+    EXPECT_FALSE(hint->text().contains("twój_IP"));
+    Find<QSpinBox>("portSpin")->setValue(8282);
+    EXPECT_THAT(hint->text().toStdString(), ::testing::EndsWith(":8282/moj_folder/"));
+}
+
+// A login typed while HTTPS is off is warned about in one line: it would cross the network
+// readable.
+TEST_F(SettingsDialogTest, ALoginWithoutHttpsIsWarnedAbout) {
+    struct Case {
+        int HttpsPort;
+        const char* Login;
+        bool Warned;
+    };
+    const Case cases[] = {{0, "", false}, {0, "jan", true}, {0, "  ", false}, {8443, "jan", false}};
+    Open();
+    Find<QTabWidget>("tabs")->setCurrentIndex(1);
+    auto* warning = Find<QLabel>("loginWarning");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.HttpsPort << " '" << c.Login << "'");
+        Find<QSpinBox>("httpsPortSpin")->setValue(c.HttpsPort);
+        Type("loginEdit", QString::fromUtf8(c.Login));
+        EXPECT_EQ(warning->isVisible(), c.Warned);
+    }
+    EXPECT_THAT(warning->text().toStdString(), ::testing::HasSubstr("jawnie"));
+    // Choosing a row with a login warns as typing one does.
+    Find<QSpinBox>("httpsPortSpin")->setValue(0);
+    Select(1);
+    EXPECT_TRUE(warning->isVisible());
 }
 
 }  // namespace

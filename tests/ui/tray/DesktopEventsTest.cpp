@@ -77,7 +77,8 @@ TEST_F(DesktopEventsTest, FirstStartWaitsForTheWelcomeWindow) {
     EXPECT_TRUE(Accepts(core.ListeningPort()));
     EXPECT_NE(nullptr, events_->Tray()->SystemTrayIcon());
     EXPECT_EQ(std::vector<QString>{QString::fromUtf8("Serwer WWW został uruchomiony!")}, PopupTexts());
-    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\n",
+    // The router box is ticked in the welcome window.
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=0\r\nMessage=1\r\nMessageTime=2\r\nMessageLayered=0\r\nRouterPorts=1\r\n",
               TempFolder::Read(app_ / "conf/config.conf"));
 }
 
@@ -125,6 +126,29 @@ TEST_F(DesktopEventsTest, StatusWindowStandsInWithoutANotificationArea) {
     EXPECT_EQ(window, tray->FallbackWindow());
     core.ShutDown();
     EXPECT_EQ(nullptr, tray->FallbackWindow());
+    EXPECT_EQ(nullptr, tray->SystemTrayIcon());
+}
+
+// A tray that comes after the program (a panel autostarted at login after it): until then no
+// icon is made (one made too early would never reach a StatusNotifierItem host) and the
+// status window stands in; once the tray is there the icon comes and the window goes.
+TEST_F(DesktopEventsTest, ATrayThatComesLaterGetsTheIconAndTheStatusWindowGoes) {
+    WriteConfig(0);
+    app::AppCore& core = Build();
+    bool trayThere = false;
+    ui::TrayIcon* tray = events_->Tray();
+    tray->SetTrayProbe([&trayThere] { return trayThere; });
+    core.Start();
+    ASSERT_TRUE(SpinUntil([&] { return tray->FallbackWindow() != nullptr; }));
+    EXPECT_EQ(nullptr, tray->SystemTrayIcon());
+
+    trayThere = true;
+    ASSERT_TRUE(SpinUntil([&] { return tray->FallbackWindow() == nullptr; }, 5000));
+    ASSERT_NE(nullptr, tray->SystemTrayIcon());
+    EXPECT_TRUE(tray->SystemTrayIcon()->isVisible());
+    EXPECT_EQ(QStringLiteral("Tolvex Mirrowind\n") + QString::fromStdString(core.VisitorAddress()),
+              tray->SystemTrayIcon()->toolTip());
+    core.ShutDown();
     EXPECT_EQ(nullptr, tray->SystemTrayIcon());
 }
 

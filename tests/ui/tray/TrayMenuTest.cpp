@@ -52,13 +52,17 @@ TEST_F(TrayMenuTest, ItemsInOrderWithCaptionsPicturesAndStates) {
         {"&Informacje", true, true},
         {"&Zamknij", true, true},
     };
-    // The HTTPS address is there only while HTTPS serves.
+    // The plain address beside the HTTPS one is there only while HTTPS serves, the router's
+    // items only with RouterPorts=1.
     QList<QAction*> actions;
     for (QAction* action : Menu()->actions()) {
         if (action->isVisible()) {
             actions.append(action);
         } else {
-            EXPECT_EQ(action->objectName(), QStringLiteral("copySecureAddressAction"));
+            EXPECT_TRUE(QStringList({QStringLiteral("copyPlainAddressAction"), QStringLiteral("copyInternetAddressAction"),
+                                     QStringLiteral("routerStateAction")})
+                            .contains(action->objectName()))
+                << action->objectName().toStdString();
         }
     }
     ASSERT_EQ(std::size(rows), static_cast<std::size_t>(actions.size()));

@@ -38,11 +38,13 @@ void Save(QWidget* window, const std::string& folder, const char* name) {
     EXPECT_TRUE(window->grab().save(file)) << name;
 }
 
-// How the desktop looks for one set of pictures: its font size (0: as it is) and its palette.
+// How the desktop looks for one set of pictures: its font size (0: as it is) and its palette;
+// Few: only the popup and the HTTPS tab (the pictures looked at in every size).
 struct Look {
     const char* Suffix;
     int Points;
     bool Dark;
+    bool Few = false;
 };
 
 QPalette DarkPalette() {
@@ -108,7 +110,8 @@ TEST(Screenshots, EveryWindow) {
               "10.0.0.7|12-12-2026 14:10|/praca/|jan\r\n"
               "10.0.0.7|12-12-2026 14:10|/praca/raport roczny.pdf|jan\r\n"
               "2001:db8:85a3::8a2e:370:7334|12-12-2026 14:11|/zdjęcia/|\r\n"
-              "10.0.0.8|12-12-2026 14:12|/zdjęcia/wakacje/|\r\n");
+              "10.0.0.8|12-12-2026 14:12|/zdjęcia/wakacje/|\r\n"
+              "10.0.0.9|12-12-2026 14:13|/praca/|ola|401\r\n");
     app::SettingsValues shown;
     shown.Options.Port = 8080;
     shown.Options.ShowMessages = true;
@@ -117,7 +120,10 @@ TEST(Screenshots, EveryWindow) {
     shown.Folders = {{"/srv/muzyka", "muzyka", "", ""},
                      {"/home/jan/praca", "praca", "jan", "tajne"},
                      {"/home/jan/Obrazy/zdjęcia", "zdjęcia", "", ""}};
+    // HTTPS serving, so that its tab shows the certificate's fingerprint.
+    shown.Options.Https.Port = 8443;
     core.ApplySettings(shown);
+    core.StartServer(true);
 
     testing::FakeHttpServer server;
     server.Answer("/update_ver_mirrowind.php", testing::FakeHttpServer::Ok("1.2"));
@@ -127,13 +133,27 @@ TEST(Screenshots, EveryWindow) {
                                               "- szybsza historia po\\'b3\\'b9cze\\'f1.\\par}"));
     testing::ScopedEnv url("TOLVEX_UPDATE_URL", server.Base().constData());
 
-    const Look looks[] = {{"", 0, false}, {"-12pt", 12, false}, {"-dark", 0, true}};
+    const Look looks[] = {{"", 0, false},           {"-12pt", 12, false},      {"-dark", 0, true},
+                          {"-9pt", 9, false, true}, {"-14pt", 14, false, true}};
     for (const Look& look : looks) {
         SCOPED_TRACE(look.Suffix);
         LookApplied applied(look);
 
+        // A start with HTTPS on: the message and both addresses.
+        NotificationPopup popup(QRect(0, 0, 1920, 1080));
+        popup.SetMessage(QStringLiteral("Serwer WWW został uruchomiony!\nhttp://192.168.1.5:8080/\n"
+                                        "https://192.168.1.5:8443/"),
+                         NotificationPopup::Kind::Started, 0);
+        popup.show();
+        Save(&popup, folder, Named("notification", look).c_str());
+
         SettingsDialog settings(core);
         settings.show();
+        if (look.Few) {
+            settings.findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
+            Save(&settings, folder, Named("settings-https", look).c_str());
+            continue;
+        }
         Save(&settings, folder, Named("settings", look).c_str());
         settings.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
         auto* list = settings.findChild<QTreeWidget*>("folderList");
@@ -157,17 +177,13 @@ TEST(Screenshots, EveryWindow) {
         information.findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
         Save(&information, folder, Named("information-help", look).c_str());
 
-        auto* welcome = new WelcomeWizard([] {}, [] {});
+        auto* welcome = new WelcomeWizard([](bool) {}, [] {});
         welcome->setAttribute(Qt::WA_DeleteOnClose, false);
         welcome->show();
         Save(welcome, folder, Named("welcome", look).c_str());
         delete welcome;
-
-        NotificationPopup popup(QRect(0, 0, 1920, 1080));
-        popup.SetMessage(QStringLiteral("Serwer WWW został uruchomiony!"), NotificationPopup::Kind::Started, 0);
-        popup.show();
-        Save(&popup, folder, Named("notification", look).c_str());
     }
+    core.StopServer(true);
 }
 
 }  // namespace

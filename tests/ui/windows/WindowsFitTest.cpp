@@ -109,17 +109,23 @@ TEST_P(WindowsFitTest, History) {
 }
 
 TEST_P(WindowsFitTest, Welcome) {
-    auto* welcome = new WelcomeWizard([] {}, [] {});
+    auto* welcome = new WelcomeWizard([](bool) {}, [] {});
     ExpectFits(welcome, "Tolvex Mirrowind 1.1");
     delete welcome;
 }
 
 TEST_P(WindowsFitTest, Popup) {
-    NotificationPopup popup(QRect(0, 0, 1920, 1080));
-    popup.SetMessage(QStringLiteral("Ustawienia zostały zapisane!"), NotificationPopup::Kind::Info, 0);
-    ExpectFits(&popup, "popup");
-    EXPECT_GE(popup.width(), NotificationPopup::kWidth);
-    EXPECT_GE(popup.height(), NotificationPopup::kHeight);
+    // One line, and a start with HTTPS on (both addresses): below the title drawn on the card.
+    for (const QString& text :
+         {QStringLiteral("Ustawienia zostały zapisane!"),
+          QStringLiteral("Serwer WWW został uruchomiony!\nhttp://192.168.100.200:8080/\nhttps://192.168.100.200:8443/")}) {
+        NotificationPopup popup(QRect(0, 0, 1920, 1080));
+        popup.SetMessage(text, NotificationPopup::Kind::Info, 0);
+        ExpectFits(&popup, "popup");
+        EXPECT_GE(popup.width(), NotificationPopup::kWidth);
+        EXPECT_GE(popup.height(), NotificationPopup::kHeight);
+        EXPECT_GT(popup.MessageLabel()->y(), NotificationPopup::TitleArea().bottom());
+    }
 }
 
 TEST_P(WindowsFitTest, Status) {

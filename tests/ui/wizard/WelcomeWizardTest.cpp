@@ -31,7 +31,7 @@ protected:
     }
 
     WelcomeWizard* Open() {
-        wizard_ = new WelcomeWizard([this] { Core.FinishFirstRun(); }, [this] { ++startsAfterClose_; });
+        wizard_ = new WelcomeWizard([this](bool routerPorts) { Core.FinishFirstRun(routerPorts); }, [this] { ++startsAfterClose_; });
         wizard_->show();
         return wizard_;
     }
@@ -66,13 +66,16 @@ TEST_F(WelcomeWizardTest, ShowsItsTextsAndPictures) {
     EXPECT_TRUE(wizard->MailLink()->font().italic());
 }
 
-// "&Zakończ" writes Start=1 beside the other keys, and the normal start follows, once.
+// "&Zakończ" writes Start=1 and the router box (ticked at first) beside the other keys, and the
+// normal start follows, once.
 TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
     const std::string config = folder_.Write("conf/config.conf", "[Tolvex]\r\nStart=0\r\nPort=8080\r\n");
     Open();
+    EXPECT_TRUE(wizard_->RouterPortsCheck()->isChecked());
+    EXPECT_EQ(QString::fromUtf8("&Otwieraj port na routerze (UPnP / NAT-PMP)"), wizard_->RouterPortsCheck()->text());
     wizard_->FinishButton()->click();
 
-    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=8080\r\n", TempFolder::Read(config));
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nPort=8080\r\nRouterPorts=1\r\n", TempFolder::Read(config));
     EXPECT_EQ(1, startsAfterClose_);
     EXPECT_TRUE(Gone());
 }
@@ -80,8 +83,15 @@ TEST_F(WelcomeWizardTest, FinishWritesStartAndStartsTheProgram) {
 TEST_F(WelcomeWizardTest, FinishCreatesAMissingConfiguration) {
     Open();
     wizard_->FinishButton()->click();
-    EXPECT_EQ("[Tolvex]\r\nStart=1\r\n", TempFolder::Read(folder_ / "conf/config.conf"));
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nRouterPorts=1\r\n", TempFolder::Read(folder_ / "conf/config.conf"));
     EXPECT_EQ(1, startsAfterClose_);
+}
+
+TEST_F(WelcomeWizardTest, TheRouterBoxUntickedWritesRouterPortsOff) {
+    Open();
+    wizard_->RouterPortsCheck()->setChecked(false);
+    wizard_->FinishButton()->click();
+    EXPECT_EQ("[Tolvex]\r\nStart=1\r\nRouterPorts=0\r\n", TempFolder::Read(folder_ / "conf/config.conf"));
 }
 
 // A configuration that cannot be written: the error box, the window stays; closing it still

@@ -42,5 +42,28 @@ TEST(TerminalEventsTest, MessagesAndAnnouncementsBecomeUtf8LinesOnTheStream) {
     std::fclose(stream);
 }
 
+// The address lines alone (headless with announcements off): each only when there is one.
+TEST(TerminalEventsTest, AddressLinesAreWrittenForTheAddressesGiven) {
+    struct Case {
+        const char* Address;
+        const char* SecureAddress;
+        const char* Written;
+    };
+    const Case cases[] = {
+        {"http://192.168.1.5:8080/", "https://192.168.1.5:8443/",
+         "Tolvex Mirrowind: Adres serwera: http://192.168.1.5:8080/\n"
+         "Tolvex Mirrowind: Adres HTTPS: https://192.168.1.5:8443/\n"},
+        {"http://192.168.1.5:8080/", "", "Tolvex Mirrowind: Adres serwera: http://192.168.1.5:8080/\n"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        TerminalEvents(stream).ShowAddresses(c.Address, c.SecureAddress);
+        EXPECT_EQ(Written(stream), c.Written);
+        std::fclose(stream);
+    }
+}
+
 }  // namespace
 }  // namespace tolvex::program

@@ -31,6 +31,20 @@ TEST(FormatLogLineTest, FourFieldsWithDayFirstDateAndMinutes) {
     EXPECT_EQ(FormatLogLine("127.0.0.1", At(2026, 1, 31, 0, 0), "/", ""), "127.0.0.1|31-01-2026 00:00|/|");
 }
 
+// A refused login is marked as such; every other answer keeps the four fields.
+TEST(FormatLogLineTest, ARefusedLoginGetsAFifthField) {
+    struct Case {
+        int Status;
+        const char* Line;
+    };
+    for (const Case c : {Case{401, "10.0.0.1|04-03-2026 23:59|/praca/|jan|401"},
+                         Case{200, "10.0.0.1|04-03-2026 23:59|/praca/|jan"},
+                         Case{404, "10.0.0.1|04-03-2026 23:59|/praca/|jan"},
+                         Case{500, "10.0.0.1|04-03-2026 23:59|/praca/|jan"}}) {
+        EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/praca/", "jan", c.Status), c.Line) << c.Status;
+    }
+}
+
 TEST(FormatLogLineTest, NoRequestCanForgeALineOrAField) {
     // "|" from %7C would make a fifth field: "/pub/a.txt|jan" by nobody would read as jan's
     EXPECT_EQ(FormatLogLine("10.0.0.1", At(2026, 3, 4, 23, 59), "/pub/a.txt|jan", ""),

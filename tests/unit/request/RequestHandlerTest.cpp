@@ -1,5 +1,3 @@
-#include <archive.h>
-#include <archive_entry.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +14,9 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "request/RequestHandler.h"
+#include "request/ZipSource.h"
 #include "support/AppFolderFixture.h"
+#include "support/ZipReading.h"
 
 namespace tolvex::request {
 namespace {
@@ -34,27 +34,16 @@ struct Outcome {
     std::string Realm;
     std::string Location;
     std::string Disposition;
-    std::vector<std::string> ArchiveEntries;  // the streamed archive's entry names, in order
+    std::vector<std::string> ArchiveEntries;  // the archive's entry names, in order
+    std::string ETag;
 };
 
-// The names in a ZIP, read back by libarchive.
-std::vector<std::string> ZipEntryNames(const std::string& zip) {
-    std::vector<std::string> names;
-    archive* reader = archive_read_new();
-    archive_read_support_format_zip(reader);
-    EXPECT_EQ(archive_read_open_memory(reader, zip.data(), zip.size()), ARCHIVE_OK);
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-        names.push_back(archive_entry_pathname_utf8(entry));
-    }
-    archive_read_free(reader);
-    return names;
+// The whole body of a source, read as the engine reads it.
+std::string WholeSource(http::BodySource& source) {
+    std::string bytes(source.Size(), '\0');
+    EXPECT_EQ(source.ReadAt(0, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
 }
-
-struct StringSink : http::StreamSink {
-    void Write(std::string_view bytes) override { Bytes.append(bytes); }
-    std::string Bytes;
-};
 
 // Where the system says an open descriptor is, every symbolic link resolved.
 std::string NativePathOf(const platform::UniqueFd& fd) {
@@ -95,7 +84,7 @@ protected:
         http::Response response(nullptr);
         response.MimeTable = mimeTable_;
         Outcome outcome;
-        RequestHandler handler(context_);
+        RequestHandler handler(context_, archiveBudget_);
         handler.Handle(request, response);
         if (response.File().IsValid()) {
             struct stat status {};
@@ -108,10 +97,11 @@ protected:
         outcome.Realm = response.Realm;
         outcome.Location = response.Headers.HeaderValue("Location");
         outcome.Disposition = response.Headers.HeaderValue("Content-Disposition");
-        if (response.Streams()) {
-            StringSink sink;
-            response.Stream()(sink);
-            outcome.ArchiveEntries = ZipEntryNames(sink.Bytes);
+        if (http::BodySource* source = response.Source()) {
+            for (const testing::ZipEntryRead& entry : testing::ReadZip(WholeSource(*source))) {
+                outcome.ArchiveEntries.push_back(entry.Name);
+            }
+            outcome.ETag = static_cast<const ZipSource*>(source)->Layout().ETag();
         }
         return outcome;
     }
@@ -123,6 +113,7 @@ protected:
     AppFolderFixture app_;
     std::shared_ptr<FakeContext> context_;
     std::shared_ptr<http::MimeTable> mimeTable_ = std::make_shared<http::MimeTable>();
+    std::int64_t archiveBudget_ = kArchiveBudgetBytes;
 };
 
 TEST_F(RequestHandlerTest, FilesOfEachRootGoOutWithTheirType) {
@@ -505,8 +496,11 @@ TEST_F(RequestHandlerTest, LoginsAreComparedAndLoggedAsUtf8) {
     }
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 3u);
-    for (const std::string& row : rows)
-        EXPECT_TRUE(row.ends_with("|/prywatne/zdjecie.jpg|Łucja")) << row;
+    // the refused one marked so
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i].ends_with(cases[i].Status == 401 ? "|/prywatne/zdjecie.jpg|Łucja|401"
+                                                             : "|/prywatne/zdjecie.jpg|Łucja"))
+            << rows[i];
 }
 
 TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
@@ -517,7 +511,7 @@ TEST_F(RequestHandlerTest, EveryRequestIsLoggedAndOfferedToTheLiveList) {
     context_->Feed.Disconnect();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].substr(0, 10), "127.0.0.1|");
-    EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan")) << rows[0];
+    EXPECT_TRUE(rows[0].ends_with("|/prywatne/a%0Ab|jan|401")) << rows[0];  // refused
     // an anonymous request that would read as one by "jan"
     EXPECT_TRUE(rows[1].ends_with("|/pub/a.txt%7Cjan|")) << rows[1];
     EXPECT_EQ(AppFolderFixture::Read(app_.Path("app/logs/access.log")), rows[0] + "\r\n" + rows[1] + "\r\n");
@@ -624,6 +618,74 @@ TEST_F(RequestHandlerTest, ZipOverPlainHttpLeavesProtectedContentOutWhileLoginsG
         EXPECT_EQ(std::count(outcome.ArchiveEntries.begin(), outcome.ArchiveEntries.end(), "do-prywatnych/zdjecie.jpg"),
                   overTls ? 1 : 0);
     }
+}
+
+// The bookkeeping of the archives in progress has a budget: an archive that finds no room in
+// it is refused with 503 before its first byte, and the room comes back when it ends.
+TEST_F(RequestHandlerTest, ZipBeyondTheBudgetOfArchivesIsRefusedBeforeItsFirstByte) {
+    for (int i = 0; i < 200; ++i) {
+        app_.Write("muzyka/wiele/plik" + std::to_string(i) + ".txt", "x");
+    }
+    archiveBudget_ = 16 * 1024;
+    RequestHandler handler(context_, archiveBudget_);
+    auto ask = [&](const std::string& path, http::Response& response) {
+        http::Request request;
+        request.Command = "GET";
+        request.RequestPath = path;
+        request.ParamText = "zip";
+        request.PeerAddress = "127.0.0.1";
+        response.MimeTable = mimeTable_;
+        handler.Handle(request, response);
+    };
+    http::Response many(nullptr);
+    ask("/muzyka/wiele/", many);
+    EXPECT_EQ(many.StatusCode, 503);
+    EXPECT_EQ(many.StatusText, "Service Unavailable");
+    EXPECT_EQ(many.Source(), nullptr);
+    EXPECT_EQ(many.Headers.HeaderValue("Content-Disposition"), "");
+
+    // A small archive fits, holds its room while it is in progress, and gives it back.
+    auto small = std::make_unique<http::Response>(nullptr);
+    ask("/muzyka/rock/", *small);
+    ASSERT_NE(small->Source(), nullptr);
+    std::vector<std::unique_ptr<http::Response>> held;
+    for (int i = 0; i < 1000; ++i) {
+        held.push_back(std::make_unique<http::Response>(nullptr));
+        ask("/muzyka/rock/", *held.back());
+        if (held.back()->Source() == nullptr) {
+            break;
+        }
+    }
+    EXPECT_EQ(held.back()->StatusCode, 503) << "the archives in progress never filled the budget";
+    held.clear();
+    small.reset();
+    http::Response again(nullptr);
+    ask("/muzyka/rock/", again);
+    EXPECT_NE(again.Source(), nullptr);
+}
+
+// The validator changes with what the archive holds, and only then.
+TEST_F(RequestHandlerTest, ZipValidatorFollowsTheFolder) {
+    const std::string first = Run("/muzyka/", "", "", "zip").ETag;
+    EXPECT_EQ(Run("/muzyka/", "", "", "zip").ETag, first);
+    EXPECT_THAT(first, ::testing::MatchesRegex("\"zip-[0-9a-f]{32}\""));
+    std::vector<std::string> seen{first};
+    auto changed = [&](const char* what) {
+        const std::string etag = Run("/muzyka/", "", "", "zip").ETag;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), etag), 0) << what;
+        seen.push_back(etag);
+    };
+    app_.Write("muzyka/rock/a.mp3", "mp4");  // another content, another time
+    std::filesystem::last_write_time(
+        app_.Path("muzyka/rock/a.mp3"),
+        std::filesystem::last_write_time(app_.Path("muzyka/rock/a.mp3")) + std::chrono::seconds(5));
+    changed("content and time");
+    app_.Write("muzyka/rock/a.mp3", "longer mp3");
+    changed("size");
+    app_.Write("muzyka/nowy.txt", "");
+    changed("a new file");
+    std::filesystem::rename(app_.Path("muzyka/nowy.txt"), app_.Path("muzyka/inny.txt"));
+    changed("a name");
 }
 
 }  // namespace
