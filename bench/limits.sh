@@ -12,6 +12,9 @@
 #   5. The descriptor limit at 256 and 100 connections from one address reading a 16 MiB file
 #      2 KB every 20 s, for 70 s: a normal client from another address is still answered; one
 #      from the same address finds that address's places taken.
+#   6. 64 clients from 2 addresses reading an 8 MiB text file with "Accept-Encoding: gzip" again
+#      and again for 30 s, and 128 that ask for it and read nothing (nginx with gzip on for
+#      text/plain): the server's peak RSS, and a normal client from another address meanwhile.
 #   zip. The whole program (not the engine alone): 64 clients at once asking for the ZIP of a
 #      folder of 100,000 files, each reading 95 % of it and then holding its connection for
 #      20 s, while a normal client from another address fetches a file and a small folder's
@@ -20,7 +23,7 @@
 #      it is built Release into build-bench-site/.
 # For each, the server's threads, descriptors and RSS at the peak (sampled every 0.2 s; RSS is
 # the kernel's high-water mark).
-# Usage: bench/limits.sh [1|2|3|4|5|zip ...] (all by default). BUILD_DIR picks the build folder;
+# Usage: bench/limits.sh [1|2|3|4|5|6|zip ...] (all by default). BUILD_DIR picks the build folder;
 # SERVER=path runs an engine_bench_server built elsewhere (an older one, to compare);
 # PEER=nginx runs the same against nginx (its defaults: client_header_timeout 60 s,
 # client_max_body_size 1m), counting the threads, descriptors and RSS of all its processes.
@@ -29,7 +32,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 port=${LIMITS_PORT:-18085}
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4 5 zip)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(1 2 3 4 5 6 zip)
 
 . scripts/packages.sh
 ensure_packages python3 curl
@@ -57,6 +60,9 @@ trap cleanup EXIT
 mkdir -p "$work/www"
 head -c 1024 /dev/urandom >"$work/www/1k.bin"
 head -c 16M /dev/urandom >"$work/www/16m.bin"
+# text that compresses like a log: numbered lines that differ
+seq 1 300000 | awk '{print "linia", $1 * 7919 % 100003, "zażółć gęślą jaźń"}' >"$work/www/8m.txt"
+truncate -s 8M "$work/www/8m.txt"
 clients=bench/limits/clients.py
 # The clients hold thousands of sockets themselves.
 ulimit -n "$(ulimit -Hn)"
@@ -64,7 +70,7 @@ ulimit -n "$(ulimit -Hn)"
 start_server() {  # descriptor limit
   if [ "$peer" = nginx ]; then
     chmod 755 "$work" "$work/www"
-    chmod 644 "$work/www/"*.bin
+    chmod 644 "$work/www/"*.bin "$work/www/"*.txt
     mkdir -p "$work/nginx"
     cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
@@ -76,7 +82,9 @@ http {
   access_log off;
   sendfile on;
   keepalive_timeout ${nginx_keepalive:-0};
-  types { application/octet-stream bin; }
+  types { application/octet-stream bin; text/plain txt; }
+  gzip on;
+  gzip_types text/plain;
   server {
     listen 127.0.0.1:$port;
     root $work/www;
@@ -211,6 +219,16 @@ for scenario in "${scenarios[@]}"; do
       python3 "$clients" normal "$port" 5 /1k.bin | sed 's/^/   normal client, the same address: /'
       wait "$slow_pid"
       sed -n 's/^/   slow readers: /p' "$work/slowread" | sed -n '1p;$p'
+      stop_server
+      ;;
+    6)
+      echo "6. 64 clients from 2 addresses reading an 8 MiB text file gzip-compressed, 128 reading nothing"
+      start_server "$(ulimit -Hn)"
+      python3 "$clients" gzip "$port" 64 128 30 | sed 's/^/   gzip readers: /' &
+      flood_pid=$!
+      sleep 2
+      python3 "$clients" normal "$port" 25 /1k.bin 127.0.0.2 | sed 's/^/   normal client, another address: /'
+      wait "$flood_pid"
       stop_server
       ;;
     zip) scenario_zip ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # HTTPS: the engine beside nginx, both with the same certificate (ECDSA P-256), protocols
 # (TLS 1.2 and 1.3), TLS 1.2 ciphers, groups and server cipher order, both logging every request:
-#   1 KiB file over kept TLS connections: requests/s (wrk; 100 requests per connection for
+#   1 KiB file over kept TLS connections: requests/s (wrk; 1,000 requests per connection for
 #     both, the engine's limit);
 #   new TLS connections per second, one request each: wrk with "Connection: close", and
 #     openssl s_time -new (two at once), which never resumes a session;
@@ -58,7 +58,7 @@ http {
   sendfile on;
   tcp_nopush on;
   keepalive_timeout 75s;
-  keepalive_requests 100;
+  keepalive_requests 1000;
   types { application/octet-stream bin; }
   ssl_certificate $work/cert.pem;
   ssl_certificate_key $work/key.pem;

@@ -1,5 +1,6 @@
 // Serves the files of one folder through the engine, one request per connection, the way the
-// request handler does: a file per GET handed to the response, its type from the MIME table,
+// request handler does: a file per GET handed to the response with its stamp (validators, gzip
+// for text when asked), its type from the MIME table,
 // and (with --log) one access-log line per request written as the peer server writes its own
 // (one write on a descriptor kept open).
 //
@@ -61,11 +62,14 @@ int main(int argc, char** argv) {
             [[maybe_unused]] ssize_t written = ::write(logFd, line.data(), line.size());
         }
         response.BodyType = response.MimeTable->LookupType(request.RequestPath);
+        response.ReadConditions(request.Headers);
         platform::OpenedEntry file = platform::OpenEntry(folder + request.RequestPath);
         if (!file.IsFile()) {
             throw std::runtime_error("Cannot open file");
         }
-        response.UseFile(std::move(file.Fd), file.Size);
+        // stamped like the request handler's files: validators, and gzip for text
+        response.UseFile(std::move(file.Fd), file.Size,
+                         http::Response::FileStamp{file.ModifiedTime, file.ModifiedNs, file.Inode});
     };
     server.SetActive(true);
     std::signal(SIGINT, OnSignal);

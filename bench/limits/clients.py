@@ -23,6 +23,10 @@
       within the server's cap per address), each asking for /1k.bin once and then left idle
       for SECONDS; prints "answered=<n> open=<n>": how many were answered, and how many the
       server still held open at the end.
+  clients.py gzip PORT READERS STALLED SECONDS
+      READERS clients from 127.0.0.3 and 127.0.0.4 fetching /8m.txt with "Accept-Encoding:
+      gzip" again and again, and STALLED ones from 127.0.0.5 and up (32 each) that ask for it
+      and read nothing, for SECONDS; prints "fetched=<n> failed=<n> stalled=<n>".
 """
 import selectors
 import socket
@@ -285,6 +289,54 @@ def idle(port, count, seconds):
     print(f"answered={answered} open={still_open}", flush=True)
 
 
+def gzip_flood(port, readers, stalled, seconds):
+    end = time.monotonic() + seconds
+    counts = {"fetched": 0, "failed": 0}
+    lock = threading.Lock()
+
+    def read_again(source):
+        while time.monotonic() < end:
+            ok = False
+            try:
+                s = connect(port, source)
+                s.settimeout(60)
+                s.sendall(b"GET /8m.txt HTTP/1.1\r\nHost: bench\r\nAccept-Encoding: gzip\r\n"
+                          b"Connection: close\r\n\r\n")
+                answer = b""
+                while True:
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        break
+                    answer += chunk
+                s.close()
+                ok = answer.startswith(b"HTTP/1.1 200 OK\r\n")
+            except OSError:
+                pass
+            with lock:
+                counts["fetched" if ok else "failed"] += 1
+
+    held = []
+    for i in range(stalled):
+        try:
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.settimeout(10)
+            s.bind((f"127.0.0.{5 + i // 32}", 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(b"GET /8m.txt HTTP/1.1\r\nHost: bench\r\nAccept-Encoding: gzip\r\n\r\n")
+            held.append(s)
+        except OSError:
+            continue
+    threads = [threading.Thread(target=read_again, args=(f"127.0.0.{3 + i % 2}",)) for i in range(readers)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for s in held:
+        s.close()
+    print(f"fetched={counts['fetched']} failed={counts['failed']} stalled={len(held)}", flush=True)
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "trickle":
@@ -295,6 +347,8 @@ if __name__ == "__main__":
         slowread(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5]), float(sys.argv[6]))
     elif kind == "bodies":
         bodies(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+    elif kind == "gzip":
+        gzip_flood(int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]))
     elif kind == "zipreaders":
         zipreaders(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5]), float(sys.argv[6]))
     elif kind == "idle":

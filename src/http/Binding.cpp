@@ -1,5 +1,7 @@
 #include "http/Binding.h"
 
+#include "platform/AddressGroup.h"
+
 #include "http/Error.h"
 
 namespace tolvex::http {
@@ -78,6 +80,7 @@ void Binding::Adopt(int socketId, std::string clientIp, int clientPort) {
     SocketId = socketId;
     SocketOpen = true;
     ClientIP = std::move(clientIp);
+    ClientGroup = platform::AddressGroup(ClientIP);
     ClientPort = clientPort;
 }
 
@@ -90,6 +93,7 @@ void Binding::CloseSocket(bool resetLocal) {
     SocketId = platform::InvalidSocketId;
     SocketOpen = false;
     ClientIP.clear();
+    ClientGroup.clear();
     ClientPort = 0;
     if (resetLocal) {
         IP.clear();

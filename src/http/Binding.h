@@ -23,6 +23,7 @@ public:
     bool SocketOpen = false;
     std::string IP;        // dotted IPv4 or IPv6 text; empty: every local address, IPv6 and IPv4
     std::string ClientIP;  // the other end
+    std::string ClientGroup;  // what the caps per client count it as (AddressGroup)
     int Port = 0;
     int ClientPort = 0;
 

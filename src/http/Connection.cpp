@@ -199,11 +199,18 @@ void Connection::SendAll(const char* data, std::size_t count, bool more) {
     }
     while (count > 0) {
         ssize_t n = platform::SocketSend(Socket.SocketId, data, count, more);
+        // a send cut short by the socket's limit goes on while the client takes bytes
+        if (n == -platform::kSocketWouldBlock && progress_.Moving(false)) {
+            continue;
+        }
         if (n < 0) {
             RaiseSendError(static_cast<int>(-n));
         }
         PeerClosed = (n == 0);
         CheckDisconnect(WhenPeerGone::RaiseUnlessBuffered);
+        if (static_cast<std::size_t>(n) < count && !progress_.Moving(true)) {
+            RaiseSendError(platform::kSocketWouldBlock);
+        }
         data += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -272,14 +279,23 @@ void Connection::WriteFileRange(int fileFd, std::int64_t offset, std::int64_t co
         }
         return;
     }
+    // In steps, so that between them the client's progress is looked at: the kernel may keep
+    // taking bytes into a growing buffer while the client takes none.
+    const std::int64_t step = SendStallMs > 0 ? std::int64_t{1} << 20 : std::int64_t{1} << 30;
     while (count > 0) {
-        std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, std::int64_t{1} << 30));
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, step));
         ssize_t n = platform::SocketSendFile(Socket.SocketId, fileFd, offset, chunk);
+        if (n == -platform::kSocketWouldBlock && progress_.Moving(false)) {
+            continue;
+        }
         if (n < 0) {
             RaiseSendError(static_cast<int>(-n));
         }
         if (n == 0) {
             throw NoDataToRead();  // the file shrank while it was sent
+        }
+        if (!progress_.Moving(true)) {
+            RaiseSendError(platform::kSocketWouldBlock);
         }
         count -= n;
     }
@@ -289,6 +305,7 @@ void Connection::BeginBufferedWrite(int threshold) {
     if (bufferDepth_++ == 0) {
         outputBuffer_.Clear();
         flushThreshold_ = threshold;
+        progress_.Start(Socket.SocketId, SendStallMs);
     }
 }
 
@@ -430,8 +447,16 @@ Connection::TlsStart Connection::StartTls(std::chrono::steady_clock::time_point 
     if (!session->Accept(deadline, waitLimitMs)) {
         return TlsStart::Failed;
     }
+    session->WatchProgress(&progress_);
     tls_ = std::move(session);
     return TlsStart::Secured;
+}
+
+void Connection::EndTlsStream() {
+    if (tls_ && Socket.SocketOpen && !PeerClosed) {
+        constexpr int kCloseNotifyWaitMs = 1000;
+        tls_->SendCloseNotify(kCloseNotifyWaitMs);
+    }
 }
 
 void Connection::DisconnectFromOtherThread() {

@@ -13,6 +13,7 @@
 
 #include "http/ByteQueue.h"
 #include "http/Binding.h"
+#include "http/SendProgress.h"
 
 namespace tolvex::http {
 
@@ -60,6 +61,10 @@ public:
     std::atomic<bool> Idle{false};
     // Among the idle, the very first to go: its last response has left, it only lingers.
     std::atomic<bool> Lingering{false};
+    // A response whose client acknowledges no byte for this long ends (0: only the socket's own
+    // send limit counts). The socket's send limit is then a shorter slice, after which the
+    // acknowledged bytes are looked at.
+    int SendStallMs = 0;
     // The connection ends right after the response being sent, so its last bytes may wait to
     // leave together with the end; a kept connection sends them at once.
     bool ClosesAfterResponse = true;
@@ -110,7 +115,8 @@ public:
     void WriteFileRange(int fileFd, std::int64_t offset, std::int64_t count);
 
     // Write buffering nests: only the outermost EndBufferedWrite sends. threshold: the
-    // buffer is sent once it holds that many bytes (-1: only at the end).
+    // buffer is sent once it holds that many bytes (-1: only at the end). The outermost also
+    // starts the clock of SendStallMs.
     void BeginBufferedWrite(int threshold);
     void EndBufferedWrite();
 
@@ -132,6 +138,10 @@ public:
     // left unread, gets a plain close: any other may send its next request a moment later,
     // and a close would answer that with a reset that destroys the unread response.
     void CloseLingering(InputAfterResponse input, int quietMs, int totalMs);
+    // Over TLS, the end of the stream (close_notify) for a connection that ends between
+    // requests: the client sees a clean end, and the session stays in the server's cache for
+    // resumption by its ID (one ended without it is dropped). Nothing on a plain connection.
+    void EndTlsStream();
     // Wakes this connection's thread from any wait; the thread then finds its peer gone.
     void DisconnectFromOtherThread();
 
@@ -152,6 +162,7 @@ private:
     int WaitLimit(int timeoutMs) const;
 
     std::unique_ptr<TlsSession> tls_;
+    SendProgress progress_;
     ByteQueue outputBuffer_;
     bool hasReadDeadline_ = false;
     std::chrono::steady_clock::time_point readDeadline_;

@@ -65,8 +65,8 @@ bool ConnectionThreadList::Admit(ConnectionThread& thread) {
                    : OldestWhere([&](const Connection& connection) { return where(connection) && idle(connection); });
     };
     if (capPerAddress_ > 0) {
-        const std::string& address = thread.PeerConnection->Socket.ClientIP;
-        auto sameAddress = [&](const Connection& connection) { return connection.Socket.ClientIP == address; };
+        const std::string& address = thread.PeerConnection->Socket.ClientGroup;
+        auto sameAddress = [&](const Connection& connection) { return connection.Socket.ClientGroup == address; };
         std::size_t held = 0;
         for (ConnectionThread* other = first_; other != nullptr; other = other->next_) {
             if (!other->replaced_ && other->PeerConnection && sameAddress(*other->PeerConnection)) {

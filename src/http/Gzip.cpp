@@ -13,25 +13,50 @@ namespace {
 
 }  // namespace
 
-std::string GzipCompress(std::string_view bytes) {
+struct GzipStream::State {
     z_stream stream{};
+};
+
+GzipStream::GzipStream() : state_(std::make_unique<State>()) {
     // 15 + 16: a window of 32 KiB with the gzip header and trailer around the deflate data
-    int code = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    const int code = deflateInit2(&state_->stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
     if (code != Z_OK) {
-        ThrowZlibError(stream, code);
+        ThrowZlibError(state_->stream, code);
     }
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32, '\0');
+}
+
+GzipStream::~GzipStream() { deflateEnd(&state_->stream); }
+
+void GzipStream::Compress(std::string_view bytes, bool last, std::string& out) {
+    z_stream& stream = state_->stream;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    code = deflate(&stream, Z_FINISH);
-    if (code != Z_STREAM_END) {
-        deflateEnd(&stream);
-        ThrowZlibError(stream, code);
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+        const std::size_t before = out.size();
+        const std::size_t room = deflateBound(&stream, stream.avail_in) + 64;
+        out.resize(before + room);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        stream.avail_out = static_cast<uInt>(room);
+        const int code = deflate(&stream, flush);
+        out.resize(before + room - stream.avail_out);
+        if (code == Z_STREAM_END) {
+            return;
+        }
+        if (code != Z_OK && code != Z_BUF_ERROR) {
+            ThrowZlibError(stream, code);
+        }
+        // room left over means deflate took all it could for now
+        if (!last && stream.avail_in == 0 && stream.avail_out > 0) {
+            return;
+        }
     }
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
+}
+
+std::string GzipCompress(std::string_view bytes) {
+    GzipStream stream;
+    std::string out;
+    stream.Compress(bytes, true, out);
     return out;
 }
 

@@ -233,7 +233,7 @@ bool IsCompressibleType(std::string_view contentType) {
     while (!type.empty() && type.back() == ' ')
         type.pop_back();
     for (char& c : type)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = platform::LowerAsciiLetter(c);
     constexpr std::string_view kTypes[] = {"application/javascript", "application/x-javascript",
                                            "application/ecmascript", "application/json",
                                            "application/xml",        "image/svg+xml"};

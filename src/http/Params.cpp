@@ -1,23 +1,8 @@
 #include "http/Params.h"
 
+#include "platform/AsciiText.h"
+
 namespace tolvex::http {
-
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 std::string DecodeParam(std::string_view piece) {
     std::string result;
@@ -36,7 +21,7 @@ std::string DecodeParam(std::string_view piece) {
         int value = 0;
         bool valid = !digits.empty();
         for (char digit : digits) {
-            int d = HexDigit(digit);
+            int d = platform::DigitValue(digit, 16);
             if (d < 0) {
                 valid = false;
                 break;

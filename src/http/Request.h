@@ -6,6 +6,7 @@
 
 #include "http/Cookie.h"
 #include "http/HeaderList.h"
+#include "http/RequestBody.h"
 
 namespace tolvex::http {
 
@@ -34,6 +35,9 @@ public:
     HeaderList Headers;               // every header line as read; the last entry is empty
     std::vector<std::string> Params;  // ParamText cut at "&" and decoded
     CookieList Cookies;               // from every Cookie header, in order
+    // The body for the handler to pull, when it asked for it (StreamsBodyCallback); empty
+    // otherwise (a POST's body is then in ParamText).
+    std::shared_ptr<RequestBody> Body;
 };
 
 }  // namespace tolvex::http

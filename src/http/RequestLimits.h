@@ -33,17 +33,23 @@ struct RequestLimits {
     int LingerMaxMs = 10000;
     // A persistent connection serves at most this many requests; the last response says
     // "Connection: close". 1: every connection ends after its first response.
-    int MaxRequestsPerConnection = 100;
+    int MaxRequestsPerConnection = 1000;
     // A persistent connection waits this long for the first byte of its next request.
-    int KeepAliveIdleMs = 5000;
+    int KeepAliveIdleMs = 30000;
     // A response whose client accepts no byte for this long ends with its connection.
     int SendStallMs = 60000;
     // A body must be whole this long after the end of its head, however it trickles.
     int BodyTimeoutMs = 60000;
+    // A body the handler pulls itself (an upload) may take as long as it moves: it ends only
+    // when the client stays silent this long while the handler waits for it.
+    int StreamedBodyIdleMs = 60000;
     // The listing pages held for sending at once, over every connection: a page reserves its
     // room before it is built, waits up to PageWaitMs for room and is then answered 503.
     std::int64_t PageMemoryBytes = std::int64_t{64} << 20;
     int PageWaitMs = 10000;
+    // The memory of the files compressed while they are sent, over every connection (about a
+    // third of a MiB each): a file that finds no room goes out uncompressed.
+    std::int64_t CompressionMemoryBytes = std::int64_t{24} << 20;
 };
 
 }  // namespace tolvex::http

@@ -1,6 +1,8 @@
 #include "http/RequestReader.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "http/Error.h"
 #include "platform/AsciiText.h"
@@ -56,24 +58,34 @@ RequestLine SplitRequestLine(std::string_view line) {
 }
 
 std::int64_t ContentLengthValue(std::string_view value) {
-    bool negative = false;
-    if (!value.empty() && (value[0] == '-' || value[0] == '+')) {
-        negative = value[0] == '-';
-        value.remove_prefix(1);
-    }
-    int base = 10;
-    if (value.starts_with('$') || value.starts_with('x') || value.starts_with('X')) {
-        base = 16;
-        value.remove_prefix(1);
-    } else if (value.starts_with("0x") || value.starts_with("0X")) {
-        base = 16;
-        value.remove_prefix(2);
-    }
-    std::optional<std::int64_t> number = Unsigned(value, base);
-    if (!number) {
+    if (value.find_first_not_of("0123456789") != std::string_view::npos) {
         return -1;
     }
-    return negative ? -*number : *number;
+    return Unsigned(value, 10).value_or(-1);
+}
+
+DeclaredLength ContentLengthOf(const HeaderList& headers) {
+    std::vector<std::string> values;
+    headers.CollectValues("Content-Length", values);
+    DeclaredLength declared;
+    for (const std::string& value : values) {
+        std::string_view rest = value;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            // blanks around an item belong to the list, not to the number
+            const std::int64_t bytes = ContentLengthValue(platform::TrimText(rest.substr(0, comma)));
+            if (bytes < 0 || (declared.Present && bytes != declared.Bytes)) {
+                return DeclaredLength{true, false, 0};
+            }
+            declared.Present = true;
+            declared.Bytes = bytes;
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return declared;
 }
 
 Target ResolveTarget(std::string_view target) {

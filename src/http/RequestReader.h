@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "http/HeaderList.h"
+
 namespace tolvex::http {
 
 // The pieces of a request line: "get /a b HTTP/1.0" gives GET, "/a b", "HTTP/1.0".
@@ -17,9 +19,19 @@ struct RequestLine {
 // Throws CommandParseError for a line without a blank.
 RequestLine SplitRequestLine(std::string_view line);
 
-// A Content-Length value as a whole: optional sign, decimal or hexadecimal after "$", "x" or
-// "0x". -1 when it does not convert (a trailing blank included).
+// A Content-Length value as a whole: decimal digits only. -1 for anything else (a sign, hex,
+// a blank inside or around, nothing at all, beyond 63 bits).
 std::int64_t ContentLengthValue(std::string_view value);
+
+// What the Content-Length lines of a request say of its body. Two proxies must never read
+// two different bodies out of one request, so every line and every item of a comma list must
+// be the same plain decimal number; anything else makes the request invalid (400).
+struct DeclaredLength {
+    bool Present = false;  // false: the request has no body (without Transfer-Encoding)
+    bool Valid = true;
+    std::int64_t Bytes = 0;
+};
+DeclaredLength ContentLengthOf(const HeaderList& headers);
 
 struct Target {
     std::string RequestPath;  // "/" + directory part + document cut at "#"; "*" for *

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "http/MimeTable.h"
 #include "http/PageBufferPool.h"
 #include "http/RequestReader.h"
+#include "platform/AsciiText.h"
 
 namespace tolvex::http {
 
@@ -35,18 +36,12 @@ std::string Hex(std::uint64_t value) {
     return std::string(digits, end);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Calls each with every trimmed, non-empty item of a comma-separated list.
 template <typename Each>
 void ForEachListItem(std::string_view list, Each each) {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view item = Trimmed(list.substr(0, comma));
+        const std::string_view item = platform::TrimText(list.substr(0, comma));
         if (!item.empty()) each(item);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
@@ -55,7 +50,7 @@ void ForEachListItem(std::string_view list, Each each) {
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = platform::LowerAsciiLetter(c);
     return out;
 }
 
@@ -65,13 +60,13 @@ bool TakesGzip(std::string_view acceptEncoding) {
     std::optional<bool> any;
     ForEachListItem(acceptEncoding, [&](std::string_view item) {
         const std::size_t semicolon = item.find(';');
-        const std::string coding = Lower(Trimmed(item.substr(0, semicolon)));
+        const std::string coding = Lower(platform::TrimText(item.substr(0, semicolon)));
         bool wanted = true;
         if (semicolon != std::string_view::npos) {
             const std::string parameters = Lower(item.substr(semicolon + 1));
             const std::size_t q = parameters.find("q=");
             if (q != std::string::npos) {
-                const std::string_view value = Trimmed(std::string_view(parameters).substr(q + 2));
+                const std::string_view value = platform::TrimText(std::string_view(parameters).substr(q + 2));
                 wanted = value.substr(0, value.find_first_not_of("0123456789.")).find_first_of("123456789") !=
                          std::string_view::npos;
             }
@@ -105,25 +100,12 @@ const std::string& DateNow() {
     return text;
 }
 
-// The whole of a file of size bytes, read from its first byte.
-std::string ReadWhole(int fd, std::int64_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot read the file to compress");
-        at += static_cast<std::size_t>(n);
-    }
-    return bytes;
-}
+// A file is compressed, and a source made, this much at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 // A streamed body's pieces leave once this much of them is buffered: the small pieces of an
 // archive's headers share a send, and the buffer never holds more than about this.
 constexpr int kStreamFlushBytes = 64 * 1024;
-
-// A source's bytes leave in blocks of this size: few system calls, little memory per response.
-constexpr std::int64_t kSourceBlock = 256 * 1024;
 
 // Each piece as one chunk of the chunked transfer coding; an empty piece would end the body.
 class ChunkedSink : public StreamSink {
@@ -281,6 +263,8 @@ void Response::DropBody() {
     gzippedPage_.reset();
     file_.Reset();
     stamp_.reset();
+    sourceEtag_.clear();
+    compressionRoom_.Release();
 }
 
 std::string_view Response::Body() const {
@@ -291,7 +275,7 @@ std::string_view Response::Body() const {
 }
 
 void Response::Send() {
-    std::int64_t fileOffset = 0;
+    std::int64_t bodyOffset = 0;
     std::shared_ptr<const std::string> compressed;
     bool notModified = false;
     if (file_.IsValid()) {
@@ -302,34 +286,33 @@ void Response::Send() {
             BodyType.clear();
             BodyText.clear();
             BodyLength = -1;
-        } else if ((compressed = Compressed())) {
-            file_.Reset();
-        } else {
-            fileOffset = ApplyRange(fileSize_);
+        } else if (!CompressFile()) {
+            bodyOffset = ApplyRange(fileSize_);
         }
     } else if (source_) {
         Headers.SetHeader("ETag", sourceEtag_);
         KeepRangeOnlyFor(sourceEtag_, std::nullopt);
-        fileOffset = ApplyRange(static_cast<std::int64_t>(source_->Size()));
+        bodyOffset = ApplyRange(static_cast<std::int64_t>(source_->Size()));
     } else if (usesPage_) {
-        compressed = Compressed();
+        if (GzipWanted(pageCompressible_)) {
+            compressed = gzippedPage_ ? gzippedPage_ : std::make_shared<const std::string>(GzipCompress(Body()));
+            Headers.SetHeader("Content-Encoding", "gzip");
+        }
         BodyLength = static_cast<std::int64_t>(compressed ? compressed->size() : pageLength_);
     }
-    if (compressed) {
-        BodyLength = static_cast<std::int64_t>(compressed->size());
-    }
-    // A small body leaves in the same send as its header; a large one follows it.
-    BufferedWriteScope buffered(*connection_, producer_ ? kStreamFlushBytes : -1);
+    // A small body leaves in the same send as its header; a large one follows it, and one
+    // made piece by piece leaves as its pieces fill a send.
+    BufferedWriteScope buffered(*connection_, producer_ || source_ ? kStreamFlushBytes : -1);
     SendHeader();
     if (!HeadRequest && !notModified) {
         if (producer_) {
             SendStream();
-        } else if (source_) {
-            SendSource(fileOffset);
         } else if (compressed) {
             connection_->WriteBody(*compressed);
         } else if (file_.IsValid()) {
-            connection_->WriteFileRange(file_.Get(), fileOffset, BodyLength);
+            connection_->WriteFileRange(file_.Get(), bodyOffset, BodyLength);
+        } else if (source_) {
+            SendSource(bodyOffset);
         } else {
             connection_->WriteBody(Body());
         }
@@ -349,17 +332,16 @@ void Response::SendStream() {
 }
 
 void Response::SendSource(std::int64_t offset) {
-    std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(BodyLength, kSourceBlock)));
-    auto at = static_cast<std::uint64_t>(offset);
+    std::string piece(kPieceBytes, '\0');
     for (std::int64_t left = BodyLength; left > 0;) {
-        const std::size_t n =
-            source_->ReadAt(at, block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kSourceBlock)));
-        if (n == 0) {
-            throw std::runtime_error("The body ended before its length");
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kPieceBytes));
+        const std::size_t made = source_->ReadAt(static_cast<std::uint64_t>(offset), piece.data(), wanted);
+        if (made == 0) {
+            throw NoDataToRead();  // the body ended before its length
         }
-        connection_->WriteBody(std::string_view(block.data(), n));
-        at += n;
-        left -= static_cast<std::int64_t>(n);
+        connection_->WriteText(std::string_view(piece.data(), made));
+        offset += static_cast<std::int64_t>(made);
+        left -= static_cast<std::int64_t>(made);
     }
 }
 
@@ -368,7 +350,6 @@ bool Response::ApplyValidators() {
                              Hex(static_cast<std::uint64_t>(stamp_->ModifiedNs)) + "\"";
     Headers.SetHeader("Last-Modified", FormatHttpDate(stamp_->ModifiedTime));
     Headers.SetHeader("ETag", etag);
-    Headers.SetHeader("Date", DateNow());
 
     KeepRangeOnlyFor(etag, stamp_->ModifiedTime);
 
@@ -381,40 +362,66 @@ bool Response::ApplyValidators() {
         return matches;
     }
     if (!Asked.IfModifiedSince.empty()) {
-        const std::optional<std::int64_t> since = ParseHttpDate(Trimmed(Asked.IfModifiedSince));
+        const std::optional<std::int64_t> since = ParseHttpDate(platform::TrimText(Asked.IfModifiedSince));
         return since && *since >= stamp_->ModifiedTime;
     }
     return false;
 }
 
-std::shared_ptr<const std::string> Response::Compressed() {
-    bool compressible = false;
-    if (usesPage_) {
-        compressible = pageCompressible_;
-    } else if (file_.IsValid() && stamp_) {
-        compressible =
-            fileSize_ >= kMinCompressedFile && fileSize_ <= kMaxCompressedFile && IsCompressibleType(BodyType);
-    }
+bool Response::GzipWanted(bool compressible) {
     if (!compressible) {
-        return nullptr;
+        return false;
     }
     // both forms exist for this address: a cache keeps them apart by the request's header
     Headers.SetHeader("Vary", "Accept-Encoding");
-    if (!Asked.AcceptsGzip || !RangeHeader.empty() || StatusCode != 200 || !Realm.empty()) {
-        return nullptr;
+    return Asked.AcceptsGzip && RangeHeader.empty() && StatusCode == 200 && Realm.empty();
+}
+
+bool Response::CompressFile() {
+    if (!GzipWanted(stamp_ && fileSize_ >= kMinCompressedFile && IsCompressibleType(BodyType))) {
+        return false;
     }
-    std::shared_ptr<const std::string> compressed = gzippedPage_;
-    if (!compressed) {
-        compressed = std::make_shared<const std::string>(
-            GzipCompress(usesPage_ ? Body() : std::string_view(ReadWhole(file_.Get(), fileSize_))));
+    // A HEAD makes nothing: it only says what the GET would get at this moment.
+    constexpr auto kRoom = static_cast<std::int64_t>(GzipStream::kMemoryBytes + kPieceBytes);
+    const bool room = HeadRequest ? !CompressionBudget || CompressionBudget->InUse() + kRoom <= CompressionBudget->Capacity()
+                                  : compressionRoom_.Take(CompressionBudget, kRoom, 0);
+    if (!room) {
+        return false;  // the compressions in progress fill the budget: this one goes as it is
     }
     Headers.SetHeader("Content-Encoding", "gzip");
-    return compressed;
+    // Its length is known only once it is made: chunked, or ended by the close for a client
+    // that reads no chunks.
+    if (!ChunkedAllowed) {
+        ConnectionOption = "close";
+        connection_->ClosesAfterResponse = true;
+    }
+    const int fd = file_.Get();
+    const std::int64_t size = fileSize_;
+    producer_ = [fd, size](StreamSink& sink) {
+        GzipStream gzip;
+        std::string piece(kPieceBytes, '\0');
+        std::string out;
+        for (std::int64_t at = 0; at < size;) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size - at, kPieceBytes));
+            const ssize_t n = ::pread(fd, piece.data(), wanted, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw NoDataToRead();  // the file shrank while it was sent
+            }
+            at += n;
+            out.clear();
+            gzip.Compress(std::string_view(piece.data(), static_cast<std::size_t>(n)), at == size, out);
+            sink.Write(out);
+        }
+    };
+    return true;
 }
 
 void Response::KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime) {
     if (!RangeHeader.empty() && !Asked.IfRange.empty()) {
-        const std::string_view ifRange = Trimmed(Asked.IfRange);
+        const std::string_view ifRange = platform::TrimText(Asked.IfRange);
         const bool current =
             ifRange.starts_with('"') ? ifRange == etag : modifiedTime && ParseHttpDate(ifRange) == modifiedTime;
         if (!current) {
@@ -449,6 +456,8 @@ void Response::SendHeader() {
         throw HeaderAlreadyWritten();
     }
     headerSent_ = true;
+    // every response says when it was made, so a cache in front can judge its age
+    Headers.SetHeader("Date", DateNow());
     Headers.SetHeader("Server", ServerSoftware);
     Headers.SetHeader("Content-Type", BodyType);
     if (BodyLength == -1 && !BodyText.empty()) {

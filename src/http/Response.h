@@ -66,6 +66,8 @@ public:
     std::string RangeHeader;                     // the request's Range header for GET and HEAD
     bool ChunkedAllowed = false;                 // the client reads chunked bodies (HTTP/1.1)
     std::shared_ptr<http::MimeTable> MimeTable;  // the server's own table
+    // The memory of the files compressed at once, over every connection; none: no bound.
+    std::shared_ptr<BodyBudget> CompressionBudget;
 
     // What the request says of the bodies it takes and the copies it holds, read by Send.
     struct Conditions {
@@ -86,10 +88,10 @@ public:
         std::int64_t ModifiedNs = 0;
         std::uint64_t Inode = 0;
     };
-    // Files of a compressible type from 1 KiB up to this size are sent gzip-compressed to a
-    // client that takes it; they are compressed in memory, so that HEAD can give the length.
+    // Files of a compressible type from this size up are sent gzip-compressed to a client that
+    // takes it, compressed as they are sent (so without Content-Length, HEAD alike), as long as
+    // the compressions in progress leave room in CompressionBudget; else as they are.
     static constexpr std::int64_t kMinCompressedFile = 1024;
-    static constexpr std::int64_t kMaxCompressedFile = std::int64_t{8} << 20;
 
     // Sets StatusCode and its StatusText ("Unknown Response Code" for an unlisted code).
     void SetStatus(int code);
@@ -136,7 +138,8 @@ public:
     // A stamped file whose copy the client holds answers 304 without a body; a file answers a
     // GET or HEAD Range of one span with 206 or 416 (a failing If-Range: the whole file); a
     // compressible page or file goes out gzip-compressed when asked and no Range is; a stream
-    // is made into the connection as it goes (see UseStream). A small body leaves in the
+    // is made into the connection as it goes (see UseStream); a source like a file's body.
+    // Every response carries Date. A small body leaves in the
     // header's own send; a larger text or page follows it straight from where it lies, a
     // larger file by sendfile(). Throws HeaderAlreadyWritten the second time.
     void Send();
@@ -146,21 +149,24 @@ private:
     // Content-Length, "Connection: close", Content-Range and the challenge are set last, in
     // this order.
     void SendHeader();
-    // The span of a body of size bytes (a file or a source) the Range header asks for: sets the
-    // status, the Content-Range and BodyLength, and returns the span's offset.
+    // The span of a body of size bytes the Range header asks for: sets the status, the
+    // Content-Range and BodyLength, and returns the span's offset.
     std::int64_t ApplyRange(std::int64_t size);
     // An If-Range that names another version than etag (or modifiedTime, for a date) drops the
     // Range: a range of one version is never spliced onto another.
     void KeepRangeOnlyFor(std::string_view etag, std::optional<std::int64_t> modifiedTime);
-    // The source's bytes from offset, BodyLength of them, through the connection.
-    void SendSource(std::int64_t offset);
     // The streamed body: its pieces as chunks, or as they are, through the write buffer.
     void SendStream();
-    // Sets Last-Modified, ETag and Date; true when the client's copy is current (304).
+    // BodyLength bytes of the source from offset.
+    void SendSource(std::int64_t offset);
+    // Sets Last-Modified and ETag; true when the client's copy is current (304).
     bool ApplyValidators();
-    // The compressed body when this response is sent compressed (also sets Vary and
-    // Content-Encoding); nullptr when it goes out as it is.
-    std::shared_ptr<const std::string> Compressed();
+    // Whether a body that may be compressed goes out compressed for this request (also sets
+    // Vary when it may).
+    bool GzipWanted(bool compressible);
+    // Makes the file's body a gzip stream when it goes out compressed; false when it goes as
+    // it is.
+    bool CompressFile();
 
     http::Connection* connection_;  // reached by Send alone
     bool headerSent_ = false;
@@ -179,6 +185,7 @@ private:
     StreamProducer producer_;
     std::unique_ptr<BodySource> source_;
     std::string sourceEtag_;
+    BodyReservation compressionRoom_;
 };
 
 // The reason phrase of a status code, "Unknown Response Code" when it has none.

@@ -1,11 +1,19 @@
 #include "http/Server.h"
 
+#include <algorithm>
+
 #include "http/Error.h"
 #include "http/MimeTable.h"
 #include "http/PageBufferPool.h"
 #include "http/SessionList.h"
 
 namespace tolvex::http {
+
+namespace {
+
+constexpr int kSendSliceMs = 5000;
+
+}  // namespace
 
 Server::Server()
     : SessionList(std::make_shared<http::SessionList>()), MimeTable(std::make_shared<http::MimeTable>(true)) {
@@ -29,9 +37,10 @@ void Server::SetSessionState(bool value) {
 void Server::SetActive(bool value) {
     if (value) {
         if (!Active()) {
-            // A response that moves no byte for this long ends: the accepted sockets take the
-            // send limit over from the listening one.
-            SendTimeoutMs = Limits.SendStallMs;
+            // A send waits at most this slice at a time: after it, a response whose client has
+            // acknowledged nothing for SendStallMs ends (Connection::SendStallMs). The
+            // accepted sockets take the limit over from the listening one.
+            SendTimeoutMs = Limits.SendStallMs > 0 ? std::min(Limits.SendStallMs, kSendSliceMs) : 0;
             if (SessionTimeOut <= 0) {
                 sessionState_ = false;
             } else {
@@ -63,20 +72,22 @@ void Server::StopCleaner() {
 }
 
 ConnectionHandler Server::MakeConnectionHandler() {
-    auto dispatch = std::make_shared<Dispatch>();
-    static_cast<RequestLimits&>(*dispatch) = Limits;
-    dispatch->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
-    dispatch->OnRequest = OnRequest;
-    dispatch->ParseParams = ParseParams;
-    dispatch->ServerSoftware = ServerSoftware;
-    dispatch->SessionState = sessionState_;
-    dispatch->AutoStartSession = AutoStartSession;
-    dispatch->SessionTimeOut = SessionTimeOut;
-    dispatch->SessionList = SessionList;
-    dispatch->MimeTable = MimeTable;
-    dispatch->PageBuffers = std::make_shared<PageBufferPool>(4, std::size_t{64} << 20, Limits.PageMemoryBytes,
+    auto settings = std::make_shared<ServerSettings>();
+    static_cast<RequestLimits&>(*settings) = Limits;
+    settings->Bodies = std::make_shared<BodyBudget>(Limits.BodyMemoryBytes);
+    settings->Compressions = std::make_shared<BodyBudget>(Limits.CompressionMemoryBytes);
+    settings->OnRequest = OnRequest;
+    settings->StreamsBody = StreamsBody;
+    settings->ParseParams = ParseParams;
+    settings->ServerSoftware = ServerSoftware;
+    settings->SessionState = sessionState_;
+    settings->AutoStartSession = AutoStartSession;
+    settings->SessionTimeOut = SessionTimeOut;
+    settings->SessionList = SessionList;
+    settings->MimeTable = MimeTable;
+    settings->PageBuffers = std::make_shared<PageBufferPool>(4, std::size_t{64} << 20, Limits.PageMemoryBytes,
                                                              Limits.PageWaitMs);
-    return [dispatch](ConnectionThread& thread) { HandleConnection(*dispatch, *thread.PeerConnection); };
+    return [settings](ConnectionThread& thread) { HandleConnection(*settings, *thread.PeerConnection); };
 }
 
 }  // namespace tolvex::http

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "http/Dispatch.h"
+#include "http/HandleConnection.h"
 #include "http/SessionCleanerThread.h"
 #include "http/SessionList.h"
 #include "http/TcpServer.h"
@@ -12,8 +12,9 @@ namespace tolvex::http {
 
 class MimeTable;
 
-// The HTTP server: one request per connection, answered by OnRequest for GET, POST and
-// HEAD; every other method gets its connection closed without a byte.
+// The HTTP server: the requests of each connection (kept for the next one as HTTP/1.1 and
+// "Connection: keep-alive" say, within Limits) answered by OnRequest for GET, POST and HEAD;
+// every other method gets its connection closed without a byte.
 // The properties are read when the server is activated: set them before Active.
 class Server : public TcpServer {
 public:
@@ -21,6 +22,9 @@ public:
     ~Server() override;
 
     RequestCallback OnRequest;
+    // Which bodies the handler pulls itself (Request::Body); none: every body is read by the
+    // engine.
+    StreamsBodyCallback StreamsBody;
     bool ParseParams = true;
     std::string ServerSoftware;  // Server header; blank: the engine's own product token
     RequestLimits Limits;        // per request, and the bodies in memory at once

@@ -33,8 +33,10 @@ public:
     // allows. Read at activation.
     int MaxConnections = 0;
     static constexpr int MaxConnectionsCeiling = 4096;
-    // Open connections of one client address at once; 0: no such cap. Read at activation.
-    int MaxConnectionsPerAddress = 32;
+    // Open connections of one client at once (an IPv6 client counted by its /64, see
+    // platform::AddressGroup): a household behind one address, or a download manager's 16 connections
+    // beside a browser, fit; 0: no such cap. Read at activation.
+    int MaxConnectionsPerAddress = 256;
     // A send that moves no byte for this long fails; 0: no limit. Set on the listening sockets
     // at activation, so every accepted connection has it without a call of its own.
     int SendTimeoutMs = 0;

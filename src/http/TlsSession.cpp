@@ -1,5 +1,7 @@
 #include "http/TlsSession.h"
 
+#include "http/SendProgress.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -94,8 +96,16 @@ int TlsSession::Wait(short events, int waitMs) const {
 }
 
 int TlsSession::WaitToSend(short events) const {
-    int ready = Wait(events, sendLimitMs_);
-    return ready == 0 ? -platform::kSocketWouldBlock : ready;
+    for (;;) {
+        const int ready = Wait(events, sendLimitMs_);
+        if (ready != 0) {
+            return ready;
+        }
+        // a wait that ran out is the end only when the client took nothing all along
+        if (progress_ == nullptr || !progress_->Moving(false)) {
+            return -platform::kSocketWouldBlock;
+        }
+    }
 }
 
 bool TlsSession::Accept(std::chrono::steady_clock::time_point deadline, int waitLimitMs) {

@@ -12,11 +12,13 @@ using SSL = struct ssl_st;
 namespace tolvex::http {
 
 class TlsContext;
+class SendProgress;
 
 // The TLS side of one connection: OpenSSL's session over the connection's socket. The socket
 // is made non-blocking, and every wait is a poll bounded by the caller's time (reads, the
-// handshake) or by the socket's send limit (writes: a peer that takes no byte for that long
-// fails the write as a blocking send would), so no call ever waits for ever. Results are
+// handshake) or by the socket's send limit (writes: a wait that long that ends with the peer
+// having taken nothing since the progress watched says so fails the write), so no call ever
+// waits for ever. Results are
 // those of the platform socket calls: bytes, or -(Winsock-numbered code). Used by its
 // connection's thread only.
 class TlsSession {
@@ -42,6 +44,9 @@ public:
     int SendFile(int fileFd, std::int64_t offset, std::int64_t count);
     // The end of the TLS stream (close_notify), waiting waitMs at most for room to send it.
     void SendCloseNotify(int waitMs);
+    // Where a write that waited in vain asks whether the client still takes bytes; none: the
+    // first such wait fails the write.
+    void WatchProgress(SendProgress* progress) { progress_ = progress; }
     // Input the library holds and nobody has read yet.
     bool HasBufferedInput() const;
     // The kernel encrypts what this connection sends.
@@ -61,6 +66,7 @@ private:
     int socketId_;
     int sendLimitMs_ = -1;               // SO_SNDTIMEO of the socket; -1: none
     std::unique_ptr<char[]> fileBlock_;  // a file's bytes on their way without kernel TLS
+    SendProgress* progress_ = nullptr;
 };
 
 }  // namespace tolvex::http

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "http/BodyBudget.h"
-#include "http/Dispatch.h"
+#include "http/HandleConnection.h"
 #include "http/RequestReader.h"
 #include "http/Connection.h"
 
@@ -61,18 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     http::Connection connection;
     connection.Socket.Adopt(fds[0], "127.0.0.1", 40000);
-    http::Dispatch dispatch;
-    dispatch.OnRequest = Handler;
-    dispatch.ServerSoftware = "fuzz";
-    dispatch.IdleTimeoutMs = 1000;
-    dispatch.MaxHeaderBytes = 8192;
-    dispatch.MaxBodyBytes = 16384;
-    dispatch.HeadTimeoutMs = 1000;
+    http::ServerSettings settings;
+    settings.OnRequest = Handler;
+    settings.ServerSoftware = "fuzz";
+    settings.IdleTimeoutMs = 1000;
+    settings.MaxHeaderBytes = 8192;
+    settings.MaxBodyBytes = 16384;
+    settings.HeadTimeoutMs = 1000;
     // Room for one small body: a larger one gets 503 at once.
-    dispatch.Bodies = std::make_shared<http::BodyBudget>(16384);
-    dispatch.BodyWaitMs = 0;
+    settings.Bodies = std::make_shared<http::BodyBudget>(16384);
+    settings.BodyWaitMs = 0;
     try {
-        http::HandleConnection(dispatch, connection);
+        http::HandleConnection(settings, connection);
     } catch (const std::exception&) {
         // Every failure ends the connection quietly; only crashes matter here.
     }

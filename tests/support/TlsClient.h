@@ -68,6 +68,7 @@ public:
         std::vector<std::string> Alpn;  // offered in this order; none: no ALPN
         int MaxVersion = 0;             // e.g. TLS1_1_VERSION; 0: the library's newest
         SSL_SESSION* Resume = nullptr;  // a session of an earlier connection
+        bool WithoutTickets = false;    // resumed from the server's cache of session IDs only
     };
 
     explicit TlsClient(int port) : TlsClient(port, Options{}) {}
@@ -94,6 +95,9 @@ public:
         }
         if (options.Resume != nullptr) {
             SSL_set_session(ssl_, options.Resume);
+        }
+        if (options.WithoutTickets) {
+            SSL_set_options(ssl_, SSL_OP_NO_TICKET);
         }
         SSL_set_fd(ssl_, tcp_.Fd());
         tcp_.SetReceiveTimeout(10000);

@@ -16,6 +16,7 @@
 
 #include "platform/UniqueFd.h"
 #include "support/LoopbackClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -64,7 +65,7 @@ protected:
 TEST_F(ConnectionEndTest, ResponseThatEndsItsConnectionSaysSo) {
     for (const char* request : {"GET / HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "GET / HTTP/1.0\r\n\r\n"}) {
         SCOPED_TRACE(request);
-        EXPECT_EQ(LoopbackClient::Exchange(port_, request),
+        EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(port_, request)),
                   "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 5\r\n"
                   "Connection: close\r\n\r\nsmall");
     }
@@ -79,7 +80,7 @@ TEST_F(ConnectionEndTest, SecondRequestSentDuringALargeResponseDoesNotCutIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     client.Send("GET /again HTTP/1.0\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string answer = client.ReceiveAll();
+    std::string answer = testing::WithoutDate(client.ReceiveAll());
     EXPECT_FALSE(client.EndedByReset());
     EXPECT_EQ(BodySize(answer), body_.size());
 }
@@ -95,7 +96,7 @@ TEST_F(ConnectionEndTest, UnreadBodyOfAGetDoesNotResetTheResponse) {
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string answer = client.ReceiveAll();
+    std::string answer = testing::WithoutDate(client.ReceiveAll());
     body.join();
     EXPECT_FALSE(client.EndedByReset());
     EXPECT_EQ(BodySize(answer), body_.size());
@@ -107,7 +108,7 @@ TEST_F(ConnectionEndTest, ClientThatSaysItClosesGetsTheWholeResponseAndAPlainEnd
         LoopbackClient client(port_);
         ASSERT_TRUE(client.Connected());
         client.Send(std::string("GET /big HTTP/1.1\r\nHost: h\r\nConnection: ") + option + "\r\n\r\n");
-        std::string answer = client.ReceiveAll();
+        std::string answer = testing::WithoutDate(client.ReceiveAll());
         EXPECT_FALSE(client.EndedByReset());
         EXPECT_EQ(BodySize(answer), body_.size());
     }
@@ -124,11 +125,11 @@ TEST_F(ConnectionEndTest, NextRequestSentAsSoonAsTheHeadArrivesNeverCutsTheLastR
             LoopbackClient client(port_);
             ASSERT_TRUE(client.Connected());
             client.Send(std::string("GET /mib ") + version + "\r\nHost: h\r\n\r\n");
-            std::string head = client.ReceiveSome(5000);
+            std::string head = testing::WithoutDate(client.ReceiveSome(5000));
             ASSERT_FALSE(head.empty());
             client.Send(std::string("GET /again ") + version + "\r\nHost: h\r\n\r\n");
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            std::string answer = head + client.ReceiveAll();
+            std::string answer = head + testing::WithoutDate(client.ReceiveAll());
             EXPECT_FALSE(client.EndedByReset());
             EXPECT_EQ(BodySize(answer), std::size_t{1} << 20);
         }
@@ -145,7 +146,7 @@ TEST_F(ConnectionEndTest, ResponseArrivesWhileTheServerStillWaitsForTheRestOfThe
         LoopbackClient client(port_);
         ASSERT_TRUE(client.Connected());
         client.Send(request);
-        std::string answer = client.ReceiveAll(1000);
+        std::string answer = testing::WithoutDate(client.ReceiveAll(1000));
         EXPECT_EQ(answer.substr(answer.size() - 9), "\r\n\r\nsmall");
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/UniqueFd.h"
 #include "support/LoopbackClient.h"
 #include "support/WaitUntil.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ConnectionLimitsTest, AtTheCapANewClientTakesThePlaceOfTheOldestUnfinishe
         // One by one, so that their order is known.
         ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == static_cast<std::size_t>(i + 1); }));
     }
-    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /normal HTTP/1.0\r\n\r\n"), "/normal"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /normal HTTP/1.0\r\n\r\n")), "/normal"));
     EXPECT_TRUE(slow[0]->ClosedSilently(2000));
     // The other two still wait for the rest of their heads and are served when it comes.
     slow[1]->Send("\r\n\r\n");
@@ -115,9 +116,9 @@ TEST_F(ConnectionLimitsTest, AtTheCapWithEveryConnectionPastItsHeadTheNewOneIsCl
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
 
     gate_.Open();
-    EXPECT_TRUE(Answered(first.ReceiveAll(), "/wait"));
-    EXPECT_TRUE(Answered(second.ReceiveAll(), "/wait"));
-    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /after HTTP/1.0\r\n\r\n"), "/after"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(first.ReceiveAll()), "/wait"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(second.ReceiveAll()), "/wait"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /after HTTP/1.0\r\n\r\n")), "/after"));
 }
 
 TEST_F(ConnectionLimitsTest, TricklingClientIsClosedAtTheHeadDeadlineWhileOthersAreServed) {
@@ -135,7 +136,7 @@ TEST_F(ConnectionLimitsTest, TricklingClientIsClosedAtTheHeadDeadlineWhileOthers
     auto start = Clock::now();
     int served = 0;
     while (Clock::now() - start < std::chrono::milliseconds(300)) {
-        served += Answered(LoopbackClient::Exchange(port_, "GET /n HTTP/1.0\r\n\r\n"), "/n") ? 1 : 0;
+        served += Answered(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /n HTTP/1.0\r\n\r\n")), "/n") ? 1 : 0;
     }
     EXPECT_TRUE(trickler.ClosedSilently(3000));
     auto took = Clock::now() - start;
@@ -170,7 +171,7 @@ TEST_F(ConnectionLimitsTest, BodiesInMemoryStayWithinTheBudget) {
     std::vector<std::string> answers(8);
     std::vector<std::thread> clients;
     for (std::string& answer : answers) {
-        clients.emplace_back([&] { answer = LoopbackClient::Exchange(port_, post); });
+        clients.emplace_back([&] { answer = testing::WithoutDate(LoopbackClient::Exchange(port_, post)); });
     }
     for (std::thread& client : clients) {
         client.join();
@@ -191,14 +192,14 @@ TEST_F(ConnectionLimitsTest, BodyThatFindsNoRoomInTimeGets503) {
     ASSERT_TRUE(WaitUntil([&] { return gate_.Waiting() == 1; }));
 
     std::string answer =
-        LoopbackClient::Exchange(port_, "POST /other HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789");
+        testing::WithoutDate(LoopbackClient::Exchange(port_, "POST /other HTTP/1.0\r\nContent-Length: 10\r\n\r\n0123456789"));
     const std::string page = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>\r\n";
     EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +
                           std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
     // Requests without a body never wait for the budget.
-    EXPECT_TRUE(Answered(LoopbackClient::Exchange(port_, "GET /get HTTP/1.0\r\n\r\n"), "/get"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /get HTTP/1.0\r\n\r\n")), "/get"));
     gate_.Open();
-    EXPECT_TRUE(Answered(holder.ReceiveAll(), "/wait"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(holder.ReceiveAll()), "/wait"));
 }
 
 TEST_F(ConnectionLimitsTest, OneAddressHoldsItsCapAndANewConnectionTakesThePlaceOfItsOldestIdleOne) {
@@ -206,7 +207,7 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsItsCapAndANewConnectionTakesThePlace
     Start();
     LoopbackClient idle(port_);
     idle.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
-    ASSERT_FALSE(idle.ReceiveSome(5000).empty());
+    ASSERT_FALSE(testing::WithoutDate(idle.ReceiveSome(5000)).empty());
     // The server turns to waiting for the next request right after the response has left.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     LoopbackClient busy(port_);
@@ -223,8 +224,8 @@ TEST_F(ConnectionLimitsTest, OneAddressHoldsItsCapAndANewConnectionTakesThePlace
     EXPECT_TRUE(fourth.ClosedSilently(2000));
 
     gate_.Open();
-    EXPECT_TRUE(Answered(busy.ReceiveAll(), "/wait"));
-    EXPECT_TRUE(Answered(third.ReceiveAll(), "/wait"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(busy.ReceiveAll()), "/wait"));
+    EXPECT_TRUE(Answered(testing::WithoutDate(third.ReceiveAll()), "/wait"));
 }
 
 TEST_F(ConnectionLimitsTest, ResponseThatMakesNoProgressEnds) {
@@ -239,7 +240,7 @@ TEST_F(ConnectionLimitsTest, ResponseThatMakesNoProgressEnds) {
     ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 1; }));
     // The client reads nothing until the server has given up.
     EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }, std::chrono::milliseconds(4000)));
-    EXPECT_LT(client.ReceiveAll(2000).size(), big.size());
+    EXPECT_LT(testing::WithoutDate(client.ReceiveAll(2000)).size(), big.size());
 }
 
 TEST_F(ConnectionLimitsTest, BodyMustArriveWithinItsTimeHoweverItTrickles) {
@@ -290,7 +291,7 @@ TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
         taken.push_back(std::move(fd));
     }
     client.Send("\r\n");
-    std::string answer = client.ReceiveAll(5000);
+    std::string answer = testing::WithoutDate(client.ReceiveAll(5000));
     ::setrlimit(RLIMIT_NOFILE, &saved);
     const std::string page = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>\r\n";
     EXPECT_EQ(answer, "HTTP/1.1 503 Service Unavailable\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: " +

@@ -13,6 +13,7 @@
 #include "http/Error.h"
 #include "platform/UniqueFd.h"
 #include "support/LoopbackClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -70,7 +71,7 @@ TEST(DualStack, BothFamiliesOnOnePortEachClientInItsOwnForm) {
     const int port = server.Bindings[0].Port;
     EXPECT_EQ(server.Bindings[0].IP, "");
 
-    EXPECT_EQ(BodyOf(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n")), "127.0.0.1");
+    EXPECT_EQ(BodyOf(testing::WithoutDate(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n"))), "127.0.0.1");
     bool reachable = false;
     EXPECT_EQ(BodyOf(ExchangeOverIPv6(port, "GET / HTTP/1.0\r\n\r\n", reachable)), "::1");
     EXPECT_TRUE(reachable);
@@ -104,7 +105,7 @@ TEST(DualStack, BindingToOneIPv4AddressStaysIPv4) {
     server.OnRequest = [](Request& request, Response& response) { response.BodyText = request.PeerAddress; };
     server.SetActive(true);
     EXPECT_EQ(server.Bindings[0].IP, "127.0.0.1");
-    EXPECT_EQ(BodyOf(LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n")), "127.0.0.1");
+    EXPECT_EQ(BodyOf(testing::WithoutDate(LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n"))), "127.0.0.1");
 }
 
 }  // namespace

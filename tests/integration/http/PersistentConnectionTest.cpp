@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/LoopbackClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -40,7 +41,7 @@ std::string ReadResponse(const LoopbackClient& client, std::string& pending) {
         if (Clock::now() > until) {
             return {};
         }
-        std::string more = client.ReceiveSome(5000);
+        std::string more = testing::WithoutDate(client.ReceiveSome(5000));
         if (more.empty()) {
             return {};
         }
@@ -95,8 +96,26 @@ TEST_F(PersistentConnectionTest, RequestKeepsItsConnectionAsItsVersionAndHeaderS
         std::string pending;
         EXPECT_EQ(ReadResponse(client, pending), ResponseFor("/a", c.connection));
         client.Send("GET /b HTTP/1.1\r\nConnection: close\r\n\r\n");
-        std::string rest = pending + client.ReceiveAll(5000);
+        std::string rest = pending + testing::WithoutDate(client.ReceiveAll(5000));
         EXPECT_EQ(rest, c.kept ? ResponseFor("/b", "close") : "");
+    }
+}
+
+TEST_F(PersistentConnectionTest, SixtyFourKeptConnectionsFromOneAddressAreAllServed) {
+    // a household behind one address, or a download manager beside a browser
+    Start();
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>(port_));
+        clients.back()->Send("GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: h\r\n\r\n");
+    }
+    for (int i = 0; i < 64; ++i) {
+        std::string pending;
+        EXPECT_EQ(ReadResponse(*clients[i], pending), ResponseFor("/" + std::to_string(i), "")) << i;
+    }
+    for (int i = 0; i < 64; ++i) {
+        clients[i]->Send("GET /again HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(testing::WithoutDate(clients[i]->ReceiveAll(5000)), ResponseFor("/again", "close")) << i;
     }
 }
 
@@ -110,7 +129,7 @@ TEST_F(PersistentConnectionTest, PipelinedRequestsAreAnsweredInOrderUpToTheLimit
         requests += std::string("GET ") + path + " HTTP/1.1\r\nHost: h\r\n\r\n";
     }
     client.Send(requests);
-    std::string answer = client.ReceiveAll(5000);
+    std::string answer = testing::WithoutDate(client.ReceiveAll(5000));
     EXPECT_EQ(answer, ResponseFor("/1", "") + ResponseFor("/2", "") + ResponseFor("/3", "close"));
     EXPECT_FALSE(client.EndedByReset());
 }
@@ -162,10 +181,10 @@ TEST_F(PersistentConnectionTest, AtTheCapAnIdleConnectionGoesBeforeAnUnfinishedH
     // The server turns to waiting for the next request right after the response has left.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    EXPECT_EQ(LoopbackClient::Exchange(port_, "GET /new HTTP/1.0\r\n\r\n"), ResponseFor("/new", "close"));
+    EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(port_, "GET /new HTTP/1.0\r\n\r\n")), ResponseFor("/new", "close"));
     EXPECT_TRUE(idle.ClosedSilently(2000));
     unfinished.Send("\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(unfinished.ReceiveAll(2000), ResponseFor("/slow", "close"));
+    EXPECT_EQ(testing::WithoutDate(unfinished.ReceiveAll(2000)), ResponseFor("/slow", "close"));
 }
 
 }  // namespace

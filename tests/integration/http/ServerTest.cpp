@@ -15,6 +15,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "support/LoopbackClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -66,7 +67,7 @@ protected:
         server_.SetActive(true);
         port_ = server_.Bindings[0].Port;
     }
-    std::string Exchange(std::string_view request) const { return LoopbackClient::Exchange(port_, request); }
+    std::string Exchange(std::string_view request) const { return testing::WithoutDate(LoopbackClient::Exchange(port_, request)); }
     bool ClosedSilently(std::string_view request) const {
         LoopbackClient client(port_);
         client.Send(request);
@@ -333,9 +334,11 @@ TEST_F(HTTPServerTest, WhatTheHandlerSees) {
     }
 }
 
-TEST_F(HTTPServerTest, PostReadUntilTheClientShutsDownItsSide) {
+TEST_F(HTTPServerTest, PostWithoutALengthHasNoBody) {
+    // Read until the close, such a body would let one request hold a connection and the
+    // bodies' memory for as long as it likes.
     std::atomic<int> calls{0};
-    std::string seen;
+    std::string seen = "unset";
     Start([&](Request& request, Response&) {
         seen = request.ParamText;
         ++calls;
@@ -343,10 +346,10 @@ TEST_F(HTTPServerTest, PostReadUntilTheClientShutsDownItsSide) {
     LoopbackClient client(port_);
     client.Send("POST / HTTP/1.0\r\n\r\nx=1&y=2");
     client.ShutdownSending();
-    EXPECT_TRUE(client.ClosedSilently());
+    EXPECT_TRUE(client.ReceiveAll().starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(WaitForNoPeers());
     EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(seen, "x=1&y=2");
+    EXPECT_EQ(seen, "");
 }
 
 TEST_F(HTTPServerTest, BadRequestsAreClosedWithoutAByte) {
@@ -463,7 +466,7 @@ TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
     for (int i = 0; i < 4; ++i) {
         clients.emplace_back([&] {
             while (!done) {
-                std::string answer = LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n");
+                std::string answer = testing::WithoutDate(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n"));
                 if (answer.ends_with("\r\n\r\nok")) {
                     ++answered;
                 }
@@ -481,7 +484,7 @@ TEST(HTTPServerStop, StopsAndStartsWhileClientsKeepComing) {
         client.join();
     }
     EXPECT_GT(answered.load(), 0);
-    EXPECT_EQ(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(port, "GET / HTTP/1.0\r\n\r\n")).substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 TEST(HTTPServerSessions, NoTimeOutSwitchesSessionsOff) {
@@ -504,7 +507,7 @@ TEST(HTTPServerSessions, StopEndsEverySessionOnce) {
     server.OnSessionEnd = [&](Session&) { ++ended; };
     server.OnRequest = [](Request&, Response&) {};
     server.SetActive(true);
-    std::string answer = LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n");
+    std::string answer = testing::WithoutDate(LoopbackClient::Exchange(server.Bindings[0].Port, "GET / HTTP/1.0\r\n\r\n"));
     EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID="), 0u) << answer;
     EXPECT_EQ(server.SessionList->Count(), 1u);
     server.SetActive(false);

@@ -17,6 +17,7 @@
 #include "support/Ports.h"
 #include "support/TempFolder.h"
 #include "support/TlsClient.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -103,14 +104,14 @@ TEST_F(TlsServerTest, FilesRangesAndKeptConnectionsOverTlsAsOverPlainHttp) {
     std::string expected = Head("206 Partial Content", 100, "",
                                 "Content-Range: bytes 100-199/" + std::to_string(content_.size()) + "\r\n") +
                            content_.substr(100, 100);
-    EXPECT_EQ(client.ReceiveBytes(expected.size()), expected);
+    EXPECT_EQ(testing::WithoutDate(client.ReceiveBytes(expected.size())), expected);
     client.Send("GET /file HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(client.ReceiveAll(), Head("200 OK", content_.size(), "Connection: close\r\n") + content_);
+    EXPECT_EQ(testing::WithoutDate(client.ReceiveAll()), Head("200 OK", content_.size(), "Connection: close\r\n") + content_);
     EXPECT_TRUE(client.CleanEnd()) << "the TLS stream ends with close_notify";
 
     LoopbackClient plain(plainPort_);
     plain.Send("GET /plain HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(plain.ReceiveAll(), Head("200 OK", 9, "Connection: close\r\n") + "ok /plain");
+    EXPECT_EQ(testing::WithoutDate(plain.ReceiveAll()), Head("200 OK", 9, "Connection: close\r\n") + "ok /plain");
     EXPECT_EQ(overTls_, 2);
     EXPECT_EQ(overPlain_, 1);
 }
@@ -134,7 +135,7 @@ TEST_P(TlsHandshakeTest, VersionsAndAlpn) {
         EXPECT_EQ(client.Version(), c.Version);
         EXPECT_EQ(client.Alpn(), c.Alpn);
         client.Send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
-        EXPECT_EQ(client.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
+        EXPECT_EQ(testing::WithoutDate(client.ReceiveAll()), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
     }
     EXPECT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }));
     EXPECT_EQ(requests_, c.Handshaken ? 1 : 0);
@@ -160,7 +161,7 @@ TEST_P(TlsResumptionTest, SecondConnectionResumesTheFirstOnesSession) {
         ASSERT_TRUE(first.Handshaken());
         EXPECT_FALSE(first.Resumed());
         first.Send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
-        first.ReceiveAll();
+        testing::WithoutDate(first.ReceiveAll());
         session = first.Session();
     }
     TlsClient second(tlsPort_, {{}, GetParam(), session});
@@ -172,12 +173,40 @@ TEST_P(TlsResumptionTest, SecondConnectionResumesTheFirstOnesSession) {
 // TLS 1.2 resumes from the server's cache or a ticket, TLS 1.3 from a ticket.
 INSTANTIATE_TEST_SUITE_P(Versions, TlsResumptionTest, ::testing::Values(TLS1_2_VERSION, TLS1_3_VERSION));
 
+TEST_F(TlsServerTest, ConnectionEndedForIdlenessSaysSoAndItsSessionResumesByItsId) {
+    server_.Limits.KeepAliveIdleMs = 300;
+    server_.Limits.IdleTimeoutMs = 300;
+    Start();
+    const TlsClient::Options byId{{}, TLS1_2_VERSION, nullptr, true};
+    SSL_SESSION* session = nullptr;
+    {
+        TlsClient kept(tlsPort_, byId);
+        ASSERT_TRUE(kept.Handshaken());
+        kept.Send("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
+        EXPECT_TRUE(kept.ReceiveAll().ends_with("ok /a"));  // then the server's end, once idle
+        EXPECT_TRUE(kept.CleanEnd());
+        session = kept.Session();
+    }
+    {
+        TlsClient silent(tlsPort_);  // never says a word after its handshake
+        ASSERT_TRUE(silent.Handshaken());
+        EXPECT_EQ(silent.ReceiveAll(), "");
+        EXPECT_TRUE(silent.CleanEnd());
+    }
+    TlsClient::Options resume = byId;
+    resume.Resume = session;
+    TlsClient again(tlsPort_, resume);
+    EXPECT_TRUE(again.Handshaken());
+    EXPECT_TRUE(again.Resumed());
+    SSL_SESSION_free(session);
+}
+
 TEST_F(TlsServerTest, PlainRequestToTheHttpsPortIsToldWhatThePortSpeaks) {
     Start();
     const std::string text =
         "Ten port obsługuje tylko HTTPS: użyj adresu zaczynającego się od https://.\r\n"
         "This port speaks HTTPS only: use an https:// address.\r\n";
-    EXPECT_EQ(LoopbackClient::Exchange(tlsPort_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"),
+    EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(tlsPort_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n")),
               "HTTP/1.1 400 Bad Request\r\nServer: S\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                   std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
     EXPECT_EQ(requests_, 0);
@@ -198,7 +227,7 @@ TEST_F(TlsServerTest, ClientsThatNeverFinishAHandshakeEndQuietlyByTheHeadDeadlin
         LoopbackClient client(tlsPort_);
         client.Send(start);
         auto began = Clock::now();
-        std::string answer = client.ReceiveAll(5000);
+        std::string answer = testing::WithoutDate(client.ReceiveAll(5000));
         EXPECT_LT(Clock::now() - began, std::chrono::seconds(4)) << "starting with " << start.size() << " bytes";
         // A failed handshake may bring an alert, never an HTTP answer.
         EXPECT_EQ(answer.find("HTTP/"), std::string::npos);
@@ -207,7 +236,7 @@ TEST_F(TlsServerTest, ClientsThatNeverFinishAHandshakeEndQuietlyByTheHeadDeadlin
     TlsClient after(tlsPort_);
     ASSERT_TRUE(after.Handshaken());
     after.Send("GET /a HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(after.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
+    EXPECT_EQ(testing::WithoutDate(after.ReceiveAll()), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
     EXPECT_EQ(requests_, 1);
 }
 
@@ -234,10 +263,10 @@ TEST_F(TlsServerTest, SecuredConnectionWaitingForItsFirstRequestIsTheFirstToGoAt
     TlsClient third(tlsPort_);
     ASSERT_TRUE(third.Handshaken());
     third.Send("GET /a HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(third.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
-    EXPECT_EQ(oldest.ReceiveAll(), "");
+    EXPECT_EQ(testing::WithoutDate(third.ReceiveAll()), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
+    EXPECT_EQ(testing::WithoutDate(oldest.ReceiveAll()), "");
     second.Send("GET /b HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(second.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /b");
+    EXPECT_EQ(testing::WithoutDate(second.ReceiveAll()), Head("200 OK", 5, "Connection: close\r\n") + "ok /b");
 }
 
 TEST_F(TlsServerTest, ReplacedCertificateReachesNewConnectionsWhileOpenOnesKeepTheirs) {
@@ -253,7 +282,7 @@ TEST_F(TlsServerTest, ReplacedCertificateReachesNewConnectionsWhileOpenOnesKeepT
     EXPECT_EQ(after.PeerCommonName(), "drugi");
 
     before.Send("GET /a HTTP/1.1\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(before.ReceiveAll(), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
+    EXPECT_EQ(testing::WithoutDate(before.ReceiveAll()), Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
 }
 
 TEST_F(TlsServerTest, BusyPortThatIsNotRequiredLeavesTheOthersServing) {
@@ -262,7 +291,7 @@ TEST_F(TlsServerTest, BusyPortThatIsNotRequiredLeavesTheOthersServing) {
     server_.Bindings[1].Required = false;
     Start();
     EXPECT_EQ(server_.Bindings[1].Failure, CouldNotBindSocket().what());
-    EXPECT_EQ(LoopbackClient::Exchange(plainPort_, "GET /a HTTP/1.0\r\n\r\n"),
+    EXPECT_EQ(testing::WithoutDate(LoopbackClient::Exchange(plainPort_, "GET /a HTTP/1.0\r\n\r\n")),
               Head("200 OK", 5, "Connection: close\r\n") + "ok /a");
     server_.SetActive(false);
 

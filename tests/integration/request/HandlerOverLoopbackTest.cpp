@@ -12,6 +12,7 @@
 #include "request/RequestHandler.h"
 #include "support/AppFolderFixture.h"
 #include "support/Gunzip.h"
+#include "support/Unchunked.h"
 #include "http/HttpDate.h"
 #include "platform/FileSystem.h"
 
@@ -367,9 +368,17 @@ TEST_F(HandlerOverLoopbackTest, GzipOnlyWhenAskedNeverWithRangeAndHeadAlike) {
         const std::string response = RawGet(c.Path, c.Headers);
         EXPECT_EQ(HeaderOf(response, "Content-Encoding"), c.Encoding) << c.Path << " " << c.Headers;
         EXPECT_EQ(HeaderOf(response, "Vary"), c.Vary) << c.Path << " " << c.Headers;
-        const std::string body = BodyOf(response);
-        EXPECT_EQ(HeaderOf(response, "Content-Length"), std::to_string(body.size())) << c.Path << " " << c.Headers;
+        std::string body = BodyOf(response);
         const std::string head = response.substr(0, response.size() - body.size());
+        // a file is compressed as it is sent, so its length is known only at its end
+        const bool streamed = std::string(c.Encoding) == "gzip" && std::string(c.Path) != "/muzyka/";
+        if (streamed) {
+            EXPECT_EQ(HeaderOf(response, "Transfer-Encoding"), "chunked") << c.Path << " " << c.Headers;
+            EXPECT_EQ(HeaderOf(response, "Content-Length"), "") << c.Path << " " << c.Headers;
+            body = testing::Unchunked(body);
+        } else {
+            EXPECT_EQ(HeaderOf(response, "Content-Length"), std::to_string(body.size())) << c.Path << " " << c.Headers;
+        }
         EXPECT_EQ(WithoutValidators(RawGet(c.Path, c.Headers, "HEAD")), WithoutValidators(head)) << c.Path;
         if (std::string(c.Encoding) == "gzip") {
             const std::string plain = std::string(c.Path) == "/muzyka/" ? listing : text;

@@ -1,4 +1,4 @@
-#include "http/Dispatch.h"
+#include "http/HandleConnection.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include "http/BodyBudget.h"
 #include "http/SessionList.h"
 #include "support/ConnectionPair.h"
+#include "support/WithoutDate.h"
 
 namespace tolvex::http {
 namespace {
@@ -19,7 +20,7 @@ using testing::ConnectionPair;
 
 // One request through the per-connection routine on a socket pair; returns what was sent back.
 struct Exchange {
-    explicit Exchange(Dispatch settings) : dispatch(std::move(settings)) {}
+    explicit Exchange(ServerSettings settings) : settings(std::move(settings)) {}
 
     std::string Run(std::string_view request, bool closeSending = true, const char* peer = "127.0.0.1") {
         ConnectionPair pair;
@@ -29,29 +30,29 @@ struct Exchange {
         }
         pair.Connection->Socket.ClientIP = peer;
         try {
-            HandleConnection(dispatch, *pair.Connection);
+            HandleConnection(settings, *pair.Connection);
         } catch (const std::exception& e) {
             error = e.what();
         }
         closed = !pair.Connection->Socket.SocketOpen;
-        return pair.ReceiveAll();
+        return testing::WithoutDate(pair.ReceiveAll());
     }
 
-    Dispatch dispatch;
+    ServerSettings settings;
     std::string error;
     bool closed = false;
 };
 
-Dispatch Answering(std::string body) {
-    Dispatch dispatch;
-    dispatch.OnRequest = [body](Request&, Response& response) { response.BodyText = body; };
-    return dispatch;
+ServerSettings Answering(std::string body) {
+    ServerSettings settings;
+    settings.OnRequest = [body](Request&, Response& response) { response.BodyText = body; };
+    return settings;
 }
 
 TEST(HandleConnection, BlankServerSoftwareGivesTheEngineToken) {
-    Dispatch dispatch = Answering("x");
-    dispatch.ServerSoftware = "  ";
-    Exchange exchange(dispatch);
+    ServerSettings settings = Answering("x");
+    settings.ServerSoftware = "  ";
+    Exchange exchange(settings);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"), std::string("HTTP/1.1 200 OK\r\nServer: ") +
                                                           DefaultServerSoftware +
                                                           "\r\nContent-Type: text/html\r\nContent-Length: 1\r\n"
@@ -60,27 +61,26 @@ TEST(HandleConnection, BlankServerSoftwareGivesTheEngineToken) {
 }
 
 TEST(HandleConnection, SilentClientIsDroppedWithoutAnswer) {
-    Dispatch dispatch = Answering("x");
-    dispatch.IdleTimeoutMs = 30;
-    Exchange exchange(dispatch);
+    ServerSettings settings = Answering("x");
+    settings.IdleTimeoutMs = 30;
+    Exchange exchange(settings);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\nHost: a\r\n", false), "");
     EXPECT_EQ(exchange.error, "Read timed out.");
     EXPECT_TRUE(exchange.closed);
 }
 
 TEST(HandleConnection, LimitsCloseWithoutAnswer) {
-    Dispatch dispatch = Answering("x");
-    dispatch.MaxHeaderBytes = 40;
-    dispatch.MaxBodyBytes = 5;
-    dispatch.MaxParams = 3;
-    Exchange exchange(dispatch);
+    ServerSettings settings = Answering("x");
+    settings.MaxHeaderBytes = 40;
+    settings.MaxBodyBytes = 5;
+    settings.MaxParams = 3;
+    Exchange exchange(settings);
     const char* requests[] = {
         "POST / HTTP/1.0\r\nContent-Length: 3\r\n\r\n&&&",
         "GET /?a&b&c&d HTTP/1.0\r\n\r\n",
         "GET / HTTP/1.0\r\nX-Long: 0123456789012345678901234567890\r\n\r\n",
         "GET /0123456789012345678901234567890123456789 HTTP/1.0\r\n\r\n",
         "POST / HTTP/1.0\r\nContent-Length: 6\r\n\r\nabcdef",
-        "POST / HTTP/1.0\r\n\r\nabcdef",
     };
     for (const char* request : requests) {
         EXPECT_EQ(exchange.Run(request), "") << request;
@@ -91,9 +91,9 @@ TEST(HandleConnection, LimitsCloseWithoutAnswer) {
 }
 
 TEST(HandleConnection, HeaderLimitCountsEveryByteOfTheBlock) {
-    Dispatch dispatch = Answering("x");
-    dispatch.MaxHeaderBytes = 40;
-    Exchange exchange(dispatch);
+    ServerSettings settings = Answering("x");
+    settings.MaxHeaderBytes = 40;
+    Exchange exchange(settings);
     struct Case {
         std::string request;
         bool answered;
@@ -112,19 +112,19 @@ TEST(HandleConnection, HeaderLimitCountsEveryByteOfTheBlock) {
 }
 
 TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
-    Dispatch dispatch;
-    dispatch.SessionState = true;
-    dispatch.AutoStartSession = true;
-    dispatch.SessionTimeOut = 600000;
-    dispatch.SessionList = std::make_shared<SessionList>();
-    dispatch.SessionList->TimeOut = 600000;
-    dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](Request& request, Response& response) {
+    ServerSettings settings;
+    settings.SessionState = true;
+    settings.AutoStartSession = true;
+    settings.SessionTimeOut = 600000;
+    settings.SessionList = std::make_shared<SessionList>();
+    settings.SessionList->TimeOut = 600000;
+    settings.ServerSoftware = "S";
+    settings.OnRequest = [](Request& request, Response& response) {
         ASSERT_TRUE(request.Session);
         EXPECT_EQ(request.Session, response.Session);
         response.BodyText = request.Session->SessionId;
     };
-    Exchange exchange(dispatch);
+    Exchange exchange(settings);
     std::string first = exchange.Run("GET / HTTP/1.0\r\n\r\n");
     std::string id = first.substr(first.size() - 15);
     EXPECT_EQ(first, "HTTP/1.1 200 OK\r\nSet-Cookie: IDHTTPSESSIONID=" + id +
@@ -134,23 +134,23 @@ TEST(HandleConnection, SessionIsStartedAndFoundAgainFromTheSameAddressOnly) {
     std::string again = exchange.Run("GET / HTTP/1.0\r\nCookie: idhttpsessionid=" + id + "\r\n\r\n");
     EXPECT_EQ(again.substr(again.size() - 15), id);
     EXPECT_EQ(again.find("Set-Cookie"), std::string::npos);
-    EXPECT_EQ(exchange.dispatch.SessionList->Count(), 1u);
+    EXPECT_EQ(exchange.settings.SessionList->Count(), 1u);
 
     std::string elsewhere =
         exchange.Run("GET / HTTP/1.0\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n", true, "10.0.0.9");
     EXPECT_NE(elsewhere.find("Set-Cookie: IDHTTPSESSIONID="), std::string::npos);
     EXPECT_NE(elsewhere.substr(elsewhere.size() - 15), id);
-    EXPECT_EQ(exchange.dispatch.SessionList->Count(), 2u);
+    EXPECT_EQ(exchange.settings.SessionList->Count(), 2u);
 }
 
 // What the handler saw of the body and the login, as its body.
-Dispatch Echoing() {
-    Dispatch dispatch;
-    dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](Request& request, Response& response) {
+ServerSettings Echoing() {
+    ServerSettings settings;
+    settings.ServerSoftware = "S";
+    settings.OnRequest = [](Request& request, Response& response) {
         response.BodyText = "[" + request.ParamText + "|" + request.LoginName + "|" + request.LoginPassword + "]";
     };
-    return dispatch;
+    return settings;
 }
 
 std::string BodyOf(const std::string& response) {
@@ -166,9 +166,9 @@ std::string EnginePage(int status, const std::string& text) {
 }
 
 TEST(HandleConnection, BodyIsReadForPostOnly) {
-    Dispatch dispatch = Echoing();
-    dispatch.MaxBodyBytes = 10;
-    Exchange exchange(dispatch);
+    ServerSettings settings = Echoing();
+    settings.MaxBodyBytes = 10;
+    Exchange exchange(settings);
     struct Case {
         std::string request;
         std::string seen;
@@ -186,11 +186,45 @@ TEST(HandleConnection, BodyIsReadForPostOnly) {
     }
 }
 
+TEST(HandleConnection, LengthIsOnePlainNumberAndNoLengthMeansNoBody) {
+    // No room at all for bodies: a request that declares none must not wait for any.
+    ServerSettings settings = Echoing();
+    settings.Bodies = std::make_shared<BodyBudget>(0);
+    settings.BodyWaitMs = 10000;
+    Exchange exchange(settings);
+    const std::string refused = EnginePage(400, "Bad Request");
+    struct Case {
+        std::string request;
+        std::string answer;  // the whole answer, or only the body when it starts with "["
+    };
+    const Case cases[] = {
+        {"POST / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 40\r\n\r\n" + std::string(40, 'a'), refused},
+        {"POST / HTTP/1.1\r\nContent-Length: 0, 40\r\n\r\n", refused},
+        {"POST / HTTP/1.1\r\nContent-Length: 0x25\r\n\r\n" + std::string(37, 'a'), refused},
+        {"POST / HTTP/1.1\r\nContent-Length: +5\r\n\r\nabcde", refused},
+        {"POST / HTTP/1.1\r\nContent-Length: 4 0\r\n\r\n", refused},
+        {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", refused},
+        {"POST /?q=1 HTTP/1.0\r\n\r\nabcdef", "[q=1||]"},
+        // the same length twice is one length
+        {"GET /?q=2 HTTP/1.0\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n", "[q=2||]"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = exchange.Run(c.request);
+        EXPECT_EQ(c.answer.starts_with('[') ? BodyOf(answer) : answer, c.answer) << c.request;
+        EXPECT_TRUE(exchange.closed);
+    }
+    // A POST without a length keeps its connection: what follows it is the next request.
+    const std::string both = exchange.Run(
+        "POST /?q=1 HTTP/1.1\r\nHost: a\r\n\r\nGET /?q=2 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(both.find("[q=1||]HTTP/1.1 200 OK\r\n"), std::string::npos) << both;
+    EXPECT_TRUE(both.ends_with("[q=2||]")) << both;
+}
+
 TEST(HandleConnection, ChunkedBodyGets411WithoutTheHandler) {
     std::atomic<int> calls{0};
-    Dispatch dispatch = Echoing();
-    dispatch.OnRequest = [&](Request&, Response&) { ++calls; };
-    Exchange exchange(dispatch);
+    ServerSettings settings = Echoing();
+    settings.OnRequest = [&](Request&, Response&) { ++calls; };
+    Exchange exchange(settings);
     for (const char* coding : {"chunked", "Chunked", "gzip, chunked"}) {
         EXPECT_EQ(exchange.Run(std::string("POST / HTTP/1.1\r\nTransfer-Encoding: ") + coding +
                                "\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"),
@@ -203,17 +237,17 @@ TEST(HandleConnection, ChunkedBodyGets411WithoutTheHandler) {
 
 TEST(HandleConnection, BodyWaitsForRoomInTheBudgetAndIsRefusedWith503WhenNoneComes) {
     auto budget = std::make_shared<BodyBudget>(10);
-    Dispatch dispatch = Echoing();
-    dispatch.Bodies = budget;
-    dispatch.BodyWaitMs = 50;
-    Exchange exchange(dispatch);
+    ServerSettings settings = Echoing();
+    settings.Bodies = budget;
+    settings.BodyWaitMs = 50;
+    Exchange exchange(settings);
     const std::string post = "POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde";
 
     ASSERT_TRUE(budget->Reserve(8, 0));  // another request's body
     EXPECT_EQ(exchange.Run(post), EnginePage(503, "Service Unavailable"));
     EXPECT_EQ(BodyOf(exchange.Run("GET /?x=1 HTTP/1.0\r\n\r\n")), "[x=1||]");  // no body, no wait
 
-    exchange.dispatch.BodyWaitMs = 5000;
+    exchange.settings.BodyWaitMs = 5000;
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         budget->Release(8);
@@ -223,15 +257,15 @@ TEST(HandleConnection, BodyWaitsForRoomInTheBudgetAndIsRefusedWith503WhenNoneCom
     EXPECT_EQ(budget->InUse(), 0);  // given back once the request ended
 
     // A body larger than the whole budget can never fit.
-    exchange.dispatch.MaxBodyBytes = 100;
+    exchange.settings.MaxBodyBytes = 100;
     EXPECT_EQ(exchange.Run("POST / HTTP/1.0\r\nContent-Length: 11\r\n\r\nabcdefghijk"),
               EnginePage(503, "Service Unavailable"));
 }
 
 TEST(HandleConnection, HeadMustBeCompleteWithinItsDeadlineFromTheFirstByte) {
-    Dispatch dispatch = Answering("x");
-    dispatch.IdleTimeoutMs = 200;
-    dispatch.HeadTimeoutMs = 400;
+    ServerSettings settings = Answering("x");
+    settings.IdleTimeoutMs = 200;
+    settings.HeadTimeoutMs = 400;
     ConnectionPair pair;
     std::atomic<bool> closed{false};
     std::thread trickler([&] {
@@ -247,7 +281,7 @@ TEST(HandleConnection, HeadMustBeCompleteWithinItsDeadlineFromTheFirstByte) {
     auto start = std::chrono::steady_clock::now();
     std::string error;
     try {
-        HandleConnection(dispatch, *pair.Connection);
+        HandleConnection(settings, *pair.Connection);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -267,12 +301,12 @@ TEST(HandleConnection, ErrorAfterTheHeaderEndsTheConnectionWithoutAnotherByte) {
     const platform::UniqueFd file(::mkstemp(name));
     ::unlink(name);
     ASSERT_EQ(::write(file.Get(), "first bytes", 11), 11);
-    Dispatch dispatch;
-    dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [&file](Request&, Response& response) {
+    ServerSettings settings;
+    settings.ServerSoftware = "S";
+    settings.OnRequest = [&file](Request&, Response& response) {
         response.UseFile(platform::UniqueFd(::dup(file.Get())), 30000000);
     };
-    Exchange exchange(dispatch);
+    Exchange exchange(settings);
     EXPECT_EQ(exchange.Run("GET / HTTP/1.0\r\n\r\n"),
               "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: text/html\r\nContent-Length: 30000000\r\n"
               "Connection: close\r\n\r\nfirst bytes");
@@ -284,9 +318,9 @@ TEST(HandleConnection, StreamedBodyIsChunkedForHttp11AndEndedByTheCloseForHttp10
     // Pieces as a producer makes them (an empty one must not end the body early); one that
     // fails after its first piece ends the connection without the last chunk, so no client
     // takes the body for whole.
-    Dispatch dispatch;
-    dispatch.ServerSoftware = "S";
-    dispatch.OnRequest = [](Request& request, Response& response) {
+    ServerSettings settings;
+    settings.ServerSoftware = "S";
+    settings.OnRequest = [](Request& request, Response& response) {
         response.BodyType = "application/zip";
         const bool fails = request.RequestPath == "/fails";
         response.UseStream([fails](StreamSink& sink) {
@@ -315,7 +349,7 @@ TEST(HandleConnection, StreamedBodyIsChunkedForHttp11AndEndedByTheCloseForHttp10
          "HTTP/1.1 200 OK\r\nServer: S\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\nabc", "shrank"},
     };
     for (const Case& c : cases) {
-        Exchange exchange(dispatch);
+        Exchange exchange(settings);
         EXPECT_EQ(exchange.Run(c.Request), c.Response) << c.Request;
         EXPECT_EQ(exchange.error, c.Error) << c.Request;
         EXPECT_TRUE(exchange.closed);

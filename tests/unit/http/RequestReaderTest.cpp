@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "http/Error.h"
 
 namespace tolvex::http {
@@ -42,7 +45,7 @@ TEST(SplitRequestLine, NoBlankIsAParsingError) {
     }
 }
 
-TEST(ContentLengthValue, WholeTextOrNothing) {
+TEST(ContentLengthValue, PlainDecimalOrNothing) {
     struct Case {
         const char* text;
         std::int64_t value;
@@ -50,22 +53,56 @@ TEST(ContentLengthValue, WholeTextOrNothing) {
     const Case cases[] = {
         {"7", 7},
         {"0", 0},
-        {"+12", 12},
-        {"-3", -3},
-        {"$1F", 31},
-        {"x10", 16},
-        {"0x10", 16},
-        {"0X1a", 26},
+        {"007", 7},
+        {"5000000000", 5000000000},
+        {"+12", -1},
+        {"-3", -1},
+        {"$1F", -1},
+        {"x10", -1},
+        {"0x25", -1},
+        {"0X1a", -1},
         {"7 ", -1},
+        {"1 2", -1},
         {"", -1},
         {"abc", -1},
         {"1.5", -1},
-        {"5000000000", 5000000000},
         {"99999999999999999999", -1},
-        {"0x", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ContentLengthValue(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(ContentLengthOf, OneValueOverEveryLine) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool present;
+        bool valid;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {
+        {{}, false, true, 0},
+        {{"Content-Length: 40"}, true, true, 40},
+        {{"Content-Length:  40 "}, true, true, 40},
+        {{"Content-Length: 40", "content-length: 40"}, true, true, 40},
+        {{"Content-Length: 40, 40"}, true, true, 40},
+        {{"Content-Length: 0", "Content-Length: 40"}, true, false, 0},
+        {{"Content-Length: 0, 40"}, true, false, 0},
+        {{"Content-Length: 0x25"}, true, false, 0},
+        {{"Content-Length: +5"}, true, false, 0},
+        {{"Content-Length: 4 0"}, true, false, 0},
+        {{"Content-Length:"}, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        HeaderList headers;
+        for (const std::string& line : c.lines) {
+            headers.Add(line);
+        }
+        const DeclaredLength declared = ContentLengthOf(headers);
+        const std::string shown = c.lines.empty() ? "none" : c.lines[0] + (c.lines.size() > 1 ? " + " + c.lines[1] : "");
+        EXPECT_EQ(declared.Present, c.present) << shown;
+        EXPECT_EQ(declared.Valid, c.valid) << shown;
+        EXPECT_EQ(declared.Bytes, c.bytes) << shown;
     }
 }
 

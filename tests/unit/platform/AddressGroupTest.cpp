@@ -19,6 +19,9 @@ TEST(AddressGroup, IPv4AloneIPv6ByItsSlash64) {
         {"2001:db8:1:3::a", "2001:db8:1:3::/64"},
         {"::1", "::/64"},
         {"fe80::1", "fe80::/64"},
+        {"fe80::1%eth0", "fe80::1%eth0"},
+        {"not:an:address:", "not:an:address:"},
+        {"", ""},
         {"nie-adres", "nie-adres"},
         {"1:2:3", "1:2:3"},
     };

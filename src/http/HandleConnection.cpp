@@ -1,4 +1,4 @@
-#include "http/Dispatch.h"
+#include "http/HandleConnection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include "http/Params.h"
 #include "http/RequestReader.h"
 #include "http/SessionList.h"
+#include "http/StreamedBody.h"
 #include "http/Connection.h"
 #include "platform/AsciiText.h"
 #include "platform/DescriptorLimit.h"
@@ -30,9 +31,9 @@ bool IsBlankLine(std::string_view line) {
 
 // A line of the request head, the request line included; a client silent for the idle limit
 // is dropped.
-std::string ReadHeadLine(const Dispatch& dispatch, Connection& connection, std::size_t& budget) {
+std::string ReadHeadLine(const ServerSettings& settings, Connection& connection, std::size_t& budget) {
     // Read up to the LF alone, so that the CR before it counts against the budget too.
-    std::string line = connection.ReadLine("\n", dispatch.IdleTimeoutMs, budget);
+    std::string line = connection.ReadLine("\n", settings.IdleTimeoutMs, budget);
     if (connection.LastReadTimedOut && !connection.PeerClosed) {
         throw RequestLimitExceeded("Read timed out.");
     }
@@ -52,32 +53,32 @@ void ReadCredentials(Request& request) {
     request.LoginPassword = std::move(credentials.LoginPassword);
 }
 
-void FindSessionFromCookie(const Dispatch& dispatch, Request& request, Response& response) {
+void FindSessionFromCookie(const ServerSettings& settings, Request& request, Response& response) {
     std::shared_ptr<Session> session;
-    if (dispatch.SessionState && dispatch.SessionList) {
+    if (settings.SessionState && settings.SessionList) {
         int index = request.Cookies.FindCookie(0, SessionCookieName);
         while (index >= 0 && !session) {
-            session = dispatch.SessionList->LookupSession(request.Cookies[index].Value, request.PeerAddress);
+            session = settings.SessionList->LookupSession(request.Cookies[index].Value, request.PeerAddress);
             index = request.Cookies.FindCookie(index + 1, SessionCookieName);
         }
-        if (!session && dispatch.AutoStartSession) {
-            session = dispatch.SessionList->NewSession(request.PeerAddress, MakeSessionId());
+        if (!session && settings.AutoStartSession) {
+            session = settings.SessionList->NewSession(request.PeerAddress, MakeSessionId());
             Cookie& cookie = response.Cookies.Add();
             cookie.Name = SessionCookieName;
             cookie.Value = session->SessionId;
             cookie.Path.assign(1, '/');
-            cookie.MaxAge = dispatch.SessionTimeOut / 1000;
+            cookie.MaxAge = settings.SessionTimeOut / 1000;
         }
     }
     request.Session = session;
     response.Session = session;
 }
 
-void ReadHeaderBlock(const Dispatch& dispatch, Connection& connection, std::size_t& budget, Request& request) {
+void ReadHeaderBlock(const ServerSettings& settings, Connection& connection, std::size_t& budget, Request& request) {
     request.ParamText.clear();
     request.Headers.Clear();
     for (;;) {
-        std::string line = ReadHeadLine(dispatch, connection, budget);
+        std::string line = ReadHeadLine(settings, connection, budget);
         bool last = IsBlankLine(line);
         request.Headers.Add(std::move(line));
         if (last) {
@@ -87,7 +88,7 @@ void ReadHeaderBlock(const Dispatch& dispatch, Connection& connection, std::size
 }
 
 // Parameters, cookies, host, path and credentials, once the body (if any) is in ParamText.
-void CompleteRequest(const Dispatch& dispatch, const std::string& target, Request& request) {
+void CompleteRequest(const ServerSettings& settings, const std::string& target, Request& request) {
     Target resolved = ResolveTarget(target);
     if (!resolved.Query.empty()) {
         if (request.ParamText.empty()) {
@@ -96,9 +97,9 @@ void CompleteRequest(const Dispatch& dispatch, const std::string& target, Reques
             request.ParamText.append("\r\n").append(resolved.Query);
         }
     }
-    if (dispatch.ParseParams) {
+    if (settings.ParseParams) {
         if (static_cast<std::size_t>(std::count(request.ParamText.begin(), request.ParamText.end(), '&')) >=
-            dispatch.MaxParams) {
+            settings.MaxParams) {
             throw RequestLimitExceeded("Request too large.");
         }
         SplitParams(request.ParamText, request.Params);
@@ -155,8 +156,10 @@ bool ClientKeepsConnection(const Request& request) {
 enum class BodyOutcome { Read, LengthRequired, NoRoom };
 
 // Only POST carries a body here; any other method's body stays unread and is dropped by the
-// lingering close. A body is read into memory only once the budget holds room for it.
-BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& request, BodyReservation& reservation) {
+// lingering close. A request that declares no length has no body and reserves nothing. A body
+// is read into memory only once the budget holds room for it.
+BodyOutcome ReadBody(const ServerSettings& settings, Connection& connection, Request& request,
+                     BodyReservation& reservation) {
     if (request.Command != "POST") {
         return BodyOutcome::Read;
     }
@@ -164,23 +167,21 @@ BodyOutcome ReadBody(const Dispatch& dispatch, Connection& connection, Request& 
     if (!IsBlankLine(coding) && !platform::SameTextIgnoringCase(coding, "identity")) {
         return BodyOutcome::LengthRequired;
     }
-    std::int64_t length = ContentLengthValue(request.Headers.HeaderValue("Content-Length"));
-    if (length > dispatch.MaxBodyBytes) {
+    const std::int64_t length = ContentLengthOf(request.Headers).Bytes;
+    if (length == 0) {
+        return BodyOutcome::Read;
+    }
+    if (length > settings.MaxBodyBytes) {
         throw RequestLimitExceeded("Request too large.");
     }
-    // A body read until the client closes may grow to the limit. Its parameters are a
-    // second copy of it.
-    std::int64_t room = length >= 0 ? length : dispatch.MaxBodyBytes;
-    if (dispatch.ParseParams) {
-        room *= 2;
-    }
-    if (!reservation.Take(dispatch.Bodies, room, dispatch.BodyWaitMs)) {
+    // Its parameters are a second copy of it.
+    const std::int64_t room = settings.ParseParams ? length * 2 : length;
+    if (!reservation.Take(settings.Bodies, room, settings.BodyWaitMs)) {
         return BodyOutcome::NoRoom;
     }
     // However slowly it trickles, a body holds its reservation for a bounded time only.
-    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.BodyTimeoutMs));
-    connection.ReadBodyInto(request.ParamText, length >= 0 ? std::optional(length) : Connection::UntilPeerCloses,
-                            dispatch.IdleTimeoutMs, dispatch.MaxBodyBytes);
+    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.BodyTimeoutMs));
+    connection.ReadBodyInto(request.ParamText, length, settings.IdleTimeoutMs, settings.MaxBodyBytes);
     connection.ClearReadDeadline();
     return BodyOutcome::Read;
 }
@@ -191,11 +192,11 @@ std::string StatusPage(const Response& response) {
            "</B></BODY></HTML>\r\n";
 }
 
-std::string_view ServerToken(const Dispatch& dispatch) {
-    if (IsBlankLine(dispatch.ServerSoftware)) {
+std::string_view ServerToken(const ServerSettings& settings) {
+    if (IsBlankLine(settings.ServerSoftware)) {
         return DefaultServerSoftware;
     }
-    return dispatch.ServerSoftware;
+    return settings.ServerSoftware;
 }
 
 // What reading a request came to.
@@ -203,6 +204,7 @@ enum class ReadOutcome {
     Complete,        // the request is whole, for the handler
     NoNextRequest,   // a kept connection's client closed or stayed idle instead of asking again
     NotServed,       // a method nobody answers: the connection closes without a byte
+    BadLength,       // a Content-Length that is not one plain decimal number (400)
     LengthRequired,  // a POST body of a coding that is not read
     NoRoom,          // no room for the POST body in time
 };
@@ -213,14 +215,14 @@ enum class ReadOutcome {
 // limit or a client gone throws: the connection then closes without a byte. The connection
 // stays replaceable meanwhile. A kept connection's next request may take KeepAliveIdleMs to
 // begin; the connection is idle until then.
-ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Request& request,
+ReadOutcome ReadRequest(const ServerSettings& settings, Connection& connection, Request& request,
                         BodyReservation& reservation, bool nextOnKeptConnection) {
     connection.Replaceable = true;
     // The head's deadline runs from its first byte; before that only the idle limit counts.
     if (connection.InputBuffer.Empty()) {
         if (nextOnKeptConnection) {
             connection.Idle = true;
-            bool arrived = connection.ReceiveChunk(Connection::WhenPeerGone::Continue, dispatch.KeepAliveIdleMs) > 0;
+            bool arrived = connection.ReceiveChunk(Connection::WhenPeerGone::Continue, settings.KeepAliveIdleMs) > 0;
             connection.Idle = false;
             if (!arrived) {
                 return ReadOutcome::NoNextRequest;
@@ -233,35 +235,58 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
                 connection.Idle = true;
             }
             bool arrived =
-                connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, dispatch.IdleTimeoutMs) > 0;
+                connection.ReceiveChunk(Connection::WhenPeerGone::RaiseUnlessBuffered, settings.IdleTimeoutMs) > 0;
             if (ahead) {
                 connection.Idle = false;
             }
             if (!arrived) {
+                if (ahead) {
+                    connection.EndTlsStream();
+                }
                 throw RequestLimitExceeded("Read timed out.");
             }
         }
     }
-    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs));
+    connection.SetReadDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.HeadTimeoutMs));
 
-    std::size_t budget = dispatch.MaxHeaderBytes;
-    RequestLine line = SplitRequestLine(ReadHeadLine(dispatch, connection, budget));
+    std::size_t budget = settings.MaxHeaderBytes;
+    RequestLine line = SplitRequestLine(ReadHeadLine(settings, connection, budget));
     bool served = line.Command == "GET" || line.Command == "POST" || line.Command == "HEAD";
-    if (!served || !dispatch.OnRequest) {
+    if (!served || !settings.OnRequest) {
         return ReadOutcome::NotServed;
     }
     request.PeerAddress = connection.Socket.ClientIP;
     request.OverTls = connection.OverTls();
     request.Command = std::move(line.Command);
     request.Version = std::move(line.Version);
-    ReadHeaderBlock(dispatch, connection, budget, request);
+    ReadHeaderBlock(settings, connection, budget, request);
     connection.ClearReadDeadline();
+    const DeclaredLength length = ContentLengthOf(request.Headers);
+    if (!length.Valid) {
+        return ReadOutcome::BadLength;
+    }
+    const std::string coding = request.Headers.HeaderValue("Transfer-Encoding");
+    if (settings.StreamsBody && (length.Bytes > 0 || !IsBlankLine(coding))) {
+        // the handler judges the head as it will see it, before a byte of the body is read
+        Request head = request;
+        CompleteRequest(settings, line.Target, head);
+        if (settings.StreamsBody(head)) {
+            const bool chunked = platform::SameTextIgnoringCase(platform::TrimText(coding), "chunked");
+            if (!chunked && !IsBlankLine(coding) && !platform::SameTextIgnoringCase(coding, "identity")) {
+                return ReadOutcome::LengthRequired;
+            }
+            request = std::move(head);
+            request.Body = std::make_shared<StreamedBody>(connection, chunked ? -1 : length.Bytes,
+                                                          settings.StreamedBodyIdleMs);
+            return ReadOutcome::Complete;
+        }
+    }
 
-    BodyOutcome body = ReadBody(dispatch, connection, request, reservation);
+    BodyOutcome body = ReadBody(settings, connection, request, reservation);
     if (body != BodyOutcome::Read) {
         return body == BodyOutcome::LengthRequired ? ReadOutcome::LengthRequired : ReadOutcome::NoRoom;
     }
-    CompleteRequest(dispatch, line.Target, request);
+    CompleteRequest(settings, line.Target, request);
     if (request.HostName.empty()) {
         int localPort = 0;
         platform::SocketLocalAddress(connection.Socket.SocketId, request.LocalAddress, localPort);
@@ -271,11 +296,11 @@ ReadOutcome ReadRequest(const Dispatch& dispatch, Connection& connection, Reques
 
 // Answering without the handler (400, 411, 503): the engine's own page of the status, or
 // a text of its own.
-void AnswerWithStatus(const Dispatch& dispatch, Connection& connection, int status, std::string_view text = {}) {
+void AnswerWithStatus(const ServerSettings& settings, Connection& connection, int status, std::string_view text = {}) {
     connection.Replaceable = false;
     connection.ClosesAfterResponse = true;
     Response response(&connection);
-    response.ServerSoftware = ServerToken(dispatch);
+    response.ServerSoftware = ServerToken(settings);
     response.SetStatus(status);
     if (text.empty()) {
         response.BodyText = StatusPage(response);
@@ -298,19 +323,20 @@ bool EndIsMarked(const Response& response) {
 // on, so that only the end of the connection follows. The connection is not replaceable
 // meanwhile: it carries a response. keep: the connection may serve another request after
 // this one; returns whether it does, as the response told the client.
-bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& request, bool keep) {
+bool AnswerRequest(const ServerSettings& settings, Connection& connection, Request& request, bool keep) {
     connection.Replaceable = false;
-    Response response(&connection, dispatch.PageBuffers.get());
-    response.MimeTable = dispatch.MimeTable;
+    Response response(&connection, settings.PageBuffers.get());
+    response.MimeTable = settings.MimeTable;
+    response.CompressionBudget = settings.Compressions;
     response.HeadRequest = request.Command == "HEAD";
     response.ChunkedAllowed = platform::SameTextIgnoringCase(request.Version, "HTTP/1.1");
     if (request.Command != "POST") {
         response.RangeHeader = request.Headers.HeaderValue("Range");
     }
-    if (dispatch.SessionState) {
-        FindSessionFromCookie(dispatch, request, response);
+    if (settings.SessionState) {
+        FindSessionFromCookie(settings, request, response);
     }
-    response.ServerSoftware = ServerToken(dispatch);
+    response.ServerSoftware = ServerToken(settings);
     auto decide = [&](bool kept) {
         connection.ClosesAfterResponse = !kept;
         if (!kept) {
@@ -331,7 +357,20 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
         response.BodyText = StatusPage(response);
     };
     try {
-        dispatch.OnRequest(request, response);
+        settings.OnRequest(request, response);
+    } catch (const RequestLimitExceeded&) {
+        // a streamed body that stalled or broke: the end, without a response
+        if (!request.Body) {
+            answerWithEngineStatus(500);
+        } else {
+            throw;
+        }
+    } catch (const ConnectionClosedGracefully&) {
+        if (!request.Body) {
+            answerWithEngineStatus(500);
+        } else {
+            throw;
+        }
     } catch (const platform::DescriptorsExhausted&) {
         // Out of descriptors for a moment: the thing asked for may well exist.
         answerWithEngineStatus(503);
@@ -342,7 +381,7 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
         answerWithEngineStatus(500);
     }
     if (!response.HeaderSent()) {
-        if (keep && !EndIsMarked(response)) {
+        if (keep && (!EndIsMarked(response) || (request.Body && !request.Body->Finished()))) {
             decide(false);
         }
         response.Send();
@@ -353,9 +392,10 @@ bool AnswerRequest(const Dispatch& dispatch, Connection& connection, Request& re
 // What the client of an answered request may still send.
 Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
     // A body of another method was never read; it is on its way or waiting still.
-    bool unreadBody =
-        request.Command != "POST" && (ContentLengthValue(request.Headers.HeaderValue("Content-Length")) > 0 ||
-                                      !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
+    bool unreadBody = request.Body ? !request.Body->Finished()
+                                   : request.Command != "POST" &&
+                                         (ContentLengthOf(request.Headers).Bytes > 0 ||
+                                          !IsBlankLine(request.Headers.HeaderValue("Transfer-Encoding")));
     if (unreadBody) {
         return Connection::InputAfterResponse::Pending;
     }
@@ -363,38 +403,37 @@ Connection::InputAfterResponse InputAfterAnswer(const Request& request) {
 }
 
 // Whether the connection can carry another request after this one: the client wants it, the
-// connection has requests left, and nothing of this request is left unread (a POST read to
-// its close leaves nothing to come).
-bool MayKeep(const Dispatch& dispatch, const Request& request, int served) {
-    return served < dispatch.MaxRequestsPerConnection && ClientKeepsConnection(request) &&
-           InputAfterAnswer(request) == Connection::InputAfterResponse::Unknown &&
-           (request.Command != "POST" || ContentLengthValue(request.Headers.HeaderValue("Content-Length")) >= 0);
+// connection has requests left, and nothing of this request is left unread.
+bool MayKeep(const ServerSettings& settings, const Request& request, int served) {
+    // a body the handler pulls is judged once it has run (AnswerRequest)
+    return served < settings.MaxRequestsPerConnection && ClientKeepsConnection(request) &&
+           (request.Body || InputAfterAnswer(request) == Connection::InputAfterResponse::Unknown);
 }
 
 // Closing after a response: lingering, unless nothing can be left unread, so that no input
 // of the client turns the end of its response into a reset. The connection may make room
 // for a new one meanwhile.
-void CloseAfterResponse(const Dispatch& dispatch, Connection& connection, Connection::InputAfterResponse input) {
+void CloseAfterResponse(const ServerSettings& settings, Connection& connection, Connection::InputAfterResponse input) {
     connection.Replaceable = true;
     connection.Idle = true;
     connection.Lingering = true;
-    connection.CloseLingering(input, dispatch.LingerQuietMs, dispatch.LingerMaxMs);
+    connection.CloseLingering(input, settings.LingerQuietMs, settings.LingerMaxMs);
 }
 
 // An HTTPS port: the handshake, within the time a request head has from its first byte and
 // with the idle limit between bytes. It reads nothing unless the client starts a handshake;
 // a client that sends a plain request gets a short plain answer saying what the port speaks.
 // A failed handshake ends the connection quietly: it never was a request.
-bool SecureConnection(const Dispatch& dispatch, Connection& connection) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dispatch.HeadTimeoutMs);
-    switch (connection.StartTls(deadline, dispatch.IdleTimeoutMs)) {
+bool SecureConnection(const ServerSettings& settings, Connection& connection) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.HeadTimeoutMs);
+    switch (connection.StartTls(deadline, settings.IdleTimeoutMs)) {
         case Connection::TlsStart::Secured: return true;
         case Connection::TlsStart::Failed: return false;
         case Connection::TlsStart::PlainHttp:
-            AnswerWithStatus(dispatch, connection, 400,
+            AnswerWithStatus(settings, connection, 400,
                              "Ten port obsługuje tylko HTTPS: użyj adresu zaczynającego się od https://.\r\n"
                              "This port speaks HTTPS only: use an https:// address.\r\n");
-            CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+            CloseAfterResponse(settings, connection, Connection::InputAfterResponse::Pending);
             return false;
     }
     return false;
@@ -402,33 +441,38 @@ bool SecureConnection(const Dispatch& dispatch, Connection& connection) {
 
 }  // namespace
 
-void HandleConnection(const Dispatch& dispatch, Connection& connection) {
+void HandleConnection(const ServerSettings& settings, Connection& connection) {
     struct CloseAtEnd {
         Connection& connection;
         ~CloseAtEnd() { connection.Disconnect(); }
     } closeAtEnd{connection};
-    if (connection.TlsPort && !SecureConnection(dispatch, connection)) {
+    connection.SendStallMs = settings.SendStallMs;
+    if (connection.TlsPort && !SecureConnection(settings, connection)) {
         return;
     }
 
     for (int served = 0;;) {
         BodyReservation reservation;  // outlives the request, which holds the body
         Request request;
-        switch (ReadRequest(dispatch, connection, request, reservation, served > 0)) {
-            case ReadOutcome::NoNextRequest:
+        switch (ReadRequest(settings, connection, request, reservation, served > 0)) {
+            case ReadOutcome::NoNextRequest: connection.EndTlsStream(); return;
             case ReadOutcome::NotServed: return;
+            case ReadOutcome::BadLength:
+                AnswerWithStatus(settings, connection, 400);
+                CloseAfterResponse(settings, connection, Connection::InputAfterResponse::Pending);
+                return;
             case ReadOutcome::LengthRequired:
-                AnswerWithStatus(dispatch, connection, 411);
-                CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+                AnswerWithStatus(settings, connection, 411);
+                CloseAfterResponse(settings, connection, Connection::InputAfterResponse::Pending);
                 return;
             case ReadOutcome::NoRoom:
-                AnswerWithStatus(dispatch, connection, 503);
-                CloseAfterResponse(dispatch, connection, Connection::InputAfterResponse::Pending);
+                AnswerWithStatus(settings, connection, 503);
+                CloseAfterResponse(settings, connection, Connection::InputAfterResponse::Pending);
                 return;
             case ReadOutcome::Complete:
                 ++served;
-                if (!AnswerRequest(dispatch, connection, request, MayKeep(dispatch, request, served))) {
-                    CloseAfterResponse(dispatch, connection, InputAfterAnswer(request));
+                if (!AnswerRequest(settings, connection, request, MayKeep(settings, request, served))) {
+                    CloseAfterResponse(settings, connection, InputAfterAnswer(request));
                     return;
                 }
                 break;
