@@ -131,7 +131,17 @@ shot menu "$((1024 - left))x$((MY + MH + 16))+$left+0"
 xdotool key Escape
 pass "screenshots saved"
 
-# --- A popup's close picture: it slides out and is gone.
+# --- A popup's close picture: it slides out and is gone. The welcome window left its router
+# box ticked, so each start is followed within 3 s by a popup saying that no router answered
+# (there is none here): the count waits for them, or the last one would stand in for the
+# closed popup.
+router_said() {
+  local labels; labels=$("${DRIVER[@]}" text "$TITLE" label)
+  [ "$(grep -c '^Żaden router nie odpowiedział' <<<"$labels")" -ge "$(grep -c '^Serwer WWW został uruchomiony!$' <<<"$labels")" ]
+}
+for i in $(seq 1 100); do router_said && break; sleep 0.1; done
+router_said || fail "a start without its popup saying that no router answered"
+pass "each start says within 3 s that no router answered"
 before=$("${DRIVER[@]}" count-buttons "$TITLE" Zamknij)
 [ "$before" -ge 1 ] || fail "no popup to close"
 "${DRIVER[@]}" press "$TITLE" Zamknij
