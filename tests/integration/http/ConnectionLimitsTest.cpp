@@ -273,6 +273,10 @@ TEST_F(ConnectionLimitsTest, OpenThatFindsNoDescriptorAnswers503) {
     };
     server_.SetActive(true);
     port_ = server_.Bindings[0].Port;
+    // One whole request first: the sanitizers check each type the first time they meet it,
+    // and that check itself needs a descriptor, which the test is about to take away.
+    ASSERT_FALSE(LoopbackClient::Exchange(port_, "GET /warm HTTP/1.0\r\n\r\n").empty());
+    ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 0; }));
     LoopbackClient client(port_);
     client.Send("GET /f HTTP/1.0\r\n");
     ASSERT_TRUE(WaitUntil([&] { return server_.PeerThreadCount() == 1; }));
