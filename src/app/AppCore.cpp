@@ -1,8 +1,10 @@
 #include "app/AppCore.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "app/AppTexts.h"
@@ -26,6 +28,10 @@
 
 namespace tolvex::app {
 
+// How long an ACME order waits for the router's answer about port 80: its discovery alone
+// may take 2 s, and a router that never answers must not hold the order for ever.
+constexpr std::chrono::seconds kAcmeRouteWait{10};
+
 AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
     : context_(std::make_shared<AppRequestContext>(std::move(setup.AppFolder))),
       runtimeFolder_(std::move(setup.RuntimeFolder)),
@@ -40,6 +46,14 @@ AppCore::AppCore(Setup setup, CoreEvents& events, NoIPClient& noIPClient)
       router_(std::make_unique<HomeRouter>(setup.RouterFinder ? std::move(setup.RouterFinder)
                                                                : router::GatewayFinder(router::FindHomeRouter))),
       domainCheck_(std::make_unique<DomainAddressCheck>()) {
+    // An order under way waits for the router's answer about port 80 before the CA looks, or
+    // the CA might knock before the forwarding exists.
+    https_->SetChallengeGate([this](const std::atomic<bool>& cancelled) {
+        const auto end = std::chrono::steady_clock::now() + kAcmeRouteWait;
+        while (!acmeRouteReady_ && !cancelled && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
     server_->ServerSoftware = "Tolvex Mirrowind (Brenwick)";
     server_->AutoStartSession = true;
     server_->OnRequest =
@@ -98,15 +112,23 @@ std::string AppCore::PreferredInternetAddress() const {
 void AppCore::ForwardPorts() {
     if (!settings_.RouterPorts || !server_->Active()) {
         router_->Withdraw();
+        acmeRouteAsked_ = false;
+        UpdateAcmeRoute();
         return;
     }
     const bool httpsListens = httpsBinding_ != nullptr && httpsBinding_->Failure.empty();
-    router_->Forward(ListeningPort(), httpsListens ? httpsBinding_->Port : 0,
-                     https_->AcmeOrderRunning() ? ListeningPort() : 0);
+    acmeRouteAsked_ = https_->AcmeOrderRunning();
+    router_->Forward(ListeningPort(), httpsListens ? httpsBinding_->Port : 0, acmeRouteAsked_ ? ListeningPort() : 0);
+    UpdateAcmeRoute();
+}
+
+void AppCore::UpdateAcmeRoute() {
+    acmeRouteReady_ = !settings_.RouterPorts || !server_->Active() || (acmeRouteAsked_ && router_->Answered());
 }
 
 void AppCore::TendRouter() {
     std::vector<std::string> news = router_->TakeNews();
+    UpdateAcmeRoute();
     // The certificate's domain must lead to the router's address, or no order can succeed.
     const HttpsSettings& https = settings_.Https;
     if (settings_.RouterPorts && https.On() && https.Source == CertificateSource::Acme &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -153,6 +154,8 @@ private:
     bool HttpsServing() const;
     // The router asked for the ports the server listens on now, or for none.
     void ForwardPorts();
+    // acmeRouteReady_ from what the router has said and what was asked of it.
+    void UpdateAcmeRoute();
     std::string ConfigPath() const;
     std::string FolderListPath() const;
 
@@ -164,6 +167,11 @@ private:
     NoIPClient& noIPClient_;
     std::unique_ptr<platform::InstanceLock> instanceLock_;
     std::unique_ptr<http::Server> server_;
+    // Whether an ACME order's challenge can be looked at from the internet: the router has
+    // answered for port 80, or nothing is to be forwarded. Read by the order's worker, so it
+    // lives longer than the certificate service.
+    std::atomic<bool> acmeRouteReady_{true};
+    bool acmeRouteAsked_ = false;  // the last forwarding asked for port 80 for an order
     std::unique_ptr<certs::HttpsService> https_;
     std::unique_ptr<HomeRouter> router_;
     std::unique_ptr<DomainAddressCheck> domainCheck_;

@@ -42,6 +42,7 @@ void HomeRouter::Forward(int httpPort, int httpsPort, int acmePort) {
         stateLine_ = RouterAskingLine();
     }
     wanted_ = wanted;
+    answered_ = false;
     service_->Want(std::move(wanted));
 }
 
@@ -80,6 +81,7 @@ std::vector<std::string> HomeRouter::TakeNews() {
 
 std::string HomeRouter::Take(const router::MapperEvent& event) {
     using Kind = router::MapperEvent::Kind;
+    answered_ = answered_ || event.What != Kind::Removed;
     switch (event.What) {
         case Kind::NoRouter:
             forwarded_.clear();

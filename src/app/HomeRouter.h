@@ -42,6 +42,9 @@ public:
     std::string SecureInternetAddress() const;
     // The router's external address, whatever it is ("" before it told).
     const std::string& ExternalAddress() const { return external_; }
+    // Whether the router has answered (forwarded, refused, or is not there) since the ports
+    // asked for last changed.
+    bool Answered() const { return answered_; }
 
 private:
     std::string Take(const router::MapperEvent& event);
@@ -56,6 +59,7 @@ private:
     std::string stateLine_;
     int httpPort_ = 0;
     int httpsPort_ = 0;
+    bool answered_ = false;
 };
 
 }  // namespace tolvex::app

@@ -77,6 +77,7 @@ public:
           directoryUrl_(request.DirectoryUrl.empty() ? kDefaultAcmeDirectory : request.DirectoryUrl),
           email_(request.Email),
           tlsFolder_(request.TlsFolder),
+          beforeChallenge_(request.BeforeChallenge),
           cancelled_(cancelled),
           challenges_(challenges),
           progress_(progress),
@@ -193,6 +194,9 @@ private:
         const PublishedToken published(challenges_, challenge->Token, challenge->Token + "." + thumbprint);
         Report(AcmeVerifyingText(domain_));
         if (challenge->Status == AcmeStatus::Pending) {
+            if (beforeChallenge_) {
+                beforeChallenge_(cancelled_);
+            }
             // The challenge's own "{}" tells the CA to look now.
             ParseAcmeChallenge(session.Post(challenge->Url, "{}", check).Body);
         }
@@ -282,6 +286,7 @@ private:
     const std::string directoryUrl_;
     const std::string email_;
     const std::string tlsFolder_;
+    const std::function<void(const std::atomic<bool>&)> beforeChallenge_;
     const std::atomic<bool>& cancelled_;
     request::AcmeChallenges& challenges_;
     const std::function<void(const std::string&)>& progress_;

@@ -23,6 +23,10 @@ struct AcmeRequest {
     std::string DirectoryUrl;
     std::string Email;
     std::string TlsFolder;
+    // Waits, within a bound of its own, until the challenge's answer can be reached from the
+    // internet (the home router has answered for port 80); called right before the CA is
+    // told to look. Empty: reachable as it is.
+    std::function<void(const std::atomic<bool>& cancelled)> BeforeChallenge;
 };
 
 // A certificate at hand: its chain (leaf first, PEM) and key files, and the end of its

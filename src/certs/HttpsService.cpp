@@ -116,7 +116,7 @@ void HttpsService::Stop() {
 
 void HttpsService::StartAcmeOrder() {
     acmeCancelled_ = false;
-    AcmeRequest order{settings_.AcmeDomain, settings_.AcmeDirectory, settings_.AcmeEmail, tlsFolder_};
+    AcmeRequest order{settings_.AcmeDomain, settings_.AcmeDirectory, settings_.AcmeEmail, tlsFolder_, challengeGate_};
     acmeWorker_ = std::thread([this, order = std::move(order)] {
         AcmeOutcome outcome;
         try {

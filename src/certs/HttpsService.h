@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,9 @@ public:
     void Prepare(const HttpsSettings& settings, std::time_t now);
     // HTTPS off: an ACME order under way is cancelled, the slot emptied.
     void Stop();
+    // What every ACME order waits on before the CA looks at the challenge (see
+    // AcmeRequest::BeforeChallenge); set before the first Prepare.
+    void SetChallengeGate(std::function<void(const std::atomic<bool>&)> gate) { challengeGate_ = std::move(gate); }
 
     // The slot the HTTPS binding serves from.
     const std::shared_ptr<http::TlsCertificateSlot>& Slot() const { return slot_; }
@@ -89,6 +93,7 @@ private:
     std::time_t lastExpiryCheck_ = 0;
     std::string lastReloadError_;
 
+    std::function<void(const std::atomic<bool>&)> challengeGate_;
     std::thread acmeWorker_;
     std::atomic<bool> acmeCancelled_{false};
     std::mutex acmeLock_;

@@ -146,6 +146,9 @@ private:
     bool ready_ = false;
 };
 
+// The tokens the CA asked our server for, as the access log holds them.
+std::set<std::string> AskedTokens(const std::string& accessLog);
+
 class AcmeIssuanceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { world_ = new PebbleWorld(); }
@@ -160,7 +163,11 @@ protected:
         }
     }
 
-    AcmeRequest Request() const { return {kDomain, world_->DirectoryUrl(), "admin@tolvex.test", tls_}; }
+    AcmeRequest Request() const {
+        return {kDomain, world_->DirectoryUrl(), "admin@tolvex.test", tls_, [this](const std::atomic<bool>&) {
+                    gateSaw_.push_back({world_->Challenges().Count(), AskedTokens(world_->AccessLog()).size()});
+                }};
+    }
     AcmeCertificate Obtain(request::AcmeChallenges& challenges) {
         AcmeClient client(challenges, [this](const std::string& step) { steps_.push_back(step); });
         return client.Obtain(Request(), cancelled_);
@@ -180,6 +187,9 @@ protected:
     const std::string tls_ = folder_ / "tls";
     std::vector<std::string> steps_;
     std::atomic<bool> cancelled_{false};
+    // What each wait before the CA looks (for the home router's port 80) saw: the tokens
+    // published, and the tokens the CA had asked for by then.
+    mutable std::vector<std::pair<std::size_t, std::size_t>> gateSaw_;
 };
 
 PebbleWorld* AcmeIssuanceTest::world_ = nullptr;
@@ -204,6 +214,10 @@ TEST_F(AcmeIssuanceTest, AWholeIssuanceThenARenewalReplacingTheFiles) {
     const std::set<std::string> askedBefore = AskedTokens(world_->AccessLog());
     const std::time_t start = std::time(nullptr);
     const AcmeCertificate first = Obtain(world_->Challenges());
+    // The order waited once, with its token already answered and before the CA came for it.
+    ASSERT_EQ(gateSaw_.size(), 1u);
+    EXPECT_EQ(gateSaw_[0].first, 1u);
+    EXPECT_EQ(gateSaw_[0].second, askedBefore.size());
 
     EXPECT_EQ(first.ChainPath, tls_ + "/acme-cert.pem");
     EXPECT_EQ(first.KeyPath, tls_ + "/acme-key.pem");

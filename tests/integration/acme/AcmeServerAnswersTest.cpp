@@ -83,7 +83,7 @@ protected:
         request::AcmeChallenges challenges;
         AcmeClient client(challenges, nullptr);
         try {
-            client.Obtain({domain, directory, "", folder_ / "tls"}, cancelled_);
+            client.Obtain({domain, directory, "", folder_ / "tls", nullptr}, cancelled_);
         } catch (const AcmeError& error) {
             return error.what();
         }

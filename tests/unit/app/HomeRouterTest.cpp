@@ -49,6 +49,29 @@ TEST(HomeRouterTest, ForwardsPort80ToTheHttpPortOnlyWhileAnOrderRuns) {
     EXPECT_TRUE(TableIs(*router, {}));
 }
 
+// An order waits for the router's answer about port 80: there is none right after the ports
+// asked for change, and there is one once the router's news about them is taken in.
+TEST(HomeRouterTest, AnsweredOnlyOnceTheRouterHasSpokenAboutTheLatestPorts) {
+    auto router = std::make_shared<FakeRouter>();
+    HomeRouter home(FinderOf(router), 3600);
+    EXPECT_FALSE(home.Answered());
+    home.Forward(8080, 0, 0);
+    EXPECT_FALSE(home.Answered());
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        home.TakeNews();
+        return home.Answered() && TableIs(*router, {8080});
+    }));
+    home.TakeNews();
+    home.Forward(8080, 0, 8080);
+    EXPECT_FALSE(home.Answered());
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        home.TakeNews();
+        return home.Answered();
+    }));
+    EXPECT_TRUE(TableIs(*router, {80, 8080}));
+    home.ShutDown();
+}
+
 // The core asks at every start and withdraws at stop, restart and exit, never waiting on the
 // router in between.
 TEST(HomeRouterTest, TheCoreForwardsAtStartAndWithdrawsAtStopAndExit) {
