@@ -51,8 +51,10 @@ wait_port() {  # wait_port open|closed
 
 # The program's window inside another one (the tray's): "X Y" of its centre, or nothing.
 docked_icon() {
-  # Children of the root window are indented by five blanks; the docked icon lies deeper.
-  xwininfo -root -tree | awk '/\("tolvex-mirrowind" "tolvex-mirrowind"\)/ && index($0, "      ") == 1 {
+  # Children of the root window are indented by five blanks; the docked icon lies deeper. A
+  # window that goes while the tree is read (the status window, as the tray comes) fails the
+  # query: that look finds nothing, and the caller looks again.
+  { xwininfo -root -tree 2>/dev/null || true; } | awk '/\("tolvex-mirrowind" "tolvex-mirrowind"\)/ && index($0, "      ") == 1 {
       split($(NF-1), size, "[x+]"); split($NF, at, "+");
       print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }'
 }
