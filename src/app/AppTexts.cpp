@@ -171,7 +171,7 @@ std::string OptionOutOfRangeText(config::OptionId id) {
     }
     // The dialog's other controls cannot leave their range; a value set some other way is named
     // by its key.
-    const config::OptionSpec& row = config::Spec(id);
+    const config::OptionRow& row = config::RowOf(id);
     return "Opcja „" + std::string(row.Key) + "” musi mieć wartość od " + std::to_string(row.Min) + " do " +
            std::to_string(row.Max) + ".";
 }

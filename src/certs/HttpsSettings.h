@@ -18,7 +18,7 @@ struct HttpsSettings {
     std::string KeyFile;          // PEM private key (Source Files)
     std::string AcmeDomain;
     // the ACME authority's directory
-    std::string AcmeDirectory{config::Spec(config::OptionId::AcmeDirectory).DefaultText};
+    std::string AcmeDirectory{config::RowOf(config::OptionId::AcmeDirectory).DefaultText};
     std::string AcmeEmail;  // "" or the account's contact address
     // A protected folder asked for over plain HTTP is sent to HTTPS (its login never crosses
     // the network readable); RedirectAll sends every plain request there.

@@ -35,7 +35,7 @@ enum class OptionId : std::size_t {
 // than 0 and 1 reads as on (else as off). Text: the rest of its line, blanks around it dropped.
 enum class OptionKind { Number, Flag, Text };
 
-struct OptionSpec {
+struct OptionRow {
     OptionId Id;
     std::string_view Key;
     OptionKind Kind;
@@ -53,13 +53,13 @@ namespace option_rows {
 inline constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-constexpr OptionSpec Number(OptionId id, std::string_view key, std::int32_t value, std::int32_t min, std::int32_t max) {
+constexpr OptionRow Number(OptionId id, std::string_view key, std::int32_t value, std::int32_t min, std::int32_t max) {
     return {id, key, OptionKind::Number, value, min, max};
 }
-constexpr OptionSpec Flag(OptionId id, std::string_view key, bool on, bool onUnlessZero = false) {
+constexpr OptionRow Flag(OptionId id, std::string_view key, bool on, bool onUnlessZero = false) {
     return {id, key, OptionKind::Flag, on ? 1 : 0, 0, 1, {}, onUnlessZero};
 }
-constexpr OptionSpec Text(OptionId id, std::string_view key, std::string_view value = {}) {
+constexpr OptionRow Text(OptionId id, std::string_view key, std::string_view value = {}) {
     return {id, key, OptionKind::Text, 0, 0, 0, value};
 }
 }  // namespace option_rows
@@ -70,7 +70,7 @@ constexpr OptionSpec Text(OptionId id, std::string_view key, std::string_view va
 inline constexpr auto kOptionTable = [] {
     using namespace option_rows;
     using enum OptionId;
-    std::array<OptionSpec, static_cast<std::size_t>(Count)> rows = {{
+    std::array<OptionRow, static_cast<std::size_t>(Count)> rows = {{
         {Start, "Start", OptionKind::Number, 0, 0, 1, {}, false, false},
         Number(Port, "Port", 80, 1, 65535),
         Number(Icons, "Icons", 1, 1, 2),  // 1 the "Windows" icon set, 2 the "Linux" one
@@ -92,7 +92,7 @@ inline constexpr auto kOptionTable = [] {
     return rows;
 }();
 
-constexpr const OptionSpec& Spec(OptionId id) { return kOptionTable[static_cast<std::size_t>(id)]; }
+constexpr const OptionRow& RowOf(OptionId id) { return kOptionTable[static_cast<std::size_t>(id)]; }
 
 // Each row stands at the place of its name.
 static_assert([] {

@@ -3,7 +3,7 @@
 namespace tolvex::config {
 
 OptionValues::OptionValues() {
-    for (const OptionSpec& row : kOptionTable) {
+    for (const OptionRow& row : kOptionTable) {
         numbers_[Index(row.Id)] = row.Default;
         texts_[Index(row.Id)] = std::string(row.DefaultText);
     }
@@ -11,7 +11,7 @@ OptionValues::OptionValues() {
 
 bool OptionValues::Flag(OptionId id) const {
     const std::int32_t value = Number(id);
-    return Spec(id).OnUnlessZero ? value != 0 : value == 1;
+    return RowOf(id).OnUnlessZero ? value != 0 : value == 1;
 }
 
 }  // namespace tolvex::config

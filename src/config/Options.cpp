@@ -28,7 +28,7 @@ std::vector<std::string> ReadLines(std::string_view configPath) {
     }
 }
 
-std::int32_t NumberOr(const std::vector<std::string>& lines, const SectionSpan& span, const OptionSpec& row) {
+std::int32_t NumberOr(const std::vector<std::string>& lines, const SectionSpan& span, const OptionRow& row) {
     const auto text = FindProfileValue(lines, span, row.Key);
     if (!text) {
         return row.Default;
@@ -47,7 +47,7 @@ std::string ValueText(const OptionEntry& option) {
 }
 
 void SetEntry(std::vector<std::string>& lines, const OptionEntry& option) {
-    SetProfileEntry(lines, kOptionSection, NameCase::IgnoringAsciiCase, Spec(option.Id).Key, ValueText(option));
+    SetProfileEntry(lines, kOptionSection, NameCase::IgnoringAsciiCase, RowOf(option.Id).Key, ValueText(option));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ OptionValues ReadAllOptions(std::string_view configPath) {
     const auto lines = ReadLines(configPath);
     const SectionSpan span = FindSection(lines);
     OptionValues values;
-    for (const OptionSpec& row : kOptionTable) {
+    for (const OptionRow& row : kOptionTable) {
         if (row.Kind == OptionKind::Text) {
             const auto text = FindProfileValue(lines, span, row.Key);
             values.SetText(row.Id, std::string(text ? *text : row.DefaultText));
@@ -106,7 +106,7 @@ OptionValues ReadAllOptions(std::string_view configPath) {
 
 std::int32_t ReadOption(std::string_view configPath, OptionId id) {
     const auto lines = ReadLines(configPath);
-    return NumberOr(lines, FindSection(lines), Spec(id));
+    return NumberOr(lines, FindSection(lines), RowOf(id));
 }
 
 void WriteOption(std::string_view configPath, OptionId id, std::int32_t value) {
@@ -116,7 +116,7 @@ void WriteOption(std::string_view configPath, OptionId id, std::int32_t value) {
 
 void SaveOptions(std::string_view configPath, const OptionValues& values) {
     std::vector<OptionEntry> entries;
-    for (const OptionSpec& row : kOptionTable) {
+    for (const OptionRow& row : kOptionTable) {
         if (!row.SavedWithSettings) {
             continue;
         }
@@ -130,7 +130,7 @@ void SaveOptions(std::string_view configPath, const OptionValues& values) {
 }
 
 std::optional<OptionId> FirstOutOfRange(const OptionValues& values) {
-    for (const OptionSpec& row : kOptionTable) {
+    for (const OptionRow& row : kOptionTable) {
         if (row.Kind == OptionKind::Text || !row.SavedWithSettings) {
             continue;
         }

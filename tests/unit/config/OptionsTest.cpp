@@ -294,7 +294,7 @@ TEST(FirstOutOfRange, RangesOfTheTable) {
     for (const Case& c : cases) {
         OptionValues values;
         values.SetNumber(c.Id, c.Value);
-        EXPECT_EQ(FirstOutOfRange(values), c.Refused) << Spec(c.Id).Key << "=" << c.Value;
+        EXPECT_EQ(FirstOutOfRange(values), c.Refused) << RowOf(c.Id).Key << "=" << c.Value;
     }
 }
 
