@@ -100,17 +100,21 @@ def receive_until(s, marker):
     return answer
 
 
+def receive_all(s):
+    """Everything the server sends until it closes."""
+    answer = b""
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            return answer
+        answer += chunk
+
+
 def fetch(port, path, source="127.0.0.1"):
     s = connect(port, source)
     try:
         s.sendall(f"GET {path} HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n".encode())
-        answer = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            answer += chunk
-        return answer
+        return receive_all(s)
     finally:
         s.close()
 
@@ -302,12 +306,7 @@ def gzip_flood(port, readers, stalled, seconds):
                 s.settimeout(60)
                 s.sendall(b"GET /8m.txt HTTP/1.1\r\nHost: bench\r\nAccept-Encoding: gzip\r\n"
                           b"Connection: close\r\n\r\n")
-                answer = b""
-                while True:
-                    chunk = s.recv(65536)
-                    if not chunk:
-                        break
-                    answer += chunk
+                answer = receive_all(s)
                 s.close()
                 ok = answer.startswith(b"HTTP/1.1 200 OK\r\n")
             except OSError:
